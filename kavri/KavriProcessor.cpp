@@ -1,0 +1,72 @@
+#include "kavri/KavriProcessor.h"
+
+namespace kavri
+{
+
+namespace
+{
+    template <typename ParameterType>
+    ParameterType* find (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
+    {
+        auto* parameter = dynamic_cast<ParameterType*> (apvts.getParameter (id));
+        jassert (parameter != nullptr);
+        return parameter;
+    }
+} // namespace
+
+KavriProcessor::KavriProcessor()
+    : VelkoProcessor (createLayout(), "Kavri", createPresets(), Options { true, false })
+{
+    mixParam = find<juce::AudioParameterFloat> (apvts, ids::mix);
+    outputParam = find<juce::AudioParameterFloat> (apvts, ids::output);
+    phaseModeParam = find<juce::AudioParameterChoice> (apvts, ids::phaseMode);
+    slopeParam = find<juce::AudioParameterChoice> (apvts, ids::slope);
+    detectionParam = find<juce::AudioParameterChoice> (apvts, ids::detection);
+    externalScParam = find<juce::AudioParameterBool> (apvts, ids::externalSc);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        auto& band = bandParams[(size_t) b];
+        band.threshold = find<juce::AudioParameterFloat> (apvts, ids::band (b, "threshold"));
+        band.ratio = find<juce::AudioParameterFloat> (apvts, ids::band (b, "ratio"));
+        band.attack = find<juce::AudioParameterFloat> (apvts, ids::band (b, "attack"));
+        band.release = find<juce::AudioParameterFloat> (apvts, ids::band (b, "release"));
+        band.gain = find<juce::AudioParameterFloat> (apvts, ids::band (b, "gain"));
+        band.solo = find<juce::AudioParameterBool> (apvts, ids::band (b, "solo"));
+        band.bypass = find<juce::AudioParameterBool> (apvts, ids::band (b, "bypass"));
+    }
+
+    for (int n = 1; n <= 3; ++n)
+        crossoverParams[(size_t) n - 1] = find<juce::AudioParameterFloat> (apvts, ids::xover (n));
+}
+
+KavriProcessor::~KavriProcessor() = default;
+
+juce::AudioProcessorEditor* KavriProcessor::createEditor()
+{
+    // A plain editor until the product's own editor exists.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+// Until the engine lands the effect passes audio through unchanged.
+void KavriProcessor::prepareEffect (double, int) { setEffectLatency (0); }
+void KavriProcessor::processEffect (juce::AudioBuffer<float>&, const juce::AudioBuffer<float>*) {}
+void KavriProcessor::resetEffect() {}
+
+void KavriProcessor::processBypassed (juce::AudioBuffer<float>&)
+{
+    for (size_t b = 0; b < 4; ++b)
+    {
+        gainReductionDb[b].store (0.0f, std::memory_order_relaxed);
+        bandLevelDb[b].store (-120.0f, std::memory_order_relaxed);
+    }
+}
+
+int KavriProcessor::latencyForCurrentParameters() const { return 0; }
+
+} // namespace kavri
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new kavri::KavriProcessor();
+}

@@ -1,0 +1,105 @@
+#include "velko_plugin/LookaheadDelay.h"
+
+namespace velko
+{
+
+void LookaheadDelay::prepare (int channels, int maxDelay)
+{
+    size = (int) juce::nextPowerOfTwo (juce::jmax (1, maxDelay) + 1);
+
+    if (buffer.getNumChannels() != channels || buffer.getNumSamples() != size)
+        buffer.setSize (channels, size, false, true, false);
+
+    buffer.clear();
+    writePos = 0;
+    fadeRemaining = 0;
+    fadeLength = 0;
+    pending = -1;
+}
+
+void LookaheadDelay::clear() noexcept
+{
+    buffer.clear();
+    writePos = 0;
+    fadeRemaining = 0;
+    fadeLength = 0;
+    pending = -1;
+}
+
+void LookaheadDelay::jumpTo (int newDelay) noexcept
+{
+    delay = juce::jlimit (0, juce::jmin (maximumDelay, size - 1), newDelay);
+    fadeRemaining = 0;
+    fadeLength = 0;
+    pending = -1;
+}
+
+void LookaheadDelay::moveTo (int newDelay, int crossfadeSamples) noexcept
+{
+    newDelay = juce::jlimit (0, juce::jmin (maximumDelay, size - 1), newDelay);
+
+    if (fadeRemaining > 0)
+    {
+        pending = newDelay == delay ? -1 : newDelay;
+        return;
+    }
+
+    if (newDelay != delay)
+    {
+        previousDelay = delay;
+        delay = newDelay;
+        fadeRemaining = fadeLength = juce::jmax (1, crossfadeSamples);
+    }
+}
+
+void LookaheadDelay::process (const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                              int numChannels, int numSamples) noexcept
+{
+    numChannels = juce::jmin (numChannels, buffer.getNumChannels(), input.getNumChannels(), output.getNumChannels());
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    const int mask = size - 1;
+    auto* const* ring = buffer.getArrayOfWritePointers();
+    auto* const* out = output.getArrayOfWritePointers();
+    auto* const* in = input.getArrayOfReadPointers();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const int readNew = (writePos - delay) & mask;
+
+        if (fadeRemaining > 0)
+        {
+            const int readOld = (writePos - previousDelay) & mask;
+            const auto progress = 1.0f - (float) fadeRemaining / (float) fadeLength;
+            const auto weight = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * progress);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                ring[ch][writePos] = in[ch][i];
+                const auto oldSample = ring[ch][readOld];
+                out[ch][i] = oldSample + (ring[ch][readNew] - oldSample) * weight;
+            }
+
+            if (--fadeRemaining == 0 && pending >= 0)
+            {
+                previousDelay = delay;
+                delay = pending;
+                pending = -1;
+                fadeRemaining = fadeLength;
+            }
+        }
+        else
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                ring[ch][writePos] = in[ch][i];
+                out[ch][i] = ring[ch][readNew];
+            }
+        }
+
+        writePos = (writePos + 1) & mask;
+    }
+}
+
+} // namespace velko

@@ -1,0 +1,100 @@
+#include "velko_plugin/Meters.h"
+
+namespace velko
+{
+
+void LevelMeterSource::feed (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    const int fed = juce::jmin (numChannels, 2, buffer.getNumChannels());
+
+    for (int c = 0; c < fed; ++c)
+    {
+        const auto* x = buffer.getReadPointer (c);
+        float blockPeak = 0.0f, blockSum = 0.0f;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            blockPeak = std::max (blockPeak, std::abs (x[i]));
+            blockSum += x[i] * x[i];
+        }
+
+        auto stored = peak[c].load (std::memory_order_relaxed);
+        while (blockPeak > stored && ! peak[c].compare_exchange_weak (stored, blockPeak, std::memory_order_relaxed))
+        {
+        }
+
+        auto sum = sumSquares[c].load (std::memory_order_relaxed);
+        while (! sumSquares[c].compare_exchange_weak (sum, sum + blockSum, std::memory_order_relaxed))
+        {
+        }
+
+        count[c].fetch_add (numSamples, std::memory_order_relaxed);
+    }
+
+    if (fed > 0)
+        channels = fed;
+}
+
+LevelMeterSource::Reading LevelMeterSource::take (int channel) noexcept
+{
+    Reading reading;
+    if (channel < 0 || channel > 1)
+        return reading;
+
+    const auto taken = count[channel].exchange (0);
+    const auto takenPeak = peak[channel].exchange (0.0f);
+    const auto takenSum = sumSquares[channel].exchange (0.0f);
+
+    if (taken <= 0)
+        return reading;
+
+    reading.hasSamples = true;
+    reading.peak = takenPeak;
+    reading.rms = std::sqrt (takenSum / (float) taken);
+    return reading;
+}
+
+void AnalyzerFifo::push (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (! active.load (std::memory_order_acquire) || buffer.getNumChannels() < 1)
+        return;
+
+    const int n = buffer.getNumSamples();
+    int start1, size1, start2, size2;
+    fifo.prepareToWrite (n, start1, size1, start2, size2);
+
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = buffer.getNumChannels() >= 2 ? buffer.getReadPointer (1) : nullptr;
+
+    auto write = [&] (int destStart, int count, int sourceOffset)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const int s = sourceOffset + i;
+            data[(size_t) (destStart + i)] = right != nullptr ? (left[s] + right[s]) * 0.5f : left[s];
+        }
+    };
+
+    write (start1, size1, 0);
+    write (start2, size2, size1);
+    fifo.finishedWrite (size1 + size2);
+}
+
+int AnalyzerFifo::pull (float* dest, int maxSamples) noexcept
+{
+    int start1, size1, start2, size2;
+    fifo.prepareToRead (maxSamples, start1, size1, start2, size2);
+
+    if (size1 > 0)
+        std::copy_n (data.data() + start1, size1, dest);
+    if (size2 > 0)
+        std::copy_n (data.data() + start2, size2, dest + size1);
+
+    fifo.finishedRead (size1 + size2);
+    return size1 + size2;
+}
+
+} // namespace velko

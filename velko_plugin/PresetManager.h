@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "velko_plugin/FactoryPreset.h"
+#include <map>
+#include <vector>
+
+namespace velko
+{
+
+/** One list of presets for the editor: the product's factory presets followed
+    by the user's preset files, with favourites, search, the user default and
+    the modified check. Message thread only. */
+class PresetManager : public juce::ChangeBroadcaster
+{
+public:
+    struct Entry
+    {
+        juce::String name;
+        juce::String category;
+        bool isFactory = false;
+        int factoryIndex = -1;
+        juce::File file;
+        juce::String description;
+    };
+
+    struct BrowserRow
+    {
+        bool header = false;
+        juce::String text;
+        int entry = -1;
+    };
+
+    /** `stateLock` guards writes of the state tree's properties against a host
+        saving the state from another thread; may be null. */
+    PresetManager (juce::AudioProcessorValueTreeState& apvts, const juce::String& pluginName,
+                   std::vector<FactoryPreset> factoryPresets, juce::CriticalSection* stateLock = nullptr);
+
+    void rescan();
+    juce::String getCurrentName() const;
+    void setCurrent (int index, const juce::String& name);
+    static juce::String displayCategory (const Entry& entry);
+
+    void load (int index);
+    void loadDefault();
+    void loadInit();
+    void revert();
+    void step (int delta);
+    bool isModified();
+
+    juce::Array<int> search (const juce::String& query) const;
+    std::vector<BrowserRow> browse (const juce::String& query) const;
+
+    // Files, folders and favourites.
+    juce::File getPluginDirectory() const;
+    juce::File getUserDirectory() const;
+    juce::File getUserDefaultFile() const;
+    void setUserRoot (const juce::File& root);
+    bool hasUserDefault() const;
+    void applyUserDefault();
+    bool saveCurrentAsDefault();
+    bool clearUserDefault();
+    bool saveUserPreset (const juce::String& name, const juce::String& description);
+    bool deleteUserPreset (int index);
+    bool renameUserPreset (int index, const juce::String& newName);
+    juce::String favouriteKey (int index) const;
+    bool isFavourite (int index) const;
+    void setFavourite (int index, bool on);
+    void loadFavourites();
+    void saveFavourites() const;
+
+    juce::AudioProcessorValueTreeState* apvts = nullptr;
+    juce::String pluginName;
+    juce::String referenceName;
+    bool referenceValid = false;
+    std::map<juce::String, float> referenceValues;
+    std::vector<FactoryPreset> factoryPresets;
+    std::vector<Entry> entries;
+    juce::StringArray favourites;
+    juce::File userRoot;
+    int current = -1;
+    juce::CriticalSection* stateLock = nullptr;
+};
+
+} // namespace velko

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "velko_plugin/ABCompare.h"
+#include "velko_plugin/FactoryPreset.h"
+#include "velko_plugin/LinearRamp.h"
+#include "velko_plugin/LookaheadDelay.h"
+#include "velko_plugin/LoudnessMatch.h"
+#include "velko_plugin/Meters.h"
+#include "velko_plugin/PresetManager.h"
+#include <atomic>
+#include <set>
+#include <vector>
+
+namespace velko
+{
+
+/** The abstract processor of every product of the framework.
+
+    It owns the parameter tree (with the common "bypass" parameter), the undo
+    manager, presets, the A/B comparison, meters and analyzer queues, and wraps
+    the product's effect in the audio wrapper: sanitising, the latency-matched
+    dry path, the click-free bypass, loudness match, Delta and declick.
+    Products fill the pure hooks and report their latency with setEffectLatency.
+*/
+class VelkoProcessor : public juce::AudioProcessor,
+                       public juce::AudioProcessorListener
+{
+public:
+    struct Options
+    {
+        bool sidechain = false;     // add a stereo "Sidechain" input, disabled at first
+        bool monoToStereo = false;  // accept a mono main input with a stereo output
+    };
+
+    VelkoProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                    const juce::String& pluginName,
+                    std::vector<FactoryPreset> factoryPresets,
+                    Options options);
+    ~VelkoProcessor() override;
+
+    static BusesProperties makeBuses (Options options);
+    static juce::AudioProcessorValueTreeState::ParameterLayout
+        withCommonParameters (juce::AudioProcessorValueTreeState::ParameterLayout layout);
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    void reset() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Hooks of the product.
+    virtual void* getHeldReadingMeter() { return nullptr; }
+    virtual void prepareEffect (double sampleRate, int maxBlockSize) = 0;
+    virtual void processEffect (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain) = 0;
+    virtual void resetEffect() {}
+    virtual bool fillPhaseMatchedDry (juce::AudioBuffer<float>&, int /*channels*/, int /*samples*/) { return false; }
+    virtual void processBypassed (juce::AudioBuffer<float>&) {}
+    virtual void migrateState (juce::ValueTree&, int /*fromVersion*/) {}
+    virtual int latencyForCurrentParameters() const { return -1; }
+
+    //==============================================================================
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
+
+    //==============================================================================
+    /** Alt-click on the editor's "Bypass" chip: bypass with Match on, and back. */
+    bool toggleBypassCompare();
+
+    float getUiScale() const;
+    void setUiScale (float scale);
+    static int getStateVersion (const juce::ValueTree& state);
+    static juce::ValueTree paramChild (const juce::ValueTree& tree, const juce::String& id);
+
+    /** The product reports the latency of its effect, from prepareEffect or
+        from processEffect (audio thread). */
+    void setEffectLatency (int latencySamples);
+    bool dryPathAudible() const;
+    void resetDryDelay();
+
+    /** Every writer of properties of the state tree takes this lock, so that a
+        host saving the state from another thread never sees a tree mid-change.
+        The audio thread never takes it. */
+    juce::CriticalSection& getStateLock() noexcept { return stateLock; }
+
+    /** The wall clock used by the gap detection; tests drive their own. */
+    using MillisecondClock = juce::uint32 (*)();
+    void setMillisecondClock (MillisecondClock clock) noexcept { millisecondClock = clock; }
+
+    static const juce::String versionString; // "1.0.12"
+
+    //==============================================================================
+    juce::CriticalSection stateLock;
+    juce::UndoManager undoManager { 30000, 30 };
+    std::set<int> openGestures;
+    juce::AudioProcessorValueTreeState apvts;
+    juce::AudioParameterBool* bypassParameter = nullptr;
+    bool monoToStereo = false;
+    PresetManager presetManager;
+    ABCompare abCompare;
+    LevelMeterSource inputMeter, outputMeter;
+    AnalyzerFifo inputFifo, outputFifo;
+
+    // Audio-wrapper state.
+    juce::AudioBuffer<float> dryBuffer, phaseDryBuffer, sidechainCopy;
+    LookaheadDelay dryDelay;
+    int dryCrossfadeSamples = 441;
+    LinearRamp bypassRamp, deltaRamp;
+    std::atomic<bool> deltaEnabled { false };
+    LoudnessMatch loudnessMatch;
+    std::atomic<bool> matchEnabled { false };
+    bool bypassCompareActive = false, matchBeforeCompare = false;
+    int effectLatency = 0;
+    bool fresh = true;
+    std::atomic<bool> resetRequested { false };
+    int samplesSinceRestart = 1073741824;
+    int dryBlendStart = 0;
+    bool wrapperFresh = true;
+    int wetMuteRemaining = 0;
+    bool latencyWatch = false;
+    int samplesWatched = 0;
+    int wetFadeRemaining = 0, wetFadeLength = 0;
+    int muteAfterFade = 0;
+    float wetFadeStartGain = 0.0f;
+    double currentSampleRate = 44100.0;
+    int declickLength = 308, declickPosition = 308;
+    bool declickArmed = false;
+    float lastOutput[2] {};
+    float declickOffset[2] {};
+    juce::uint32 lastBlockEndMs = 0;
+    juce::int64 expectedPosition = -1;
+    std::atomic<bool> prepared { false };
+    std::atomic<bool> preparing { false };
+
+private:
+    bool isBypassOn() const noexcept;
+    void restartEffect (bool fadeInWithRamp) noexcept;
+    void moveDryDelay (int newDelay) noexcept;
+
+    MillisecondClock millisecondClock = &juce::Time::getMillisecondCounter;
+    juce::String fullName;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkoProcessor)
+};
+
+} // namespace velko
