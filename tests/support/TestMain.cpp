@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <memory>
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -18,6 +20,16 @@ private:
 
 int main (int argc, char** argv)
 {
+    // Tests never touch the real user's folders: presets, favourites, settings
+    // and the trash all live under a fresh temporary home for this process.
+    char homeTemplate[] = "/tmp/kavri-test-home-XXXXXX";
+    if (auto* home = ::mkdtemp (homeTemplate))
+    {
+        ::setenv ("HOME", home, 1);
+        ::setenv ("XDG_DATA_HOME", (std::string (home) + "/.local/share").c_str(), 1);
+        ::setenv ("XDG_CONFIG_HOME", (std::string (home) + "/.config").c_str(), 1);
+    }
+
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();
