@@ -86,7 +86,7 @@ juce::AudioProcessorParameter* VelkoProcessor::getBypassParameter() const
 
 double VelkoProcessor::getTailLengthSeconds() const
 {
-    const auto sr = getSampleRate();
+    const auto sr = currentSampleRate;
     return sr > 0.0 ? (double) getLatencySamples() / sr : 0.0;
 }
 

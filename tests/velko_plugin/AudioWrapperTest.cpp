@@ -1,0 +1,498 @@
+#include <gtest/gtest.h>
+#include "support/AllocationCounter.h"
+#include "velko_plugin/TestProduct.h"
+
+using testsupport::TestClock;
+using testsupport::TestPlayHead;
+using testsupport::TestProduct;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+struct Harness
+{
+    explicit Harness (TestProduct::Options options = {}, int latency = 0, int blockSize = 480)
+        : product (options, latency), block (blockSize)
+    {
+        product.setMillisecondClock (&TestClock::read);
+        product.setPlayHead (&playHead);
+        playHead.playing = false;
+    }
+
+    ~Harness() { product.setPlayHead (nullptr); }
+
+    void prepare() { product.prepareToPlay (sampleRate, block); }
+
+    /** Runs one block of `input(t)` (t = running sample index) on both main
+        channels and returns channel 0 of the output. */
+    template <typename Signal>
+    std::vector<float> run (Signal&& input, int numSamples = -1)
+    {
+        const int n = numSamples < 0 ? block : numSamples;
+        juce::AudioBuffer<float> buffer (product.getTotalNumInputChannels() > 2 ? 4 : 2, n);
+        buffer.clear();
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, input (time + i));
+
+        juce::MidiBuffer midi;
+        product.processBlock (buffer, midi);
+        time += n;
+        playHead.samplePosition += n;
+        if (advanceClock)
+            TestClock::nowMs += (juce::uint32) std::lround (1000.0 * n / sampleRate);
+        return { buffer.getReadPointer (0), buffer.getReadPointer (0) + n };
+    }
+
+    void setBypass (bool on) { product.bypassParameter->setValueNotifyingHost (on ? 1.0f : 0.0f); }
+
+    TestProduct product;
+    TestPlayHead playHead;
+    int block;
+    juce::int64 time = 0;
+    bool advanceClock = true; // the wall clock moves on with the audio
+};
+
+float sine (juce::int64 t) { return 0.5f * std::sin (0.01 * (double) t); }
+float dc (juce::int64) { return 1.0f; }
+} // namespace
+
+//==============================================================================
+struct LayoutCase
+{
+    const char* name;
+    bool monoToStereo;
+    juce::AudioChannelSet in, out, sidechain;
+    bool accepted;
+};
+
+class BusLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P (BusLayoutTest, AcceptsOnlyTheSupportedLayouts)
+{
+    const auto& c = GetParam();
+    SCOPED_TRACE (c.name);
+    TestProduct product ({ true, c.monoToStereo });
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (c.in);
+    layout.inputBuses.add (c.sidechain);
+    layout.outputBuses.add (c.out);
+    EXPECT_EQ (product.isBusesLayoutSupported (layout), c.accepted);
+}
+
+using Set = juce::AudioChannelSet;
+INSTANTIATE_TEST_SUITE_P (Layouts, BusLayoutTest, ::testing::Values (
+    LayoutCase { "stereo in, stereo out", false, Set::stereo(), Set::stereo(), Set::disabled(), true },
+    LayoutCase { "mono in, mono out", false, Set::mono(), Set::mono(), Set::disabled(), true },
+    LayoutCase { "mono in, stereo out without the option", false, Set::mono(), Set::stereo(), Set::disabled(), false },
+    LayoutCase { "mono in, stereo out with the option", true, Set::mono(), Set::stereo(), Set::disabled(), true },
+    LayoutCase { "stereo in, mono out", true, Set::stereo(), Set::mono(), Set::disabled(), false },
+    LayoutCase { "5.1 out", false, Set::create5point1(), Set::create5point1(), Set::disabled(), false },
+    LayoutCase { "stereo sidechain", false, Set::stereo(), Set::stereo(), Set::stereo(), true },
+    LayoutCase { "mono sidechain", false, Set::stereo(), Set::stereo(), Set::mono(), true },
+    LayoutCase { "three-channel sidechain", false, Set::stereo(), Set::stereo(), Set::createLCR(), false }));
+
+//==============================================================================
+TEST (AudioWrapper, BypassCrossfadesToTheLatencyAlignedDryOver30ms)
+{
+    constexpr int latency = 100;
+    Harness h ({}, latency);
+    h.product.gain = 0.5f;
+    h.prepare();
+
+    for (int b = 0; b < 4; ++b)
+        h.run (sine);
+
+    h.setBypass (true);
+    const int rampLength = (int) std::floor (0.03 * sampleRate); // 1440
+    std::vector<float> out;
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto block = h.run (sine);
+        out.insert (out.end(), block.begin(), block.end());
+        if (b < 3)
+            EXPECT_EQ (h.product.bypassedCalls, 0) << "the effect runs while the ramp moves";
+    }
+
+    const auto start = h.time - (juce::int64) out.size();
+    for (int i = 0; i < (int) out.size(); ++i)
+    {
+        const auto dry = sine (start + i - latency);
+        const auto g = i < rampLength ? 1.0f - (float) (i + 1) / (float) rampLength : 0.0f;
+        ASSERT_NEAR (out[(size_t) i], dry * (1.0f - g) + 0.5f * dry * g, 2e-5f) << "sample " << i;
+    }
+
+    EXPECT_EQ (h.product.bypassedCalls, 1) << "processBypassed once the ramp rests";
+    EXPECT_EQ (h.product.effectCalls, 7);
+}
+
+TEST (AudioWrapper, ResetRoadDeclicksFromTheLastOutputOver7ms)
+{
+    for (const bool recent : { true, false })
+    {
+        SCOPED_TRACE (recent ? "reset within 100 ms" : "reset after 150 ms");
+        constexpr int latency = 64;
+        Harness h ({}, latency);
+        h.prepare();
+        for (int b = 0; b < 4; ++b)
+            h.run (dc);
+
+        const int resetsBefore = h.product.resetCalls;
+        h.product.reset();
+        TestClock::nowMs += recent ? 20u : 150u;
+        const auto out = h.run (dc);
+        EXPECT_EQ (h.product.resetCalls, resetsBefore + 1);
+
+        const int length = (int) std::lround (0.007 * sampleRate); // 336
+        for (int j = 0; j < 400; ++j)
+        {
+            const float effect = j < latency ? 0.0f : 1.0f; // the restarted effect's own delay
+            const float glide = recent && j < length ? 0.5f * (1.0f + std::cos (juce::MathConstants<float>::pi * (float) j / (float) length)) : 0.0f;
+            ASSERT_NEAR (out[(size_t) j], effect + glide, 1e-5f) << "sample " << j;
+        }
+    }
+}
+
+struct GapCase
+{
+    juce::uint32 gapMs;
+    bool transportFollows;
+    bool restarts;
+};
+
+class GapTest : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P (GapTest, RestartsAfterAGapOf251ms)
+{
+    const auto& c = GetParam();
+    SCOPED_TRACE ("gap " + std::to_string (c.gapMs) + " ms, transport " + (c.transportFollows ? "follows" : "jumps"));
+
+    constexpr int latency = 64;
+    Harness h ({}, latency);
+    h.product.gain = 0.5f;
+    h.playHead.playing = true;
+    h.prepare();
+    for (int b = 0; b < 4; ++b)
+        h.run (dc);
+
+    // The host stops calling right after a block and resumes gapMs later.
+    const int resetsBefore = h.product.resetCalls;
+    h.advanceClock = false;
+    h.run (dc);
+    TestClock::nowMs += c.gapMs;
+    const auto elapsedSamples = (juce::int64) std::llround (c.gapMs * 0.001 * sampleRate);
+    h.playHead.samplePosition += c.transportFollows ? elapsedSamples : 5 * elapsedSamples + 100000;
+
+    std::vector<float> out = h.run (dc);
+    h.advanceClock = true;
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto block = h.run (dc);
+        out.insert (out.end(), block.begin(), block.end());
+    }
+
+    EXPECT_EQ (h.product.resetCalls, resetsBefore + (c.restarts ? 1 : 0));
+
+    if (! c.restarts)
+    {
+        for (auto v : out)
+            ASSERT_NEAR (v, 0.5f, 1e-6f);
+        return;
+    }
+
+    // Both delays restart empty: nothing is heard for the latency.
+    for (int i = 0; i < latency; ++i)
+        ASSERT_NEAR (out[(size_t) i], 0.0f, 1e-6f);
+
+    const int rampLength = (int) std::floor (0.03 * sampleRate);
+    for (int i = latency; i < (int) out.size(); ++i)
+    {
+        // With the transport running on, the processed signal fades in from the
+        // dry over the bypass ramp once the mute has passed; after a jump it is heard at once.
+        const int k = i - latency + 1;
+        const float g = c.transportFollows ? juce::jmin (1.0f, (float) k / (float) rampLength) : 1.0f;
+        ASSERT_NEAR (out[(size_t) i], 1.0f * (1.0f - g) + 0.5f * g, 1e-4f) << "sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Gaps, GapTest, ::testing::Values (
+    GapCase { 250, true, false },
+    GapCase { 251, true, true },
+    GapCase { 300, true, true },
+    GapCase { 300, false, true }));
+
+TEST (AudioWrapper, NonFiniteSamplesBecomeZeroAndHugeOnesAreClamped)
+{
+    Harness h;
+    h.prepare();
+    h.product.inputMeter.take (0);
+    h.product.outputMeter.take (0);
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto input = [&] (juce::int64 t)
+    {
+        switch (t)
+        {
+            case 3: return nan;
+            case 5: return inf;
+            case 6: return -inf;
+            case 7: return 1.0e7f;
+            case 9: return -2.0e9f;
+            default: return 0.25f;
+        }
+    };
+
+    const auto out = h.run (input);
+    EXPECT_EQ (out[3], 0.0f);
+    EXPECT_EQ (out[5], 0.0f);
+    EXPECT_EQ (out[6], 0.0f);
+    EXPECT_EQ (out[7], 1.0e6f);
+    EXPECT_EQ (out[9], -1.0e6f);
+    EXPECT_EQ (out[10], 0.25f);
+
+    for (auto* meter : { &h.product.inputMeter, &h.product.outputMeter })
+    {
+        const auto reading = meter->take (0);
+        EXPECT_TRUE (reading.hasSamples);
+        EXPECT_EQ (reading.peak, 1.0e6f);
+        EXPECT_TRUE (std::isfinite (reading.rms));
+    }
+}
+
+TEST (AudioWrapper, DeltaOfAPassThroughOrOfTheBypassIsSilence)
+{
+    for (const bool bypass : { false, true })
+    {
+        SCOPED_TRACE (bypass ? "bypass on" : "pass-through effect");
+        Harness h ({}, 100);
+        h.product.deltaEnabled = true;
+        h.setBypass (bypass);
+        h.prepare();
+
+        for (int b = 0; b < 6; ++b)
+            for (auto v : h.run (sine))
+                ASSERT_NEAR (v, 0.0f, 1e-6f);
+    }
+}
+
+TEST (AudioWrapper, DeltaFadesInOver20ms)
+{
+    Harness h;
+    h.product.gain = 0.5f;
+    h.prepare();
+    h.run (dc);
+
+    h.product.deltaEnabled = true;
+    const auto out = h.run (dc, 1200);
+    const int rampLength = (int) std::floor (0.02 * sampleRate); // 960
+    for (int i = 0; i < 1200; ++i)
+    {
+        const float g = juce::jmin (1.0f, (float) (i + 1) / (float) rampLength);
+        ASSERT_NEAR (out[(size_t) i], 0.5f - g, 1e-5f) << "sample " << i;
+    }
+}
+
+TEST (AudioWrapper, MonoInputReachesTheEffectAsTwoChannelsWithTheSidechainIntact)
+{
+    TestProduct product ({ true, true });
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (Set::mono());
+    layout.inputBuses.add (Set::stereo());
+    layout.outputBuses.add (Set::stereo());
+    ASSERT_TRUE (product.setBusesLayout (layout));
+    product.prepareToPlay (sampleRate, 64);
+
+    // Host buffer: channel 0 the mono input, channels 1 and 2 the sidechain.
+    juce::AudioBuffer<float> buffer (3, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        buffer.setSample (0, i, 0.5f);
+        buffer.setSample (1, i, 0.25f);
+        buffer.setSample (2, i, 0.75f);
+    }
+
+    juce::MidiBuffer midi;
+    product.processBlock (buffer, midi);
+    EXPECT_TRUE (product.channelsIdentical);
+    EXPECT_EQ (product.lastSidechainChannels, 2);
+    EXPECT_EQ (product.lastSidechainSample, 0.25f);
+    EXPECT_EQ (buffer.getSample (0, 10), 0.5f);
+    EXPECT_EQ (buffer.getSample (1, 10), 0.5f);
+}
+
+TEST (AudioWrapper, SidechainIsUsedOnlyWhileItsBusIsEnabled)
+{
+    TestProduct product ({ true, false });
+    product.prepareToPlay (sampleRate, 64);
+    juce::AudioBuffer<float> buffer (4, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    product.processBlock (buffer, midi);
+    EXPECT_EQ (product.lastSidechainChannels, 0);
+
+    ASSERT_TRUE (product.enableAllBuses());
+    product.prepareToPlay (sampleRate, 64);
+    product.processBlock (buffer, midi);
+    EXPECT_EQ (product.lastSidechainChannels, 2);
+}
+
+//==============================================================================
+TEST (DryDelay, LatencyReportedWhilePreparingAppliesAtOnce)
+{
+    constexpr int latency = 4608;
+    Harness h ({}, latency, 512);
+    h.setBypass (true);
+    h.prepare();
+    EXPECT_EQ (h.product.getLatencySamples(), latency);
+    EXPECT_DOUBLE_EQ (h.product.getTailLengthSeconds(), latency / sampleRate);
+
+    for (int b = 0; b < 12; ++b)
+    {
+        const auto start = h.time;
+        const auto out = h.run (sine);
+        for (int i = 0; i < (int) out.size(); ++i)
+        {
+            const auto t = start + i - latency;
+            ASSERT_EQ (out[(size_t) i], t < 0 ? 0.0f : sine (t)) << "sample " << start + i;
+        }
+    }
+}
+
+TEST (DryDelay, ChangesCrossfadeWhileTheDryPathIsAudibleAndQueueOneMore)
+{
+    Harness h ({}, 0, 256);
+    h.product.deltaEnabled = true; // the dry path is subtracted, so it is audible
+    h.prepare();
+    h.run (sine);
+
+    const int fade = (int) std::nearbyint (0.01 * sampleRate); // 480
+    EXPECT_EQ (h.product.dryCrossfadeSamples, fade);
+
+    h.product.requestedLatency = 4608;
+    h.run (sine);
+    EXPECT_EQ (h.product.dryDelay.delay, 4608);
+    EXPECT_EQ (h.product.dryDelay.previousDelay, 0);
+    EXPECT_EQ (h.product.dryDelay.fadeRemaining, fade);
+    EXPECT_EQ (h.product.getLatencySamples(), 4608);
+
+    // A second change during the crossfade waits; a third replaces it.
+    h.product.requestedLatency = 100;
+    h.run (sine);
+    EXPECT_EQ (h.product.dryDelay.pending, 100);
+    h.product.requestedLatency = 200;
+    h.run (sine, 100);
+    EXPECT_EQ (h.product.dryDelay.pending, 200);
+    EXPECT_EQ (h.product.dryDelay.delay, 4608);
+
+    // The queued change crossfades after the first, over the same length.
+    h.run (sine, 200);
+    EXPECT_EQ (h.product.dryDelay.delay, 200);
+    EXPECT_EQ (h.product.dryDelay.previousDelay, 4608);
+    EXPECT_EQ (h.product.dryDelay.pending, -1);
+    EXPECT_EQ (h.product.dryDelay.fadeRemaining, fade - (200 - (fade - 256 - 100)));
+}
+
+TEST (DryDelay, CrossfadeIsARaisedCosineBetweenTheTwoReadPositions)
+{
+    Harness h ({}, 0, 480);
+    h.prepare();
+    const auto ramp = [] (juce::int64 t) { return (float) t; };
+    h.run (ramp);
+    h.run (ramp);
+
+    auto& delay = h.product.dryDelay;
+    delay.moveTo (300, 480);
+    juce::AudioBuffer<float> in (1, 480), out (1, 480);
+    for (int i = 0; i < 480; ++i)
+        in.setSample (0, i, (float) (2000 + i));
+    delay.process (in, out, 1, 480);
+
+    for (int i = 0; i < 480; ++i)
+    {
+        const float oldValue = (float) (2000 + i);       // delay 0: the current sample
+        // 300 samples earlier: from the previous blocks (sample index t) or this one.
+        const float newValue = (float) (i < 300 ? 660 + i : 2000 + i - 300);
+        const float progress = 1.0f - (float) (480 - i) / 480.0f;
+        const float w = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * progress);
+        ASSERT_NEAR (out.getSample (0, i), oldValue + (newValue - oldValue) * w, 1e-2f) << "sample " << i;
+    }
+}
+
+TEST (DryDelay, JumpsWithoutCrossfadeWhileNobodyHearsTheDryPath)
+{
+    Harness h ({}, 0, 256);
+    h.prepare();
+    h.run (sine);
+    h.product.requestedLatency = 4608;
+    h.run (sine);
+    EXPECT_EQ (h.product.dryDelay.delay, 4608);
+    EXPECT_EQ (h.product.dryDelay.fadeRemaining, 0);
+}
+
+TEST (DryDelay, LatencyAboveTheRingIsClampedForTheDryPathButReportedWhole)
+{
+    Harness h ({}, 100000, 256);
+    h.prepare();
+    EXPECT_EQ (h.product.dryDelay.delay, 65536);
+    EXPECT_EQ (h.product.getLatencySamples(), 100000);
+}
+
+TEST (DryDelay, ZeroDelayPassesTheInputSampleForSample)
+{
+    Harness h;
+    h.prepare();
+    h.run (sine);
+    const auto start = h.time;
+    h.run (sine);
+    for (int i = 0; i < h.block; ++i)
+        ASSERT_EQ (h.product.dryBuffer.getSample (1, i), sine (start + i));
+}
+
+//==============================================================================
+TEST (AudioWrapper, TailIsTheLatencyInSecondsAndZeroWithoutARate)
+{
+    TestProduct product ({}, 4800);
+    EXPECT_EQ (product.getTailLengthSeconds(), 0.0);
+    product.prepareToPlay (sampleRate, 512);
+    EXPECT_DOUBLE_EQ (product.getTailLengthSeconds(), 0.1);
+}
+
+TEST (AudioWrapper, NeverAllocatesOnTheAudioThreadAfterPrepare)
+{
+    Harness h ({ true, false }, 300, 512);
+    h.product.reportParameterLatency = true;
+    h.product.gain = 0.7f;
+    h.prepare();
+
+    juce::Random random (1234);
+    std::size_t allocations = 0;
+    juce::AudioBuffer<float> buffer (4, 512);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < 300; ++b)
+    {
+        // Host-side changes happen outside the audio callback.
+        if (b % 17 == 0) h.setBypass (random.nextBool());
+        if (b % 23 == 0) h.product.deltaEnabled = random.nextBool();
+        if (b % 29 == 0) h.product.matchEnabled = random.nextBool();
+        if (b % 31 == 0) h.product.reset();
+        if (b % 37 == 0) h.product.requestedLatency = random.nextInt (2000);
+        if (b % 41 == 0) TestClock::nowMs += 400;
+
+        const int n = random.nextInt (513);
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 4, n);
+        testsupport::ScopedAllocationCounter counter;
+        h.product.processBlock (view, midi);
+        allocations += counter.getCount();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+}
