@@ -182,7 +182,8 @@ namespace
         if (legalName.isEmpty())
             return {};
 
-        const auto file = folder.getChildFile (legalName + presetExtension);
+        // Joined by hand: getChildFile would read a leading "~" as the home folder.
+        const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + legalName + presetExtension);
 
         if (file.getParentDirectory() != folder || file.getFileName() != legalName + presetExtension)
             return {};
