@@ -2,6 +2,9 @@
 #include "velko_plugin/ParameterSnapshot.h"
 #include "velko_plugin/Trash.h"
 #include "velko_plugin/VelkoProcessor.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace velko
 {
