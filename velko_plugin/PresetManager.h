@@ -80,6 +80,16 @@ public:
     juce::File userRoot;
     int current = -1;
     juce::CriticalSection* stateLock = nullptr;
+
+private:
+    // Rebuilds referenceValues for a preset name; false when no entry serves.
+    bool findReference (const juce::String& name);
+    void setPresetName (const juce::String& name);
+    void beginTransaction (const juce::String& name);
+    bool isValidIndex (int index) const;
+    juce::File userPresetFile (const juce::String& legalName) const;
+    juce::File getFavouritesFile() const;
+    std::unique_ptr<juce::XmlElement> createPresetXml (const juce::String& description) const;
 };
 
 } // namespace velko
