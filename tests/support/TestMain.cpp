@@ -23,7 +23,8 @@ int main (int argc, char** argv)
     // Tests never touch the real user's folders: presets, favourites, settings
     // and the trash all live under a fresh temporary home for this process.
     char homeTemplate[] = "/tmp/kavri-test-home-XXXXXX";
-    if (auto* home = ::mkdtemp (homeTemplate))
+    auto* home = ::mkdtemp (homeTemplate);
+    if (home != nullptr)
     {
         ::setenv ("HOME", home, 1);
         ::setenv ("XDG_DATA_HOME", (std::string (home) + "/.local/share").c_str(), 1);
@@ -32,5 +33,10 @@ int main (int argc, char** argv)
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+
+    if (home != nullptr)
+        juce::File (home).deleteRecursively();
+
+    return result;
 }
