@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "velko_plugin/Crossover4.h"
@@ -141,7 +142,6 @@ struct CrossoverCase
 {
     double sampleRate;
     float f1, f2, f3;
-    bool wellSeparated;   // neighbours far enough apart for each band to reach -6 dB at its own crossovers
 };
 
 std::ostream& operator<< (std::ostream& os, const CrossoverCase& c)
@@ -179,13 +179,12 @@ TEST_P (CrossoverResponse, BandsSumToTheAllPassOfTheThreeCrossovers)
     EXPECT_LT (std::abs (peak), 0.9f);
 }
 
-TEST_P (CrossoverResponse, EachBandIsAtMinusSixDecibelsAtItsCrossovers)
+// Only for neighbours far enough apart that each band reaches -6 dB at its own crossovers.
+class CrossoverPoints : public CrossoverResponse {};
+
+TEST_P (CrossoverPoints, EachBandIsAtMinusSixDecibelsAtItsCrossovers)
 {
     const auto c = GetParam();
-
-    if (! c.wellSeparated)
-        GTEST_SKIP() << "neighbouring crossovers too close for a lone -6 dB point";
-
     auto crossover = makeCrossover (c.sampleRate, c.f1, c.f2, c.f3);
     const auto h = impulseResponses (crossover, length);
     const auto lr = 20.0 * std::log10 (0.5);   // -6.02 dB
@@ -232,12 +231,16 @@ TEST_P (CrossoverResponse, MatchesThePlainSectionByFormulaImplementation)
     }
 }
 
+const CrossoverCase wellSeparated[] = { { 48000.0, 120.0f, 1000.0f, 6000.0f },
+                                         { 44100.0, 80.0f, 500.0f, 4000.0f },
+                                         { 96000.0, 200.0f, 2000.0f, 15000.0f },
+                                         { 22050.0, 100.0f, 1000.0f, 10000.0f } };
+
 INSTANTIATE_TEST_SUITE_P (Crossovers, CrossoverResponse,
-                          testing::Values (CrossoverCase { 48000.0, 120.0f, 1000.0f, 6000.0f, true },
-                                           CrossoverCase { 44100.0, 80.0f, 500.0f, 4000.0f, true },
-                                           CrossoverCase { 96000.0, 200.0f, 2000.0f, 15000.0f, true },
-                                           CrossoverCase { 48000.0, 300.0f, 378.0f, 476.3f, false },
-                                           CrossoverCase { 22050.0, 100.0f, 1000.0f, 10000.0f, true }));
+                          testing::Values (wellSeparated[0], wellSeparated[1], wellSeparated[2], wellSeparated[3],
+                                           CrossoverCase { 48000.0, 300.0f, 378.0f, 476.3f }));   // the closest spacing the processor allows
+
+INSTANTIATE_TEST_SUITE_P (Crossovers, CrossoverPoints, testing::ValuesIn (wellSeparated));
 
 //==============================================================================
 TEST (Crossover4, BandOneFallsAtTwentyFourDecibelsPerOctave)
@@ -287,6 +290,9 @@ TEST (Crossover4, FrequenciesAboveTheLimitActAsFortyNinePercentOfTheRate)
         }
     }
 }
+
+// Its owner relies on the default member values, not on a constructor.
+static_assert (std::is_aggregate_v<velko::Crossover4> && std::is_trivially_copyable_v<velko::Crossover4>);
 
 TEST (Crossover4, AFreshCrossoverPassesItsInputThroughEveryBand)
 {
