@@ -27,8 +27,8 @@ namespace
 
     void setSection (Crossover4::Section& s, const Mix& mix, float frequencyHz) noexcept
     {
-        // Everything in single precision, the rate included, so that the coefficients
-        // are the same whichever way the owner's sample rate was derived.
+        // Single precision throughout, the rate included: the filters run in float, and
+        // the coefficients must come out the same bit for bit wherever they are computed.
         const auto fs = (float) s.sampleRate;
         const auto limited = std::min (frequencyHz, 0.49f * fs);  // keeps the tangent finite near Nyquist
         const auto g = std::tan (3.14159265f * limited / fs);
