@@ -188,4 +188,3 @@ BENCHMARK (BM_Shelves12);
 BENCHMARK (BM_Shelves24);
 BENCHMARK (BM_ShelvesBlend);
 
-BENCHMARK_MAIN();
