@@ -24,6 +24,17 @@ namespace
     // below this, where the automatic release takes over.
     constexpr float releaseMinimumNormalised = 1.0e-4f;
 
+    // The "PARAM" entry of a parameter in a loaded tree: other children that
+    // happen to carry the same "id" are not parameter entries.
+    juce::ValueTree paramEntry (const juce::ValueTree& tree, const juce::String& id)
+    {
+        for (const auto& child : tree)
+            if (child.hasType (paramType) && child[idProp].toString() == id)
+                return child;
+
+        return {};
+    }
+
     juce::RangedAudioParameter* rangedParameter (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
     {
         return apvts.getParameter (id);
@@ -79,18 +90,14 @@ void VelkoProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Repair: parameters added since the state was saved take their defaults.
     // A stored value that is not a finite number (a damaged file) is treated
     // the same way, instead of reaching the parameter as 0 or NaN; values out
-    // of range are clamped, so the live tree agrees with the parameters.
-    for (auto* p : getParameters())
+    // of range are clamped. A parameter stored twice keeps its first entry.
+    for (auto* ranged : rangedParameters())
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-        if (ranged == nullptr)
-            continue;
-
         const auto id = ranged->getParameterID();
         const auto defaultValue = ranged->convertFrom0to1 (ranged->getDefaultValue());
-        auto child = paramChild (tree, id);
+        auto child = paramEntry (tree, id);
 
-        if (! child.hasType (paramType))
+        if (! child.isValid())
         {
             child = juce::ValueTree (paramType);
             child.setProperty (idProp, id, nullptr);
@@ -98,6 +105,10 @@ void VelkoProcessor::setStateInformation (const void* data, int sizeInBytes)
             tree.appendChild (child, nullptr);
             continue;
         }
+
+        for (int i = tree.getNumChildren(); --i > tree.indexOf (child);)
+            if (tree.getChild (i).hasType (paramType) && tree.getChild (i)[idProp].toString() == id)
+                tree.removeChild (i, nullptr);
 
         float stored = 0.0f;
         if (! ParameterSnapshot::readNumber (child[valueProp], stored))
@@ -111,8 +122,8 @@ void VelkoProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (release != nullptr && autoRelease != nullptr)
     {
-        auto releaseChild = paramChild (tree, releaseId);
-        auto autoChild = paramChild (tree, autoReleaseId);
+        auto releaseChild = paramEntry (tree, releaseId);
+        auto autoChild = paramEntry (tree, autoReleaseId);
 
         if (releaseChild.isValid() && autoChild.isValid() && (double) autoChild[valueProp] >= 0.5
             && release->convertTo0to1 ((float) releaseChild[valueProp]) > releaseMinimumNormalised)
@@ -125,12 +136,43 @@ void VelkoProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto abState = tree.getChildWithName (ABCompare::stateType);
     tree.removeChild (abState, nullptr);
 
+    // The parameters take their new values before the tree is swapped, outside
+    // stateLock: JUCE calls parameter listeners under the parameter's own lock,
+    // and this processor's listener takes stateLock inside that call, so
+    // notifying them while holding stateLock would invert the lock order. The
+    // tree then carries exactly the values the parameters hold, and swapping it
+    // (under stateLock, so that no writer sees a tree mid-change) notifies
+    // nobody.
+    for (auto* ranged : rangedParameters())
+    {
+        const auto id = ranged->getParameterID();
+        auto child = paramEntry (tree, id);
+        const auto target = ranged->convertTo0to1 ((float) child[valueProp]);
+
+        if (target != ranged->getValue())
+            ranged->setValueNotifyingHost (target);
+
+        if (auto* raw = apvts.getRawParameterValue (id))
+            child.setProperty (valueProp, raw->load(), nullptr);
+    }
+
     {
         const juce::ScopedLock sl (stateLock);
         apvts.replaceState (tree);
     }
 
     abCompare.fromState (abState);
+}
+
+juce::Array<juce::RangedAudioParameter*> VelkoProcessor::rangedParameters() const
+{
+    juce::Array<juce::RangedAudioParameter*> result;
+
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            result.add (ranged);
+
+    return result;
 }
 
 //==============================================================================

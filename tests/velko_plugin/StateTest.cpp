@@ -144,6 +144,8 @@ TEST (State, StoredValuesThatAreNotFiniteNumbersLoadAtTheirDefaultsAndOutOfRange
     velko::VelkoProcessor::paramChild (stored, "b1_attack").setProperty ("value", "inf", nullptr);
     velko::VelkoProcessor::paramChild (stored, "b1_release").removeProperty ("value", nullptr);
     velko::VelkoProcessor::paramChild (stored, "b1_gain").setProperty ("value", "1e9", nullptr);
+    // A second entry for a parameter is dropped, whatever it holds.
+    stored.appendChild (juce::ValueTree ("PARAM", { { "id", "mix" }, { "value", "nan" } }), nullptr);
 
     kavri::KavriProcessor target;
     for (auto* p : target.getParameters())
@@ -155,6 +157,11 @@ TEST (State, StoredValuesThatAreNotFiniteNumbersLoadAtTheirDefaultsAndOutOfRange
     EXPECT_NEAR (plain (target, "b1_attack"), 30.0f, 1.0e-3f);
     EXPECT_NEAR (plain (target, "b1_release"), 200.0f, 1.0e-2f);
     EXPECT_FLOAT_EQ (plain (target, "b1_gain"), 24.0f);
+    EXPECT_FLOAT_EQ (plain (target, "mix"), 100.0f);
+    int mixEntries = 0;
+    for (const auto& child : target.apvts.state)
+        mixEntries += child["id"].toString() == "mix" ? 1 : 0;
+    EXPECT_EQ (mixEntries, 1);
     for (auto* p : target.getParameters())
         EXPECT_TRUE (std::isfinite (p->getValue()));
     EXPECT_FLOAT_EQ ((float) velko::VelkoProcessor::paramChild (target.apvts.state, "b1_gain")["value"], 24.0f);
@@ -281,6 +288,9 @@ TEST (State, SavingFromAnotherThreadWhileTheMessageThreadEditsIsSafe)
         p->setValueNotifyingHost (random.nextFloat());
         p->setValueNotifyingHost (random.nextFloat());
         p->endChangeGesture();
+        // Outside a gesture, as automation: the save's flush then writes the
+        // value into the tree through the undo manager on the host's thread.
+        parameters[random.nextInt (numParameters)]->setValueNotifyingHost (random.nextFloat());
 
         processor.setUiScale (0.6f + random.nextFloat());
         {
