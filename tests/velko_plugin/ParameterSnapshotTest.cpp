@@ -83,7 +83,9 @@ TEST_F (Snapshot, SetValueSendsOneGestureOnlyForChangesOf1e7OrMore)
         EXPECT_EQ (counter.totalEnds(), c.gestures);
         EXPECT_EQ (counter.changes[mix.getParameterIndex()], c.gestures);
         if (c.gestures > 0)
+        {
             EXPECT_NEAR (mix.getValue(), 0.5f + c.normalisedOffset, 1.0e-7f);
+        }
     }
 }
 
@@ -184,9 +186,13 @@ TEST_F (Snapshot, ApplyTakesWhatItCanFromAForeignOrDamagedSnapshot)
         auto& parameter = param (processor, c.id);
         EXPECT_TRUE (std::isfinite (parameter.getValue()));
         if (c.applied)
+        {
             EXPECT_NEAR (plain (processor, c.id), c.expectedPlain, 1.0e-3f * std::max (1.0f, std::abs (c.expectedPlain)));
+        }
         else
+        {
             EXPECT_EQ (parameter.getValue(), before.at (c.id));
+        }
     }
     EXPECT_FLOAT_EQ (plain (processor, "output"), -4.0f);
 }
