@@ -132,6 +132,8 @@ TEST (State, ParametersMissingFromAnOlderStateLoadAtTheirDefaults)
     EXPECT_FLOAT_EQ (plain (target, "b3_gain"), 0.0f);
     EXPECT_FLOAT_EQ (plain (target, "b1_threshold"), -44.0f);
     EXPECT_FLOAT_EQ ((float) velko::VelkoProcessor::paramChild (target.apvts.state, "b3_gain")["value"], 0.0f);
+    // Entries the processor does not know stay in the tree, unapplied.
+    EXPECT_TRUE (velko::VelkoProcessor::paramChild (target.apvts.state, "retiredParameter").isValid());
 }
 
 // A damaged stored value must not reach the parameter as 0 or NaN.
