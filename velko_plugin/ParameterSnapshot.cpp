@@ -1,5 +1,7 @@
 #include "velko_plugin/ParameterSnapshot.h"
 #include "velko_plugin/Params.h"
+#include <cmath>
+#include <limits>
 
 namespace velko
 {
@@ -14,36 +16,77 @@ namespace
     const juce::String releaseId { "release" };
     const juce::String autoReleaseId { "autoRelease" };
 
-    // A stored value is used only when it is a finite number: text that is not a
-    // number, or NaN and infinities from a damaged file, are skipped rather than
-    // being read as 0.
-    bool readNumber (const juce::var& value, float& result)
+    // A decimal number as this system writes it: sign, digits with an optional
+    // point, optional exponent. Anything else ("", "-", "e", "1.5dB") is not a
+    // number, rather than being read as its numeric prefix or as 0.
+    bool isDecimalNumber (const juce::String& text)
     {
-        double number = 0.0;
+        auto p = text.getCharPointer();
+        int digits = 0;
 
-        if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        while (juce::CharacterFunctions::isDigit (*p)) { ++p; ++digits; }
+
+        if (*p == '.')
         {
-            number = (double) value;
+            ++p;
+            while (juce::CharacterFunctions::isDigit (*p)) { ++p; ++digits; }
         }
-        else if (value.isString())
+
+        if (digits == 0)
+            return false;
+
+        if (*p == 'e' || *p == 'E')
         {
-            const auto text = value.toString().trim();
-            if (text.isEmpty() || ! text.containsOnly ("0123456789.-+eE"))
+            ++p;
+            if (*p == '+' || *p == '-')
+                ++p;
+
+            int exponentDigits = 0;
+            while (juce::CharacterFunctions::isDigit (*p)) { ++p; ++exponentDigits; }
+
+            if (exponentDigits == 0)
                 return false;
-            number = text.getDoubleValue();
-        }
-        else
-        {
-            return false;
         }
 
-        if (! std::isfinite (number))
-            return false;
-
-        result = (float) number;
-        return std::isfinite (result);
+        return p.isEmpty();
     }
 } // namespace
+
+// A stored value is used only when it is a finite number: text that is not a
+// number, or NaN and infinities from a damaged file, are skipped rather than
+// being read as 0.
+bool ParameterSnapshot::readNumber (const juce::var& value, float& result)
+{
+    double number = 0.0;
+
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+    {
+        number = (double) value;
+    }
+    else if (value.isString())
+    {
+        const auto text = value.toString().trim();
+        if (! isDecimalNumber (text))
+            return false;
+        number = text.getDoubleValue();
+    }
+    else
+    {
+        return false;
+    }
+
+    if (! std::isfinite (number))
+        return false;
+
+    // Far out of any range but finite: kept finite so that the parameter
+    // clamps it, instead of overflowing to infinity and being dropped.
+    const auto largest = (double) std::numeric_limits<float>::max();
+    result = (float) juce::jlimit (-largest, largest, number);
+    return true;
+}
 
 juce::Array<juce::RangedAudioParameter*> ParameterSnapshot::snapshotParameters (juce::AudioProcessorValueTreeState& apvts)
 {
@@ -89,7 +132,10 @@ juce::ValueTree ParameterSnapshot::capture (juce::AudioProcessorValueTreeState& 
 
 void ParameterSnapshot::setValue (juce::RangedAudioParameter& parameter, float plainValue)
 {
-    const auto normalised = parameter.convertTo0to1 (plainValue);
+    const auto normalised = juce::jlimit (0.0f, 1.0f, parameter.convertTo0to1 (plainValue));
+
+    if (! std::isfinite (normalised))
+        return;
 
     if (std::abs (normalised - parameter.getValue()) < 1.0e-7f)
         return;

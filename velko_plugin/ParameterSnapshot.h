@@ -25,6 +25,10 @@ struct ParameterSnapshot
 
     static void resetToDefaults (juce::AudioProcessorValueTreeState& apvts);
 
+    /** Reads a stored "value": true with the number when it is a finite
+        number (or decimal text of one), false for anything else. */
+    static bool readNumber (const juce::var& value, float& result);
+
     /** The ranged parameters of the processor in its order, "bypass" excluded. */
     static juce::Array<juce::RangedAudioParameter*> snapshotParameters (juce::AudioProcessorValueTreeState& apvts);
 

@@ -63,7 +63,7 @@ VelkoProcessor::VelkoProcessor (juce::AudioProcessorValueTreeState::ParameterLay
       apvts (*this, &undoManager, "VELKO_STATE", withCommonParameters (std::move (layout))),
       monoToStereo (options.monoToStereo),
       presetManager (apvts, pluginName, std::move (factoryPresets), &stateLock),
-      abCompare (&apvts)
+      abCompare (&apvts, &stateLock)
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter (params::ids::bypass));
     addListener (this);
@@ -161,6 +161,10 @@ void VelkoProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProce
     if (openGestures.empty() || openGestures.count (index) > 0)
     {
         openGestures.clear();
+
+        // A host saving the state may flush parameter values into the tree
+        // through this undo manager from its own thread, under stateLock.
+        const juce::ScopedLock sl (stateLock);
         undoManager.beginNewTransaction();
     }
 

@@ -153,6 +153,7 @@ public:
 
 private:
     bool isBypassOn() const noexcept;
+    juce::Array<juce::RangedAudioParameter*> rangedParameters() const;
     void restartEffect (bool fadeInWithRamp) noexcept;
     void moveDryDelay (int newDelay) noexcept;
 

@@ -1,46 +1,201 @@
 #include "velko_plugin/VelkoProcessor.h"
+#include "velko_plugin/ParameterSnapshot.h"
 
 namespace velko
 {
 
-// Placeholder until the state handling lands: parameters only, no A/B, no migration.
+namespace
+{
+    const juce::Identifier paramType { "PARAM" };
+    const juce::Identifier idProp { "id" };
+    const juce::Identifier valueProp { "value" };
+    const juce::Identifier uiScaleId { "uiScale" };
+    const juce::Identifier stateVersionId { "stateVersion" };
+    const juce::Identifier savedById { "savedBy" };
+
+    const juce::String releaseId { "release" };
+    const juce::String autoReleaseId { "autoRelease" };
+
+    // The version of the stored layout; states without one come from before
+    // versions were written and are migrated from 0.
+    constexpr int currentStateVersion = 1;
+
+    // Parameters are normalised 0..1; "release" counts as at its minimum at or
+    // below this, where the automatic release takes over.
+    constexpr float releaseMinimumNormalised = 1.0e-4f;
+
+    // The "PARAM" entry of a parameter in a loaded tree: other children that
+    // happen to carry the same "id" are not parameter entries.
+    juce::ValueTree paramEntry (const juce::ValueTree& tree, const juce::String& id)
+    {
+        for (const auto& child : tree)
+            if (child.hasType (paramType) && child[idProp].toString() == id)
+                return child;
+
+        return {};
+    }
+
+    juce::RangedAudioParameter* rangedParameter (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
+    {
+        return apvts.getParameter (id);
+    }
+} // namespace
+
+//==============================================================================
 void VelkoProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // Hosts ask from threads other than the message thread while the editor
+    // and the presets write the live tree there: the copy is taken under the
+    // lock every writer holds (copyState adds the tree's own lock).
     juce::ValueTree copy;
     {
         const juce::ScopedLock sl (stateLock);
         copy = apvts.copyState();
     }
+
+    auto* release = rangedParameter (apvts, releaseId);
+    auto* autoRelease = rangedParameter (apvts, autoReleaseId);
+
+    if (release != nullptr && autoRelease != nullptr)
+    {
+        auto child = paramChild (copy, autoReleaseId);
+        if (child.isValid())
+            child.setProperty (valueProp, release->getValue() <= releaseMinimumNormalised ? 1 : 0, nullptr);
+    }
+
+    copy.appendChild (abCompare.toState(), nullptr);
+    copy.setProperty (stateVersionId, currentStateVersion, nullptr);
+    copy.setProperty (savedById, versionString, nullptr);
+
     if (auto xml = copy.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void VelkoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    for (int version = getStateVersion (tree); version < currentStateVersion; ++version)
+        migrateState (tree, version);
+
+    // Repair: parameters added since the state was saved take their defaults.
+    // A stored value that is not a finite number (a damaged file) is treated
+    // the same way, instead of reaching the parameter as 0 or NaN; values out
+    // of range are clamped. A parameter stored twice keeps its first entry.
+    for (auto* ranged : rangedParameters())
+    {
+        const auto id = ranged->getParameterID();
+        const auto defaultValue = ranged->convertFrom0to1 (ranged->getDefaultValue());
+        auto child = paramEntry (tree, id);
+
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (paramType);
+            child.setProperty (idProp, id, nullptr);
+            child.setProperty (valueProp, defaultValue, nullptr);
+            tree.appendChild (child, nullptr);
+            continue;
+        }
+
+        for (int i = tree.getNumChildren(); --i > tree.indexOf (child);)
+            if (tree.getChild (i).hasType (paramType) && tree.getChild (i)[idProp].toString() == id)
+                tree.removeChild (i, nullptr);
+
+        float stored = 0.0f;
+        if (! ParameterSnapshot::readNumber (child[valueProp], stored))
+            child.setProperty (valueProp, defaultValue, nullptr);
+        else
+            child.setProperty (valueProp, ranged->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, ranged->convertTo0to1 (stored))), nullptr);
+    }
+
+    auto* release = rangedParameter (apvts, releaseId);
+    auto* autoRelease = rangedParameter (apvts, autoReleaseId);
+
+    if (release != nullptr && autoRelease != nullptr)
+    {
+        auto releaseChild = paramEntry (tree, releaseId);
+        auto autoChild = paramEntry (tree, autoReleaseId);
+
+        if (releaseChild.isValid() && autoChild.isValid() && (double) autoChild[valueProp] >= 0.5
+            && release->convertTo0to1 ((float) releaseChild[valueProp]) > releaseMinimumNormalised)
+            releaseChild.setProperty (valueProp, release->convertFrom0to1 (0.0f), nullptr);
+    }
+
+    tree.removeProperty (stateVersionId, nullptr);
+    tree.removeProperty (savedById, nullptr);
+
+    const auto abState = tree.getChildWithName (ABCompare::stateType);
+    tree.removeChild (abState, nullptr);
+
+    // The parameters take their new values before the tree is swapped, outside
+    // stateLock: JUCE calls parameter listeners under the parameter's own lock,
+    // and this processor's listener takes stateLock inside that call, so
+    // notifying them while holding stateLock would invert the lock order. The
+    // tree then carries exactly the values the parameters hold, and swapping it
+    // (under stateLock, so that no writer sees a tree mid-change) notifies
+    // nobody.
+    for (auto* ranged : rangedParameters())
+    {
+        const auto id = ranged->getParameterID();
+        auto child = paramEntry (tree, id);
+        const auto target = ranged->convertTo0to1 ((float) child[valueProp]);
+
+        if (target != ranged->getValue())
+            ranged->setValueNotifyingHost (target);
+
+        if (auto* raw = apvts.getRawParameterValue (id))
+            child.setProperty (valueProp, raw->load(), nullptr);
+    }
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        apvts.replaceState (tree);
+    }
+
+    abCompare.fromState (abState);
 }
 
+juce::Array<juce::RangedAudioParameter*> VelkoProcessor::rangedParameters() const
+{
+    juce::Array<juce::RangedAudioParameter*> result;
+
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            result.add (ranged);
+
+    return result;
+}
+
+//==============================================================================
 float VelkoProcessor::getUiScale() const
 {
-    return (float) apvts.state.getProperty ("uiScale", 1.0f);
+    const juce::ScopedLock sl (stateLock);
+    return (float) apvts.state.getProperty (uiScaleId, 1.0f);
 }
 
 void VelkoProcessor::setUiScale (float scale)
 {
     const juce::ScopedLock sl (stateLock);
-    apvts.state.setProperty ("uiScale", scale, nullptr);
+    apvts.state.setProperty (uiScaleId, scale, nullptr);
 }
 
 int VelkoProcessor::getStateVersion (const juce::ValueTree& state)
 {
-    return (int) state.getProperty ("stateVersion", 0);
+    return (int) state.getProperty (stateVersionId, 0);
 }
 
 juce::ValueTree VelkoProcessor::paramChild (const juce::ValueTree& tree, const juce::String& id)
 {
-    return tree.getChildWithProperty ("id", id);
+    return tree.getChildWithProperty (idProp, id);
 }
 
 } // namespace velko
