@@ -412,6 +412,12 @@ namespace
                                      .add ("height", juce::String (height))
                                      .add ("shown", flag (shown)));
 
+        if (! shown || width <= 0 || height <= 0)
+        {
+            err << "error: the editor did not show\n";
+            return exitFailed;
+        }
+
         return saveStateIfAsked (instance, options, out, err) ? exitOk : exitFailed;
     }
 } // namespace

@@ -268,7 +268,7 @@ void renderBuffer (juce::AudioPluginInstance& instance, const juce::AudioBuffer<
                    juce::AudioBuffer<float>& output, int blockSize)
 {
     const int numSamples = input.getNumSamples();
-    const int mainInputs = juce::jmin (input.getNumChannels(), instance.getMainBusNumInputChannels());
+    const int inputs = juce::jmin (input.getNumChannels(), instance.getTotalNumInputChannels());
     const int mainOutputs = instance.getMainBusNumOutputChannels();
     const int bufferChannels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
 
@@ -282,7 +282,7 @@ void renderBuffer (juce::AudioPluginInstance& instance, const juce::AudioBuffer<
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), bufferChannels, length);
         view.clear();
 
-        for (int channel = 0; channel < mainInputs; ++channel)
+        for (int channel = 0; channel < inputs; ++channel)
             view.copyFrom (channel, 0, input, channel, start, length);
 
         instance.processBlock (view, midi);

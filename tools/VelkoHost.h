@@ -78,8 +78,9 @@ bool saveState (juce::AudioPluginInstance& instance, const juce::File& file, juc
 bool loadState (juce::AudioPluginInstance& instance, const juce::File& file, juce::String& error);
 
 /** Processes the whole input through the (prepared) plug-in in blocks of at most blockSize;
-    the output has the main output bus's channel count and the input's length.
-    The input must have the main input bus's channel count.
+    the output has the main output bus's channel count and the input's length. The input's
+    first channels feed the main input bus; further channels feed the next enabled input
+    buses (the sidechain) in order; input channels the plug-in does not take are dropped.
 */
 void renderBuffer (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
                    juce::AudioBuffer<float>& output, int blockSize);
