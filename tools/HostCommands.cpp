@@ -13,6 +13,7 @@ namespace
     constexpr int exitUsage = 2;
 
     constexpr int editorShownMs = 1000;
+    constexpr double settleSeconds = 0.25;
 
     struct Options
     {
@@ -248,7 +249,8 @@ namespace
         for (int i = 0; i < programs.size(); ++i)
             emit (out, "program", Fields().add ("index", juce::String (i)).add ("name", programs[i]));
 
-        const auto latency = prepareAndReadLatency (instance, sampleRate, options.blockSize);
+        prepareAndReadLatency (instance, sampleRate, options.blockSize);
+        const auto latency = settleAndReadLatency (instance, options.blockSize, settleSeconds);
 
         for (const auto& parameter : describeParameters (instance))
             emit (out, "parameter", Fields().add ("index", juce::String (parameter.index))
@@ -334,10 +336,15 @@ namespace
 
         // A file render is an offline bounce, as a host's export would run it.
         instance.setNonRealtime (true);
-        const auto latency = prepareAndReadLatency (instance, sampleRate, options.blockSize);
+        prepareAndReadLatency (instance, sampleRate, options.blockSize);
 
         juce::AudioBuffer<float> output;
         renderBuffer (instance, input, output, options.blockSize);
+
+        // The latency in force at the end of the file, once any report the plug-in made
+        // while processing has arrived.
+        pumpMessages (100);
+        const auto latency = instance.getLatencySamples();
 
         if (! writeWav (outputFile, output, sampleRate, error))
         {
@@ -456,11 +463,13 @@ juce::String helpText()
         "      Loads the bundle and prints what a host sees: the plug-in's description, the\n"
         "      factory's classes (class ids, sub-categories, SDK version), the buses and\n"
         "      whether the plug-in accepts its second input (sidechain) enabled in stereo, the\n"
-        "      programs, every parameter, the latency after preparing, and the tail.\n"
+        "      programs, every parameter, and the latency and tail after preparing and\n"
+        "      playing 0.25 s of silence.\n"
         "  velko_host render <bundle> <in.wav> <out.wav> [options]\n"
         "      Processes in.wav offline through the plug-in (main buses set to the file's\n"
         "      channel count) and writes out.wav as 32-bit float at the same length. The\n"
-        "      output is not shifted by the plug-in's latency, which is printed.\n"
+        "      output is not shifted by the plug-in's latency; the latency in force at the\n"
+        "      end is printed.\n"
         "  velko_host editor <bundle> [options]\n"
         "      Opens the plug-in's editor in a window for one second, closes it and prints\n"
         "      its size. Needs an X display (see scripts/xvfb-run.sh).\n"

@@ -1,5 +1,6 @@
 #include "tools/VelkoHost.h"
 #include "tools/Vst3Factory.h"
+#include <limits>
 #include <map>
 
 namespace juce
@@ -222,6 +223,17 @@ int prepareAndReadLatency (juce::AudioPluginInstance& instance, double sampleRat
 
     // A latency the plug-in reports while it prepares, or just after, reaches a JUCE host
     // through restartComponent and an asynchronous update: read it only after those arrived.
+    pumpMessages (100);
+    return instance.getLatencySamples();
+}
+
+int settleAndReadLatency (juce::AudioPluginInstance& instance, int blockSize, double seconds)
+{
+    const auto numSamples = juce::roundToInt (seconds * instance.getSampleRate());
+    juce::AudioBuffer<float> silence (juce::jmax (1, instance.getTotalNumInputChannels()), numSamples), output;
+    silence.clear();
+    renderBuffer (instance, silence, output, blockSize);
+
     pumpMessages (100);
     return instance.getLatencySamples();
 }

@@ -74,6 +74,13 @@ bool applyAssignment (juce::AudioPluginInstance& instance, const juce::String& a
 /** Prepares the plug-in, pumps messages until its latency report has arrived, and returns it. */
 int prepareAndReadLatency (juce::AudioPluginInstance& instance, double sampleRate, int blockSize);
 
+/** Runs silence through the prepared plug-in for a while, then pumps messages and returns the
+    latency. A plug-in may report a latency that follows from its parameters only from its
+    audio callback (a change of processing mode takes effect there), so a host learns it
+    only after it has played some blocks.
+*/
+int settleAndReadLatency (juce::AudioPluginInstance& instance, int blockSize, double seconds);
+
 bool saveState (juce::AudioPluginInstance& instance, const juce::File& file, juce::String& error);
 bool loadState (juce::AudioPluginInstance& instance, const juce::File& file, juce::String& error);
 
