@@ -35,36 +35,54 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# -displayfd lets the server pick a free display number itself and report it once it
-# accepts connections, so concurrent runs never race for the same display.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 \
-    3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
+# Display numbers from 99 up: JUCE falls back on :0 when DISPLAY is unset, even in processes
+# that never open a window, so a private server on :0 would be joined by unrelated processes,
+# which then die when it stops. The server's own lock file decides which number is free; with
+# -displayfd the server reports on our pipe once it accepts connections, so a server that
+# another run started on the same number is never mistaken for ours.
+start_server() {
+    : >"$workdir/display"
+    Xvfb ":$1" -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 \
+        3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
+    xvfb_pid=$!
 
-for _ in $(seq 1 200); do
-    [ -s "$workdir/display" ] && break
-    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        echo "xvfb-run.sh: Xvfb failed to start:" >&2
+    for _ in $(seq 1 200); do
+        [ -s "$workdir/display" ] && return 0
+        if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+            wait "$xvfb_pid" 2>/dev/null
+            xvfb_pid=""
+            return 1
+        fi
+        sleep 0.05
+    done
+
+    return 1
+}
+
+display=""
+
+for number in $(seq 99 199); do
+    if [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; then
+        continue
+    fi
+
+    if start_server "$number"; then
+        display=":$number"
+        break
+    fi
+
+    if [ -n "$xvfb_pid" ]; then
+        echo "xvfb-run.sh: Xvfb on :$number did not become ready:" >&2
         cat "$workdir/xvfb.log" >&2
         exit 1
     fi
-    sleep 0.05
 done
 
-if [ ! -s "$workdir/display" ]; then
-    echo "xvfb-run.sh: Xvfb did not report a display" >&2
+if [ -z "$display" ]; then
+    echo "xvfb-run.sh: no free display between :99 and :199; last Xvfb output:" >&2
+    cat "$workdir/xvfb.log" >&2
     exit 1
 fi
-
-display=":$(head -n 1 "$workdir/display" | tr -d '[:space:]')"
-
-until xprop -display "$display" -root >/dev/null 2>&1; do
-    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        echo "xvfb-run.sh: Xvfb exited before accepting connections" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
 
 # Every atom JUCE's X11 window code asks for with only_if_exists, plus the EWMH names a
 # window manager would also have created. Setting a property interns its name and its atom
