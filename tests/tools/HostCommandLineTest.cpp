@@ -1,0 +1,492 @@
+// End-to-end tests through the velko_host executable: what a user of the host sees when
+// it loads the bundle that was just built.
+
+#include <gtest/gtest.h>
+#include "tools/HostCommands.h"
+#include "tools/VelkoHost.h"
+#include "tools/Vst3Factory.h"
+#include <cmath>
+#include <map>
+
+namespace
+{
+
+const juce::String bundlePath { KAVRI_BUNDLE_PATH };
+
+struct Record
+{
+    juce::String name;
+    juce::StringPairArray fields { false };
+};
+
+struct HostRun
+{
+    int exitCode = -1;
+    juce::String output;
+    std::vector<Record> records;
+
+    std::vector<Record> all (const juce::String& name) const
+    {
+        std::vector<Record> found;
+
+        for (const auto& record : records)
+            if (record.name == name)
+                found.push_back (record);
+
+        return found;
+    }
+
+    Record first (const juce::String& name) const
+    {
+        const auto found = all (name);
+        return found.empty() ? Record {} : found.front();
+    }
+
+    std::map<juce::String, Record> parametersByName() const
+    {
+        std::map<juce::String, Record> byName;
+
+        for (const auto& record : all ("parameter"))
+            byName[record.fields["name"]] = record;
+
+        return byName;
+    }
+};
+
+HostRun runHost (const juce::StringArray& args, int streams = juce::ChildProcess::wantStdOut)
+{
+    juce::StringArray command { VELKO_HOST_PATH };
+    command.addArray (args);
+
+    HostRun run;
+    juce::ChildProcess child;
+
+    if (! child.start (command, streams))
+        return run;
+
+    run.output = child.readAllProcessOutput();
+
+    if (! child.waitForProcessToFinish (30000))
+    {
+        child.kill();
+        return run;
+    }
+
+    run.exitCode = (int) child.getExitCode();
+
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+    {
+        if (line.isEmpty())
+            continue;
+
+        Record record;
+        record.name = velko::host::parseReportLine (line, record.fields);
+        run.records.push_back (record);
+    }
+
+    return run;
+}
+
+/** The report of "info" on the default instance, made once per test process. */
+const HostRun& defaultInfo()
+{
+    static const HostRun run = runHost ({ "info", bundlePath });
+    return run;
+}
+
+juce::uint32 fourCharCode (const char* code)
+{
+    return ((juce::uint32) (juce::uint8) code[0] << 24) | ((juce::uint32) (juce::uint8) code[1] << 16)
+         | ((juce::uint32) (juce::uint8) code[2] << 8) | (juce::uint32) (juce::uint8) code[3];
+}
+
+//==============================================================================
+TEST (HostIdentity, DescriptionAndFactoryClasses)
+{
+    const auto& info = defaultInfo();
+    ASSERT_EQ (info.exitCode, 0) << info.output;
+
+    const auto plugin = info.first ("plugin");
+    EXPECT_EQ (plugin.fields["name"], "Orvena Multiband Compressor");
+    EXPECT_EQ (plugin.fields["vendor"], "Morrick Engineering");
+    EXPECT_EQ (plugin.fields["version"], "1.0.12");
+    EXPECT_EQ (plugin.fields["category"], "Fx|Fx|Dynamics");
+    EXPECT_EQ (plugin.fields["format"], "VST3");
+
+    EXPECT_EQ (info.first ("factory").fields["vendor"], "Morrick Engineering");
+
+    // JUCE's class-id scheme: two fixed words, then the manufacturer and plug-in codes.
+    const auto manufacturer = fourCharCode ("Vlko");
+    const auto code = fourCharCode ("Vkvr");
+    const std::map<juce::String, juce::String> expectedIds {
+        { "Audio Module Class", velko::host::classIdFromWords (0xABCDEF01, 0x9182FAEB, manufacturer, code) },
+        { "Component Controller Class", velko::host::classIdFromWords (0xABCDEF01, 0x1234ABCD, manufacturer, code) },
+    };
+
+    const auto classes = info.all ("class");
+    ASSERT_EQ (classes.size(), 2u) << info.output;
+
+    for (const auto& entry : classes)
+    {
+        SCOPED_TRACE (entry.fields["kind"].toStdString());
+        ASSERT_EQ (expectedIds.count (entry.fields["kind"]), 1u);
+        EXPECT_EQ (entry.fields["id"], expectedIds.at (entry.fields["kind"]));
+        EXPECT_EQ (entry.fields["name"], "Orvena Multiband Compressor");
+        EXPECT_EQ (entry.fields["subCategories"], "Fx|Fx|Dynamics");
+        EXPECT_EQ (entry.fields["vendor"], "Morrick Engineering");
+        EXPECT_EQ (entry.fields["version"], "1.0.12");
+        // The SDK string is the one of the VST3 SDK that ships with the JUCE we build on.
+        EXPECT_TRUE (entry.fields["sdk"].startsWith ("VST 3.")) << entry.fields["sdk"];
+    }
+}
+
+TEST (HostBuses, MainStereoAndSidechainOffUntilEnabled)
+{
+    const auto& info = defaultInfo();
+    ASSERT_EQ (info.exitCode, 0) << info.output;
+
+    const auto buses = info.all ("bus");
+    ASSERT_EQ (buses.size(), 3u) << info.output;
+
+    struct ExpectedBus { const char* direction; const char* index; const char* name; const char* enabled; };
+    const ExpectedBus expected[] {
+        { "input", "0", "Input", "1" },
+        { "input", "1", "Sidechain", "0" },
+        { "output", "0", "Output", "1" },
+    };
+
+    for (size_t i = 0; i < buses.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].name);
+        EXPECT_EQ (buses[i].fields["direction"], expected[i].direction);
+        EXPECT_EQ (buses[i].fields["index"], expected[i].index);
+        EXPECT_EQ (buses[i].fields["name"], expected[i].name);
+        EXPECT_EQ (buses[i].fields["default"], "Stereo");
+        EXPECT_EQ (buses[i].fields["channels"], "2");
+        EXPECT_EQ (buses[i].fields["enabled"], expected[i].enabled);
+    }
+
+    const auto sidechain = info.first ("sidechain");
+    EXPECT_EQ (sidechain.fields["bus"], "Sidechain");
+    EXPECT_EQ (sidechain.fields["accepted"], "1");
+}
+
+TEST (HostProgramsAndTiming, OneDefaultProgramNoLatencyNoTail)
+{
+    const auto& info = defaultInfo();
+    ASSERT_EQ (info.exitCode, 0) << info.output;
+
+    const auto programs = info.all ("program");
+    ASSERT_EQ (programs.size(), 1u) << info.output;
+    EXPECT_EQ (programs[0].fields["name"], "Default");
+
+    EXPECT_EQ (info.first ("latency").fields["samples"], "0");
+    EXPECT_EQ (info.first ("tail").fields["seconds"].getDoubleValue(), 0.0);
+}
+
+//==============================================================================
+// The parameters as the host sees them, in order: name, group, texts at both ends of the
+// range and at the default, the normalised default and the VST3 step count.
+struct ParameterRow
+{
+    std::string name;
+    std::string group;
+    std::string minText;
+    std::string maxText;
+    std::string defaultText;
+    double defaultNormalised = 0.0;
+    int steps = 0;
+};
+
+void PrintTo (const ParameterRow& row, std::ostream* os) { *os << row.name; }
+
+double logNormalised (double value, double start, double end)
+{
+    return std::log (value / start) / std::log (end / start);
+}
+
+std::vector<ParameterRow> expectedParameters()
+{
+    std::vector<ParameterRow> rows;
+    const char* bands[] { "Low", "Low Mid", "High Mid", "High" };
+
+    for (int b = 0; b < 4; ++b)
+    {
+        const std::string band = bands[b];
+        const bool low = b == 0;
+
+        rows.push_back ({ band + " Threshold", band, "-60.0 dB", "0.0 dB", "-20.0 dB", 40.0 / 60.0, 0 });
+        rows.push_back ({ band + " Ratio", band, "1 : 1", "20 : 1", "2.5 : 1", logNormalised (2.5, 1.0, 20.0), 0 });
+        rows.push_back ({ band + " Attack", band, "0.10 ms", "200 ms", low ? "30.0 ms" : "10.0 ms",
+                          logNormalised (low ? 30.0 : 10.0, 0.1, 200.0), 0 });
+        rows.push_back ({ band + " Release", band, "10.0 ms", "2.00 s", low ? "200 ms" : "120 ms",
+                          logNormalised (low ? 200.0 : 120.0, 10.0, 2000.0), 0 });
+        rows.push_back ({ band + " Gain", band, "-24.0 dB", "+24.0 dB", "0.0 dB", 0.5, 0 });
+        rows.push_back ({ band + " Solo", band, "Off", "On", "Off", 0.0, 1 });
+        rows.push_back ({ band + " Bypass", band, "Off", "On", "Off", 0.0, 1 });
+    }
+
+    rows.push_back ({ "Crossover 1", "", "30.0 Hz", "500 Hz", "120 Hz", logNormalised (120.0, 30.0, 500.0), 0 });
+    rows.push_back ({ "Crossover 2", "", "200 Hz", "5.00 kHz", "1.00 kHz", logNormalised (1000.0, 200.0, 5000.0), 0 });
+    rows.push_back ({ "Crossover 3", "", "1.50 kHz", "16.0 kHz", "6.00 kHz", logNormalised (6000.0, 1500.0, 16000.0), 0 });
+    rows.push_back ({ "Phase Mode", "", "Dynamic", "Linear", "Dynamic", 0.0, 2 });
+    rows.push_back ({ "Mix", "", "0%", "100%", "100%", 1.0, 0 });
+    rows.push_back ({ "Output", "", "-24.0 dB", "+24.0 dB", "0.0 dB", 0.5, 0 });
+    rows.push_back ({ "Shelf Slope", "", "12 dB", "24 dB", "12 dB", 0.0, 1 });
+    rows.push_back ({ "Detection", "", "Peak", "RMS", "Peak", 0.0, 1 });
+    rows.push_back ({ "External Sidechain", "", "Off", "On", "Off", 0.0, 1 });
+    rows.push_back ({ "Bypass", "", "Off", "On", "Off", 0.0, 1 });
+    return rows;
+}
+
+TEST (HostParameters, AllParametersInOrder)
+{
+    const auto& info = defaultInfo();
+    ASSERT_EQ (info.exitCode, 0) << info.output;
+
+    const auto parameters = info.all ("parameter");
+    const auto expected = expectedParameters();
+    ASSERT_EQ (parameters.size(), expected.size()) << info.output;
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (parameters[i].fields["name"].toStdString(), expected[i].name) << "at index " << i;
+        EXPECT_EQ (parameters[i].fields["automatable"], "1") << expected[i].name;
+    }
+}
+
+class HostParameterTable : public ::testing::TestWithParam<ParameterRow> {};
+
+TEST_P (HostParameterTable, GroupRangeDefaultAndTexts)
+{
+    const auto& row = GetParam();
+    const auto& info = defaultInfo();
+    ASSERT_EQ (info.exitCode, 0) << info.output;
+
+    const auto byName = info.parametersByName();
+    const auto found = byName.find (juce::String (row.name));
+    ASSERT_NE (found, byName.end()) << "no parameter named " << row.name;
+    const auto& fields = found->second.fields;
+
+    EXPECT_EQ (fields["group"].toStdString(), row.group);
+    EXPECT_EQ (fields["steps"].getIntValue(), row.steps);
+    EXPECT_NEAR (fields["default"].getDoubleValue(), row.defaultNormalised, 1.0e-6);
+    EXPECT_NEAR (fields["value"].getDoubleValue(), row.defaultNormalised, 1.0e-6) << "a fresh instance sits at its default";
+    EXPECT_EQ (fields["defaultText"].toStdString(), row.defaultText);
+    EXPECT_EQ (fields["min"].toStdString(), row.minText);
+    EXPECT_EQ (fields["max"].toStdString(), row.maxText);
+}
+
+INSTANTIATE_TEST_SUITE_P (Kavri, HostParameterTable, ::testing::ValuesIn (expectedParameters()),
+                          [] (const ::testing::TestParamInfo<ParameterRow>& row)
+                          {
+                              auto name = row.param.name;
+                              name.erase (std::remove (name.begin(), name.end(), ' '), name.end());
+                              return name;
+                          });
+
+// Values typed as a user would, parsed by the plug-in, read back as the plug-in prints them.
+TEST (HostParameters, TypedValuesReadBackAsFormatted)
+{
+    struct Case { const char* assignment; const char* text; };
+    const Case cases[] {
+        { "Crossover 1=30", "30.0 Hz" },
+        { "Crossover 2=1.2k", "1.20 kHz" },
+        { "Crossover 3=12000", "12.0 kHz" },
+        { "Low Attack=15 ms", "15.0 ms" },
+        { "High Attack=0.1", "0.10 ms" },
+        { "Low Release=1.5 s", "1.50 s" },
+        { "Low Ratio=\xe2\x88\x9e : 1", "20 : 1" }, // "∞ : 1", clamped to the top of the range
+        { "Low Mid Ratio=1.96", "2 : 1" },
+        { "High Mid Ratio=2.5 : 1", "2.5 : 1" },
+        { "Low Threshold=-12,5 dB", "-12.5 dB" },
+        { "High Gain=1.5", "+1.5 dB" },
+        { "Output=-0.04", "0.0 dB" },
+        { "Mix=49.6", "50%" },
+        { "Phase Mode=Linear", "Linear" },
+        { "Shelf Slope=24 dB", "24 dB" },
+        { "Detection=RMS", "RMS" },
+        { "External Sidechain=On", "On" },
+    };
+
+    juce::StringArray args { "info", bundlePath };
+
+    for (const auto& c : cases)
+        args.addArray (juce::StringArray { "--set", juce::String::fromUTF8 (c.assignment) });
+
+    const auto run = runHost (args);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto sets = run.all ("set");
+    ASSERT_EQ (sets.size(), std::size (cases)) << run.output;
+
+    for (size_t i = 0; i < sets.size(); ++i)
+    {
+        const auto assignment = juce::String::fromUTF8 (cases[i].assignment);
+        SCOPED_TRACE (assignment.toStdString());
+        EXPECT_EQ (sets[i].fields["name"], assignment.upToFirstOccurrenceOf ("=", false, false));
+        EXPECT_EQ (sets[i].fields["text"], juce::String::fromUTF8 (cases[i].text));
+    }
+}
+
+//==============================================================================
+// A quiet signal: a -40 dBFS sine plus noise, different on every channel.
+juce::AudioBuffer<float> quietSignal (int channels, int samples, double sampleRate, juce::int64 seed)
+{
+    juce::AudioBuffer<float> signal (channels, samples);
+    juce::Random random (seed);
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            signal.setSample (c, i, 0.01f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 997.0 * i / sampleRate + c)
+                                        + 0.001f * (random.nextFloat() * 2.0f - 1.0f));
+
+    return signal;
+}
+
+struct RenderCase
+{
+    int channels;
+    int blockSize;
+};
+
+class HostRender : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P (HostRender, DefaultSettingsPassQuietAudioThroughUnchanged)
+{
+    const auto [channels, blockSize] = GetParam();
+    constexpr double sampleRate = 48000.0;
+    constexpr juce::int64 seed = 20261216;
+    SCOPED_TRACE ("noise seed " + std::to_string (seed));
+
+    const juce::TemporaryFile inFile (".wav"), outFile (".wav");
+    const auto input = quietSignal (channels, 24000, sampleRate, seed);
+    juce::String error;
+    ASSERT_TRUE (velko::host::writeWav (inFile.getFile(), input, sampleRate, error)) << error;
+
+    const auto run = runHost ({ "render", bundlePath, inFile.getFile().getFullPathName(),
+                                outFile.getFile().getFullPathName(), "--block", juce::String (blockSize) });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto report = run.first ("render");
+    EXPECT_EQ (report.fields["latency"], "0");
+    EXPECT_EQ (report.fields["samples"], juce::String (input.getNumSamples()));
+
+    juce::AudioBuffer<float> output;
+    double outputRate = 0.0;
+    ASSERT_TRUE (velko::host::readWav (outFile.getFile(), output, outputRate, error)) << error;
+    EXPECT_EQ (outputRate, sampleRate);
+    ASSERT_EQ (output.getNumChannels(), channels);
+    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+
+    for (int c = 0; c < channels; ++c)
+    {
+        float worst = 0.0f;
+        int worstAt = 0;
+
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const auto difference = std::abs (output.getSample (c, i) - input.getSample (c, i));
+
+            if (difference > worst)
+            {
+                worst = difference;
+                worstAt = i;
+            }
+        }
+
+        EXPECT_LE (worst, 1.0e-6f) << "channel " << c << ", sample " << worstAt;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Kavri, HostRender,
+                          ::testing::Values (RenderCase { 2, 512 }, RenderCase { 2, 333 }, RenderCase { 1, 64 }),
+                          [] (const ::testing::TestParamInfo<RenderCase>& render)
+                          {
+                              return std::to_string (render.param.channels) + "ch_block" + std::to_string (render.param.blockSize);
+                          });
+
+//==============================================================================
+TEST (HostState, SavedStateRestoresIntoAFreshInstance)
+{
+    // Normalised assignments, so that the state round trip does not depend on text parsing.
+    const char* assignments[] {
+        "Low Threshold=0.25n", "Low Mid Release=0.123n", "High Mid Ratio=0.8n", "High Gain=0.9n",
+        "High Solo=1n", "Crossover 2=0.3n", "Phase Mode=1n", "Mix=0.4n", "Detection=1n",
+        "External Sidechain=1n", "Bypass=1n",
+    };
+
+    const juce::TemporaryFile stateFile (".state");
+    juce::StringArray saveArgs { "info", bundlePath, "--save-state", stateFile.getFile().getFullPathName() };
+
+    for (auto* assignment : assignments)
+        saveArgs.addArray (juce::StringArray { "--set", assignment });
+
+    const auto saved = runHost (saveArgs);
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    ASSERT_TRUE (stateFile.getFile().existsAsFile());
+
+    const auto restored = runHost ({ "info", bundlePath, "--load-state", stateFile.getFile().getFullPathName() });
+    ASSERT_EQ (restored.exitCode, 0) << restored.output;
+
+    const auto before = saved.parametersByName();
+    const auto after = restored.parametersByName();
+    ASSERT_EQ (before.size(), 38u);
+    ASSERT_EQ (after.size(), 38u);
+
+    for (const auto& [name, record] : before)
+    {
+        SCOPED_TRACE (name.toStdString());
+        ASSERT_EQ (after.count (name), 1u);
+        EXPECT_NEAR (after.at (name).fields["value"].getDoubleValue(), record.fields["value"].getDoubleValue(), 1.0e-6);
+    }
+
+    // The restored instance really carries the changes, not just its defaults.
+    for (auto* assignment : assignments)
+    {
+        const auto name = juce::String (assignment).upToFirstOccurrenceOf ("=", false, false);
+        const auto expected = juce::String (assignment).fromFirstOccurrenceOf ("=", false, false).dropLastCharacters (1);
+        SCOPED_TRACE (name.toStdString());
+        EXPECT_NEAR (after.at (name).fields["value"].getDoubleValue(), expected.getDoubleValue(), 1.0e-5);
+    }
+}
+
+//==============================================================================
+TEST (HostCommandLine, HelpUsageAndFailures)
+{
+    const auto help = runHost ({ "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+    EXPECT_TRUE (help.output.contains ("velko_host info <bundle>"));
+
+    const auto missingBundle = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no such plug-in.vst3");
+    const juce::TemporaryFile unwritten (".wav");
+
+    struct Case { juce::StringArray args; int exitCode; const char* message; };
+    const Case cases[] {
+        { {}, 2, "usage" },
+        { { "frobnicate" }, 2, "unknown command" },
+        { { "info" }, 2, "usage" },
+        { { "info", bundlePath, "--block", "0" }, 2, "block size" },
+        { { "info", bundlePath, "--rate", "fast" }, 2, "sample rate" },
+        { { "info", bundlePath, "--colour", "red" }, 2, "unknown option" },
+        { { "info", bundlePath, "--set" }, 2, "missing value" },
+        { { "info", missingBundle.getFullPathName() }, 1, "error" },
+        { { "info", bundlePath, "--set", "Loudness=3" }, 1, "no parameter named \"Loudness\"" },
+        { { "info", bundlePath, "--set", "Mix" }, 1, "expected Name=value" },
+        { { "info", bundlePath, "--set", "Mix=1.5n" }, 1, "out of 0..1" },
+        { { "info", bundlePath, "--load-state", missingBundle.getFullPathName() }, 1, "cannot read state" },
+        { { "render", bundlePath, missingBundle.getFullPathName(), unwritten.getFile().getFullPathName() }, 1, "cannot read audio file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" ").toStdString());
+        const auto run = runHost (c.args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+        EXPECT_EQ (run.exitCode, c.exitCode) << run.output;
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+    }
+
+    EXPECT_FALSE (unwritten.getFile().existsAsFile()) << "a failed render writes no output";
+}
+
+} // namespace

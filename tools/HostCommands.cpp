@@ -1,0 +1,539 @@
+#include "tools/HostCommands.h"
+#include "tools/VelkoHost.h"
+#include "tools/Vst3Factory.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace velko::host
+{
+
+namespace
+{
+    constexpr int exitOk = 0;
+    constexpr int exitFailed = 1;
+    constexpr int exitUsage = 2;
+
+    constexpr int editorShownMs = 1000;
+    constexpr double settleSeconds = 0.25;
+
+    struct Options
+    {
+        juce::StringArray positional;
+        juce::StringArray assignments;
+        juce::String loadStatePath;
+        juce::String saveStatePath;
+        double sampleRate = 0.0; // 0: the input file's rate (render) or 48 kHz (info)
+        int blockSize = 512;
+    };
+
+    juce::String flat (const juce::String& value)
+    {
+        return value.replaceCharacters ("\t\r\n", "   ");
+    }
+
+    juce::String number (double value)
+    {
+        return juce::String::formatted ("%.9g", value);
+    }
+
+    juce::String flag (bool value)
+    {
+        return value ? "1" : "0";
+    }
+
+    /** Builds the ordered fields of one report line. */
+    struct Fields
+    {
+        Fields& add (const juce::String& key, const juce::String& value)
+        {
+            pairs.set (key, value);
+            return *this;
+        }
+
+        juce::StringPairArray pairs { false };
+    };
+
+    void emit (juce::OutputStream& out, const juce::String& record, const Fields& fields)
+    {
+        out << reportLine (record, fields.pairs) << "\n";
+    }
+
+    bool parseOptions (const juce::StringArray& args, int first, Options& options, juce::String& error)
+    {
+        for (int i = first; i < args.size(); ++i)
+        {
+            const auto& arg = args[i];
+
+            if (! arg.startsWith ("--"))
+            {
+                options.positional.add (arg);
+                continue;
+            }
+
+            if (i + 1 >= args.size())
+            {
+                error = "missing value after " + arg;
+                return false;
+            }
+
+            const auto value = args[++i];
+
+            if (arg == "--set")
+            {
+                options.assignments.add (value);
+            }
+            else if (arg == "--load-state")
+            {
+                options.loadStatePath = value;
+            }
+            else if (arg == "--save-state")
+            {
+                options.saveStatePath = value;
+            }
+            else if (arg == "--block")
+            {
+                options.blockSize = value.getIntValue();
+
+                if (! value.containsOnly ("0123456789") || options.blockSize < 1 || options.blockSize > 65536)
+                {
+                    error = "block size must be 1 to 65536: " + value;
+                    return false;
+                }
+            }
+            else if (arg == "--rate")
+            {
+                options.sampleRate = value.getDoubleValue();
+
+                if (! value.containsOnly ("0123456789.") || options.sampleRate < 8000.0 || options.sampleRate > 768000.0)
+                {
+                    error = "sample rate must be 8000 to 768000: " + value;
+                    return false;
+                }
+            }
+            else
+            {
+                error = "unknown option " + arg;
+                return false;
+            }
+        }
+
+        return true;
+    }
+
+    juce::File fileArgument (const juce::String& path)
+    {
+        return normalisedFile (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+    }
+
+    bool applyStateAndAssignments (juce::AudioPluginInstance& instance, const Options& options,
+                                   juce::OutputStream& out, juce::OutputStream& err)
+    {
+        juce::String error;
+
+        if (options.loadStatePath.isNotEmpty())
+        {
+            const auto file = fileArgument (options.loadStatePath);
+
+            if (! loadState (instance, file, error))
+            {
+                err << "error: " << error << "\n";
+                return false;
+            }
+
+            emit (out, "state", Fields().add ("loaded", file.getFullPathName()));
+        }
+
+        for (const auto& assignment : options.assignments)
+        {
+            if (! applyAssignment (instance, assignment, error))
+            {
+                err << "error: " << error << "\n";
+                return false;
+            }
+
+            auto* parameter = findParameter (instance, assignment.upToFirstOccurrenceOf ("=", false, false).trim());
+            emit (out, "set", Fields().add ("name", parameter->getName (1024))
+                                      .add ("value", number (parameter->getValue()))
+                                      .add ("text", parameter->getText (parameter->getValue(), 1024)));
+        }
+
+        return true;
+    }
+
+    bool saveStateIfAsked (juce::AudioPluginInstance& instance, const Options& options,
+                           juce::OutputStream& out, juce::OutputStream& err)
+    {
+        if (options.saveStatePath.isEmpty())
+            return true;
+
+        const auto file = fileArgument (options.saveStatePath);
+        juce::String error;
+
+        if (! saveState (instance, file, error))
+        {
+            err << "error: " << error << "\n";
+            return false;
+        }
+
+        emit (out, "state", Fields().add ("saved", file.getFullPathName()));
+        return true;
+    }
+
+    int runInfo (const Options& options, juce::OutputStream& out, juce::OutputStream& err)
+    {
+        if (options.positional.size() != 1)
+        {
+            err << "usage: velko_host info <bundle> [options]\n";
+            return exitUsage;
+        }
+
+        const auto bundle = fileArgument (options.positional[0]);
+        const auto sampleRate = options.sampleRate > 0.0 ? options.sampleRate : 48000.0;
+        juce::String error;
+
+        Vst3FactoryInfo factory;
+
+        if (! readFactory (bundle, factory, error))
+        {
+            err << "error: " << error << "\n";
+            return exitFailed;
+        }
+
+        auto loaded = loadPlugin (bundle, sampleRate, options.blockSize, error);
+
+        if (loaded == nullptr)
+        {
+            err << "error: " << error << "\n";
+            return exitFailed;
+        }
+
+        auto& instance = *loaded->instance;
+        const auto& description = loaded->description;
+
+        emit (out, "plugin", Fields().add ("name", description.name)
+                                     .add ("vendor", description.manufacturerName)
+                                     .add ("version", description.version)
+                                     .add ("category", description.category)
+                                     .add ("format", description.pluginFormatName)
+                                     .add ("uid", juce::String::toHexString (description.uniqueId)));
+
+        emit (out, "factory", Fields().add ("vendor", factory.vendor)
+                                      .add ("url", factory.url)
+                                      .add ("email", factory.email));
+
+        for (const auto& entry : factory.classes)
+            emit (out, "class", Fields().add ("kind", entry.kind)
+                                        .add ("id", entry.classId)
+                                        .add ("name", entry.name)
+                                        .add ("subCategories", entry.subCategories)
+                                        .add ("vendor", entry.vendor)
+                                        .add ("version", entry.version)
+                                        .add ("sdk", entry.sdkVersion));
+
+        for (const auto& bus : describeBuses (instance))
+            emit (out, "bus", Fields().add ("direction", bus.isInput ? "input" : "output")
+                                      .add ("index", juce::String (bus.index))
+                                      .add ("name", bus.name)
+                                      .add ("default", bus.defaultLayout)
+                                      .add ("channels", juce::String (bus.defaultChannels))
+                                      .add ("enabled", flag (bus.enabled)));
+
+        if (instance.getBusCount (true) > 1)
+            emit (out, "sidechain", Fields().add ("bus", instance.getBus (true, 1)->getName())
+                                            .add ("accepted", flag (probeSidechain (instance))));
+
+        if (! applyStateAndAssignments (instance, options, out, err))
+            return exitFailed;
+
+        const auto programs = readProgramNames (instance);
+
+        for (int i = 0; i < programs.size(); ++i)
+            emit (out, "program", Fields().add ("index", juce::String (i)).add ("name", programs[i]));
+
+        prepareAndReadLatency (instance, sampleRate, options.blockSize);
+        const auto latency = settleAndReadLatency (instance, options.blockSize, settleSeconds);
+
+        for (const auto& parameter : describeParameters (instance))
+            emit (out, "parameter", Fields().add ("index", juce::String (parameter.index))
+                                            .add ("id", parameter.id)
+                                            .add ("name", parameter.name)
+                                            .add ("group", parameter.group)
+                                            .add ("value", number (parameter.value))
+                                            .add ("text", parameter.text)
+                                            .add ("default", number (parameter.defaultValue))
+                                            .add ("defaultText", parameter.defaultText)
+                                            .add ("min", parameter.minText)
+                                            .add ("max", parameter.maxText)
+                                            .add ("steps", juce::String (parameter.steps))
+                                            .add ("label", parameter.label)
+                                            .add ("automatable", flag (parameter.automatable)));
+
+        emit (out, "latency", Fields().add ("samples", juce::String (latency))
+                                      .add ("rate", number (sampleRate))
+                                      .add ("block", juce::String (options.blockSize)));
+
+        emit (out, "tail", Fields().add ("seconds", number (instance.getTailLengthSeconds())));
+
+        const bool saved = saveStateIfAsked (instance, options, out, err);
+        instance.releaseResources();
+        return saved ? exitOk : exitFailed;
+    }
+
+    bool matchMainBuses (juce::AudioPluginInstance& instance, int channels)
+    {
+        const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
+
+        if (set.isDisabled() || instance.getBusCount (true) == 0 || instance.getBusCount (false) == 0)
+            return false;
+
+        auto layout = instance.getBusesLayout();
+        layout.getChannelSet (true, 0) = set;
+        layout.getChannelSet (false, 0) = set;
+
+        return instance.getBusesLayout() == layout || instance.setBusesLayout (layout);
+    }
+
+    int runRender (const Options& options, juce::OutputStream& out, juce::OutputStream& err)
+    {
+        if (options.positional.size() != 3)
+        {
+            err << "usage: velko_host render <bundle> <in.wav> <out.wav> [options]\n";
+            return exitUsage;
+        }
+
+        const auto bundle = fileArgument (options.positional[0]);
+        const auto inputFile = fileArgument (options.positional[1]);
+        const auto outputFile = fileArgument (options.positional[2]);
+        juce::String error;
+
+        juce::AudioBuffer<float> input;
+        double fileRate = 0.0;
+
+        if (! readWav (inputFile, input, fileRate, error))
+        {
+            err << "error: " << error << "\n";
+            return exitFailed;
+        }
+
+        const auto sampleRate = options.sampleRate > 0.0 ? options.sampleRate : fileRate;
+        auto loaded = loadPlugin (bundle, sampleRate, options.blockSize, error);
+
+        if (loaded == nullptr)
+        {
+            err << "error: " << error << "\n";
+            return exitFailed;
+        }
+
+        auto& instance = *loaded->instance;
+
+        if (! matchMainBuses (instance, input.getNumChannels()))
+        {
+            err << "error: the plug-in does not accept " << input.getNumChannels() << " channel(s) in and out\n";
+            return exitFailed;
+        }
+
+        if (! applyStateAndAssignments (instance, options, out, err))
+            return exitFailed;
+
+        // A file render is an offline bounce, as a host's export would run it.
+        instance.setNonRealtime (true);
+        prepareAndReadLatency (instance, sampleRate, options.blockSize);
+
+        juce::AudioBuffer<float> output;
+        renderBuffer (instance, input, output, options.blockSize);
+
+        // The latency in force at the end of the file, once any report the plug-in made
+        // while processing has arrived.
+        pumpMessages (100);
+        const auto latency = instance.getLatencySamples();
+
+        if (! writeWav (outputFile, output, sampleRate, error))
+        {
+            err << "error: " << error << "\n";
+            return exitFailed;
+        }
+
+        emit (out, "render", Fields().add ("in", inputFile.getFullPathName())
+                                     .add ("out", outputFile.getFullPathName())
+                                     .add ("samples", juce::String (output.getNumSamples()))
+                                     .add ("channels", juce::String (output.getNumChannels()))
+                                     .add ("rate", number (sampleRate))
+                                     .add ("block", juce::String (options.blockSize))
+                                     .add ("latency", juce::String (latency)));
+
+        const bool saved = saveStateIfAsked (instance, options, out, err);
+        instance.releaseResources();
+        return saved ? exitOk : exitFailed;
+    }
+
+    int runEditor (const Options& options, juce::OutputStream& out, juce::OutputStream& err)
+    {
+        if (options.positional.size() != 1)
+        {
+            err << "usage: velko_host editor <bundle> [options]\n";
+            return exitUsage;
+        }
+
+        const auto sampleRate = options.sampleRate > 0.0 ? options.sampleRate : 48000.0;
+        juce::String error;
+        auto loaded = loadPlugin (fileArgument (options.positional[0]), sampleRate, options.blockSize, error);
+
+        if (loaded == nullptr)
+        {
+            err << "error: " << error << "\n";
+            return exitFailed;
+        }
+
+        auto& instance = *loaded->instance;
+
+        if (! applyStateAndAssignments (instance, options, out, err))
+            return exitFailed;
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+
+        if (editor == nullptr)
+        {
+            err << "error: the plug-in has no editor\n";
+            return exitFailed;
+        }
+
+        int width = 0, height = 0;
+        bool shown = false;
+
+        {
+            juce::DocumentWindow window (loaded->description.name, juce::Colours::black, 0, true);
+            window.setContentNonOwned (editor.get(), true);
+            window.setVisible (true);
+            pumpMessages (editorShownMs);
+
+            width = editor->getWidth();
+            height = editor->getHeight();
+            shown = window.isOnDesktop() && window.isShowing();
+
+            window.clearContentComponent();
+        }
+
+        editor.reset();
+        pumpMessages (20);
+
+        emit (out, "editor", Fields().add ("width", juce::String (width))
+                                     .add ("height", juce::String (height))
+                                     .add ("shown", flag (shown)));
+
+        if (! shown || width <= 0 || height <= 0)
+        {
+            err << "error: the editor did not show\n";
+            return exitFailed;
+        }
+
+        return saveStateIfAsked (instance, options, out, err) ? exitOk : exitFailed;
+    }
+} // namespace
+
+juce::String reportLine (const juce::String& record, const juce::StringPairArray& fields)
+{
+    auto line = flat (record);
+
+    for (const auto& key : fields.getAllKeys())
+        line << "\t" << flat (key) << "=" << flat (fields[key]);
+
+    return line;
+}
+
+juce::String parseReportLine (const juce::String& line, juce::StringPairArray& fields)
+{
+    auto parts = juce::StringArray::fromTokens (line.trimCharactersAtEnd ("\r\n"), "\t", {});
+
+    if (parts.isEmpty())
+        return {};
+
+    for (int i = 1; i < parts.size(); ++i)
+        fields.set (parts[i].upToFirstOccurrenceOf ("=", false, false),
+                    parts[i].fromFirstOccurrenceOf ("=", false, false));
+
+    return parts[0];
+}
+
+juce::String helpText()
+{
+    return
+        "velko_host: a command-line VST3 host for testing plug-ins.\n"
+        "\n"
+        "usage:\n"
+        "  velko_host info <bundle> [options]\n"
+        "      Loads the bundle and prints what a host sees: the plug-in's description, the\n"
+        "      factory's classes (class ids, sub-categories, SDK version), the buses and\n"
+        "      whether the plug-in accepts its second input (sidechain) enabled in stereo, the\n"
+        "      programs, every parameter, and the latency and tail after preparing and\n"
+        "      playing 0.25 s of silence.\n"
+        "  velko_host render <bundle> <in.wav> <out.wav> [options]\n"
+        "      Processes in.wav offline through the plug-in (main buses set to the file's\n"
+        "      channel count) and writes out.wav as 32-bit float at the same length. The\n"
+        "      output is not shifted by the plug-in's latency; the latency in force at the\n"
+        "      end is printed.\n"
+        "  velko_host editor <bundle> [options]\n"
+        "      Opens the plug-in's editor in a window for one second, closes it and prints\n"
+        "      its size. Needs an X display (see scripts/xvfb-run.sh).\n"
+        "  velko_host --help\n"
+        "\n"
+        "options:\n"
+        "  --set \"Name=value\"   set the parameter of that name (repeatable, applied in order);\n"
+        "                       value is a text the plug-in parses (\"-30 dB\", \"Linear\", \"On\")\n"
+        "                       or a normalised value 0..1 with the suffix n (\"0.25n\")\n"
+        "  --load-state <file>  restore a state saved by --save-state (applied before --set)\n"
+        "  --save-state <file>  save the plug-in's state after everything else\n"
+        "  --rate <Hz>          sample rate (info, editor: 48000; render: the file's rate)\n"
+        "  --block <samples>    maximum block size, 1..65536 (default 512)\n"
+        "\n"
+        "output: one record per line, the record name, then tab-separated key=value fields:\n"
+        "  plugin     name vendor version category format uid\n"
+        "  factory    vendor url email\n"
+        "  class      kind id name subCategories vendor version sdk\n"
+        "  bus        direction index name default channels enabled\n"
+        "  sidechain  bus accepted\n"
+        "  program    index name\n"
+        "  parameter  index id name group value text default defaultText min max steps label automatable\n"
+        "             (value and default are normalised; min and max are the texts at 0 and 1;\n"
+        "              group is the group path joined by |; steps is 0 for continuous parameters)\n"
+        "  latency    samples rate block\n"
+        "  tail       seconds\n"
+        "  set        name value text\n"
+        "  state      loaded | saved\n"
+        "  render     in out samples channels rate block latency\n"
+        "  editor     width height shown\n"
+        "Errors go to stderr. Exit code: 0 success, 1 failure, 2 usage error.\n";
+}
+
+int runCommandLine (const juce::StringArray& args, juce::OutputStream& out, juce::OutputStream& err)
+{
+    if (args.isEmpty())
+    {
+        err << helpText();
+        return exitUsage;
+    }
+
+    const auto command = args[0];
+
+    if (command == "--help" || command == "-h" || command == "help")
+    {
+        out << helpText();
+        return exitOk;
+    }
+
+    Options options;
+    juce::String error;
+
+    if (! parseOptions (args, 1, options, error))
+    {
+        err << "error: " << error << "\n";
+        return exitUsage;
+    }
+
+    if (command == "info")   return runInfo (options, out, err);
+    if (command == "render") return runRender (options, out, err);
+    if (command == "editor") return runEditor (options, out, err);
+
+    err << "error: unknown command " << command << " (see velko_host --help)\n";
+    return exitUsage;
+}
+
+} // namespace velko::host

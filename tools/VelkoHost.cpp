@@ -1,0 +1,364 @@
+#include "tools/VelkoHost.h"
+#include "tools/Vst3Factory.h"
+#include <limits>
+#include <map>
+
+namespace juce
+{
+// JUCE's own dispatcher of one round of pending messages (the one its Linux plug-in message
+// thread uses as well). JUCE 7 offers no public way to run the loop for a while without
+// modal loops, which this build leaves off.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace velko::host
+{
+
+void pumpMessages (int milliseconds)
+{
+    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+
+    do
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    while (juce::Time::getMillisecondCounterHiRes() < end);
+}
+
+std::unique_ptr<LoadedPlugin> loadPlugin (const juce::File& bundleToLoad, double sampleRate, int blockSize,
+                                          juce::String& error)
+{
+    const auto bundle = normalisedFile (bundleToLoad);
+
+    if (! bundle.isDirectory())
+    {
+        error = "not a VST3 bundle: " + bundle.getFullPathName();
+        return {};
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.isEmpty())
+    {
+        error = "no VST3 plug-in class found in " + bundle.getFullPathName();
+        return {};
+    }
+
+    auto loaded = std::make_unique<LoadedPlugin>();
+    loaded->description = *types.getFirst();
+    loaded->instance = format.createInstanceFromDescription (loaded->description, sampleRate, blockSize, error);
+
+    if (loaded->instance == nullptr)
+    {
+        if (error.isEmpty())
+            error = "the plug-in could not be instantiated";
+
+        return {};
+    }
+
+    // Let the controller's initial messages arrive before anyone reads values.
+    pumpMessages (20);
+    return loaded;
+}
+
+std::vector<BusInfo> describeBuses (juce::AudioPluginInstance& instance)
+{
+    std::vector<BusInfo> buses;
+
+    for (const bool isInput : { true, false })
+    {
+        for (int i = 0; i < instance.getBusCount (isInput); ++i)
+        {
+            const auto* bus = instance.getBus (isInput, i);
+            BusInfo info;
+            info.isInput = isInput;
+            info.index = i;
+            info.name = bus->getName();
+            info.defaultLayout = bus->getDefaultLayout().getDescription();
+            info.defaultChannels = bus->getDefaultLayout().size();
+            info.enabled = bus->isEnabled();
+            buses.push_back (info);
+        }
+    }
+
+    return buses;
+}
+
+bool probeSidechain (juce::AudioPluginInstance& instance)
+{
+    if (instance.getBusCount (true) < 2)
+        return false;
+
+    const auto previous = instance.getBusesLayout();
+    auto request = previous;
+    request.getChannelSet (true, 1) = juce::AudioChannelSet::stereo();
+
+    const bool accepted = instance.setBusesLayout (request)
+                          && instance.getBus (true, 1)->isEnabled()
+                          && instance.getChannelLayoutOfBus (true, 1) == juce::AudioChannelSet::stereo();
+
+    instance.setBusesLayout (previous);
+    return accepted;
+}
+
+namespace
+{
+    void collectGroups (const juce::AudioProcessorParameterGroup& group, const juce::String& path,
+                        std::map<const juce::AudioProcessorParameter*, juce::String>& groupOf)
+    {
+        for (const auto* node : group)
+        {
+            if (const auto* parameter = node->getParameter())
+            {
+                groupOf[parameter] = path;
+            }
+            else if (const auto* child = node->getGroup())
+            {
+                const auto childPath = path.isEmpty() ? child->getName() : path + "|" + child->getName();
+                collectGroups (*child, childPath, groupOf);
+            }
+        }
+    }
+
+    juce::String idOf (const juce::AudioProcessorParameter& parameter)
+    {
+        if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
+            return hosted->getParameterID();
+
+        return juce::String (parameter.getParameterIndex());
+    }
+} // namespace
+
+std::vector<ParameterInfo> describeParameters (juce::AudioPluginInstance& instance)
+{
+    std::map<const juce::AudioProcessorParameter*, juce::String> groupOf;
+    collectGroups (instance.getParameterTree(), {}, groupOf);
+
+    std::vector<ParameterInfo> parameters;
+    constexpr int textLength = 1024;
+
+    for (auto* parameter : instance.getParameters())
+    {
+        ParameterInfo info;
+        info.index = parameter->getParameterIndex();
+        info.id = idOf (*parameter);
+        info.name = parameter->getName (textLength);
+        info.group = groupOf[parameter];
+        info.value = parameter->getValue();
+        info.text = parameter->getText (info.value, textLength);
+        info.defaultValue = parameter->getDefaultValue();
+        info.defaultText = parameter->getText (info.defaultValue, textLength);
+        info.minText = parameter->getText (0.0f, textLength);
+        info.maxText = parameter->getText (1.0f, textLength);
+        info.steps = parameter->isDiscrete() ? parameter->getNumSteps() - 1 : 0;
+        info.label = parameter->getLabel();
+        info.automatable = parameter->isAutomatable();
+        parameters.push_back (info);
+    }
+
+    return parameters;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (1024) == name)
+            return parameter;
+
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (1024).equalsIgnoreCase (name))
+            return parameter;
+
+    return nullptr;
+}
+
+bool applyAssignment (juce::AudioPluginInstance& instance, const juce::String& assignment, juce::String& error)
+{
+    if (! assignment.contains ("="))
+    {
+        error = "expected Name=value: " + assignment;
+        return false;
+    }
+
+    const auto name = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto value = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
+    auto* parameter = findParameter (instance, name);
+
+    if (parameter == nullptr)
+    {
+        error = "no parameter named \"" + name + "\"";
+        return false;
+    }
+
+    float normalised = 0.0f;
+    const auto number = value.dropLastCharacters (1).trim();
+
+    if (value.endsWithChar ('n') && number.isNotEmpty() && number.containsOnly ("0123456789.+-eE"))
+    {
+        normalised = number.getFloatValue();
+
+        if (! (normalised >= 0.0f && normalised <= 1.0f))
+        {
+            error = "normalised value out of 0..1: " + value;
+            return false;
+        }
+    }
+    else
+    {
+        normalised = juce::jlimit (0.0f, 1.0f, parameter->getValueForText (value));
+    }
+
+    parameter->setValueNotifyingHost (normalised);
+    return true;
+}
+
+int prepareAndReadLatency (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
+{
+    instance.prepareToPlay (sampleRate, blockSize);
+
+    // A latency the plug-in reports while it prepares, or just after, reaches a JUCE host
+    // through restartComponent and an asynchronous update: read it only after those arrived.
+    pumpMessages (100);
+    return instance.getLatencySamples();
+}
+
+int settleAndReadLatency (juce::AudioPluginInstance& instance, int blockSize, double seconds)
+{
+    const auto numSamples = juce::roundToInt (seconds * instance.getSampleRate());
+    juce::AudioBuffer<float> silence (juce::jmax (1, instance.getTotalNumInputChannels()), numSamples), output;
+    silence.clear();
+    renderBuffer (instance, silence, output, blockSize);
+
+    pumpMessages (100);
+    return instance.getLatencySamples();
+}
+
+bool saveState (juce::AudioPluginInstance& instance, const juce::File& file, juce::String& error)
+{
+    // Parameter changes travel to the plug-in's controller on a timer: deliver them first.
+    pumpMessages (50);
+
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+
+    if (state.isEmpty())
+    {
+        error = "the plug-in returned an empty state";
+        return false;
+    }
+
+    if (! file.replaceWithData (state.getData(), state.getSize()))
+    {
+        error = "cannot write " + file.getFullPathName();
+        return false;
+    }
+
+    return true;
+}
+
+bool loadState (juce::AudioPluginInstance& instance, const juce::File& file, juce::String& error)
+{
+    juce::MemoryBlock state;
+
+    if (! file.existsAsFile() || ! file.loadFileAsData (state) || state.isEmpty())
+    {
+        error = "cannot read state from " + file.getFullPathName();
+        return false;
+    }
+
+    instance.setStateInformation (state.getData(), (int) state.getSize());
+    pumpMessages (50);
+    return true;
+}
+
+void renderBuffer (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
+                   juce::AudioBuffer<float>& output, int blockSize)
+{
+    const int numSamples = input.getNumSamples();
+    const int inputs = juce::jmin (input.getNumChannels(), instance.getTotalNumInputChannels());
+    const int mainOutputs = instance.getMainBusNumOutputChannels();
+    const int bufferChannels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+
+    juce::AudioBuffer<float> block (bufferChannels, blockSize);
+    juce::MidiBuffer midi;
+    output.setSize (mainOutputs, numSamples);
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const int length = juce::jmin (blockSize, numSamples - start);
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), bufferChannels, length);
+        view.clear();
+
+        for (int channel = 0; channel < inputs; ++channel)
+            view.copyFrom (channel, 0, input, channel, start, length);
+
+        instance.processBlock (view, midi);
+        midi.clear();
+
+        for (int channel = 0; channel < mainOutputs; ++channel)
+            output.copyFrom (channel, start, view, channel, 0, length);
+    }
+}
+
+bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+    {
+        error = "cannot read audio file " + file.getFullPathName();
+        return false;
+    }
+
+    if (reader->lengthInSamples > std::numeric_limits<int>::max())
+    {
+        error = "audio file too long: " + file.getFullPathName();
+        return false;
+    }
+
+    buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    sampleRate = reader->sampleRate;
+    return true;
+}
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+
+    if (stream == nullptr)
+    {
+        error = "cannot write " + file.getFullPathName();
+        return false;
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+
+    if (writer == nullptr)
+    {
+        error = "cannot create a WAV writer for " + file.getFullPathName();
+        return false;
+    }
+
+    stream.release(); // the writer owns the stream now
+
+    if (! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+    {
+        error = "writing failed: " + file.getFullPathName();
+        return false;
+    }
+
+    return true;
+}
+
+} // namespace velko::host

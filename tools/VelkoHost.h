@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <memory>
+#include <vector>
+
+namespace velko::host
+{
+
+/** Runs this thread's JUCE message loop for the given time. A JUCE host learns of some
+    plug-in changes (latency, parameter values sent to the controller) only through
+    asynchronous messages, so the host pumps before it reads them. Message thread only.
+*/
+void pumpMessages (int milliseconds);
+
+/** A plug-in instance loaded from a VST3 bundle, with the description JUCE made of it. */
+struct LoadedPlugin
+{
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+/** Loads the first effect class of a VST3 bundle through JUCE's VST3 hosting. */
+std::unique_ptr<LoadedPlugin> loadPlugin (const juce::File& bundle, double sampleRate, int blockSize,
+                                          juce::String& error);
+
+struct BusInfo
+{
+    bool isInput = true;
+    int index = 0;
+    juce::String name;
+    juce::String defaultLayout;
+    int defaultChannels = 0;
+    bool enabled = false;
+};
+
+std::vector<BusInfo> describeBuses (juce::AudioPluginInstance& instance);
+
+/** Asks the plug-in to enable its second input bus in stereo, reports whether it accepted
+    (the bus is then enabled with two channels), and restores the previous layout.
+    Call before the plug-in is prepared.
+*/
+bool probeSidechain (juce::AudioPluginInstance& instance);
+
+struct ParameterInfo
+{
+    int index = 0;
+    juce::String id;            // the VST3 parameter id, a number
+    juce::String name;
+    juce::String group;         // group path, names joined by "|"; empty outside any group
+    float value = 0.0f;         // normalised
+    juce::String text;
+    float defaultValue = 0.0f;  // normalised
+    juce::String defaultText;
+    juce::String minText;       // text at normalised 0
+    juce::String maxText;       // text at normalised 1
+    int steps = 0;              // VST3 step count: 0 for continuous parameters
+    juce::String label;
+    bool automatable = true;
+};
+
+std::vector<ParameterInfo> describeParameters (juce::AudioPluginInstance& instance);
+
+/** The parameter of that name (exact match first, then ignoring case), or null. */
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name);
+
+/** Sets a parameter from an assignment "Name=value". The value is a text the plug-in parses
+    ("-30 dB", "Linear", "On"), or a normalised value with the suffix "n" ("0.25n").
+    The change reaches the plug-in with the next pumped messages or processed block.
+*/
+bool applyAssignment (juce::AudioPluginInstance& instance, const juce::String& assignment, juce::String& error);
+
+/** Prepares the plug-in, pumps messages until its latency report has arrived, and returns it. */
+int prepareAndReadLatency (juce::AudioPluginInstance& instance, double sampleRate, int blockSize);
+
+/** Runs silence through the prepared plug-in for a while, then pumps messages and returns the
+    latency. A plug-in may report a latency that follows from its parameters only from its
+    audio callback (a change of processing mode takes effect there), so a host learns it
+    only after it has played some blocks.
+*/
+int settleAndReadLatency (juce::AudioPluginInstance& instance, int blockSize, double seconds);
+
+bool saveState (juce::AudioPluginInstance& instance, const juce::File& file, juce::String& error);
+bool loadState (juce::AudioPluginInstance& instance, const juce::File& file, juce::String& error);
+
+/** Processes the whole input through the (prepared) plug-in in blocks of at most blockSize;
+    the output has the main output bus's channel count and the input's length. The input's
+    first channels feed the main input bus; further channels feed the next enabled input
+    buses (the sidechain) in order; input channels the plug-in does not take are dropped.
+*/
+void renderBuffer (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
+                   juce::AudioBuffer<float>& output, int blockSize);
+
+bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error);
+
+/** Writes 32-bit float WAV, so that a render is compared without quantisation. */
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error);
+
+} // namespace velko::host

@@ -1,0 +1,243 @@
+#include "tools/Vst3Factory.h"
+#include <filesystem>
+
+// Only the interface headers of the SDK that JUCE's hosting already compiles: the calls below go
+// through the interfaces' virtual tables and the header-defined interface ids, nothing needs linking.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wall", "-Wextra", "-Wshadow", "-Wconversion", "-Wsign-conversion",
+                                     "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant", "-Wunused-parameter",
+                                     "-Wold-style-cast", "-Wcast-align", "-Wfloat-equal", "-Wpedantic")
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+namespace velko::host
+{
+
+namespace
+{
+    constexpr const char* moduleArchitecture =
+       #if defined (__x86_64__)
+        "x86_64";
+       #elif defined (__aarch64__)
+        "aarch64";
+       #elif defined (__i386__)
+        "i386";
+       #elif defined (__arm__)
+        "armv7l";
+       #else
+        "";
+       #endif
+
+    juce::String hexOf (const Steinberg::TUID id)
+    {
+        juce::String text;
+
+        for (int i = 0; i < 16; ++i)
+            text << juce::String::toHexString ((int) (juce::uint8) id[i]).paddedLeft ('0', 2);
+
+        return text.toUpperCase();
+    }
+
+    // Fixed-size char fields of the SDK structs are not guaranteed to be terminated.
+    template <size_t size>
+    juce::String fromField (const Steinberg::char8 (&field)[size])
+    {
+        return juce::String::fromUTF8 (field, (int) ::strnlen (field, size)).trim();
+    }
+
+    juce::String fromString128 (const Steinberg::Vst::String128 text)
+    {
+        juce::String result;
+
+        for (int i = 0; i < 128 && text[i] != 0; ++i)
+            result += (juce::juce_wchar) (juce::uint16) text[i];
+
+        return result;
+    }
+
+    /** Releases an interface pointer obtained from the module when it goes out of scope. */
+    template <typename Interface>
+    struct Held
+    {
+        Interface* ptr = nullptr;
+        ~Held() { if (ptr != nullptr) ptr->release(); }
+        Interface* operator->() const { return ptr; }
+        void** out() { return reinterpret_cast<void**> (&ptr); }
+    };
+} // namespace
+
+juce::String classIdFromWords (juce::uint32 w1, juce::uint32 w2, juce::uint32 w3, juce::uint32 w4)
+{
+    juce::String text;
+
+    for (auto word : { w1, w2, w3, w4 })
+        text << juce::String::toHexString ((juce::int64) word).paddedLeft ('0', 8);
+
+    return text.toUpperCase();
+}
+
+juce::File normalisedFile (const juce::File& file)
+{
+    const auto path = std::filesystem::path (file.getFullPathName().toStdString()).lexically_normal();
+    return juce::File (juce::String (path.string()));
+}
+
+juce::File findModuleBinary (const juce::File& bundleToFind)
+{
+    const auto bundle = normalisedFile (bundleToFind);
+    const auto name = bundle.getFileNameWithoutExtension() + ".so";
+    return bundle.getChildFile ("Contents")
+                 .getChildFile (juce::String (moduleArchitecture) + "-linux")
+                 .getChildFile (name);
+}
+
+bool readFactory (const juce::File& bundle, Vst3FactoryInfo& info, juce::String& error)
+{
+    const auto binary = findModuleBinary (bundle);
+
+    if (! binary.existsAsFile())
+    {
+        error = "no module binary in bundle: " + binary.getFullPathName();
+        return false;
+    }
+
+    juce::DynamicLibrary library;
+
+    if (! library.open (binary.getFullPathName()))
+    {
+        error = "cannot open module: " + binary.getFullPathName();
+        return false;
+    }
+
+    using EntryFunction = bool (*) (void*);
+    using ExitFunction = bool (*)();
+    using FactoryFunction = Steinberg::IPluginFactory* (PLUGIN_API*)();
+
+    auto* moduleEntry = reinterpret_cast<EntryFunction> (library.getFunction ("ModuleEntry"));
+    auto* moduleExit = reinterpret_cast<ExitFunction> (library.getFunction ("ModuleExit"));
+    auto* getFactory = reinterpret_cast<FactoryFunction> (library.getFunction ("GetPluginFactory"));
+
+    if (moduleEntry == nullptr || moduleExit == nullptr || getFactory == nullptr)
+    {
+        error = "module does not export ModuleEntry, ModuleExit and GetPluginFactory";
+        return false;
+    }
+
+    if (! moduleEntry (library.getNativeHandle()))
+    {
+        error = "ModuleEntry failed";
+        return false;
+    }
+
+    bool ok = true;
+
+    {
+        Held<Steinberg::IPluginFactory> factory { getFactory() };
+
+        if (factory.ptr == nullptr)
+        {
+            error = "GetPluginFactory returned no factory";
+            ok = false;
+        }
+        else
+        {
+            Steinberg::PFactoryInfo factoryInfo;
+            factory->getFactoryInfo (&factoryInfo);
+            info.vendor = fromField (factoryInfo.vendor);
+            info.url = fromField (factoryInfo.url);
+            info.email = fromField (factoryInfo.email);
+
+            Held<Steinberg::IPluginFactory2> factory2;
+            if (factory->queryInterface (Steinberg::IPluginFactory2_iid, factory2.out()) != Steinberg::kResultOk)
+                factory2.ptr = nullptr;
+
+            info.classes.clear();
+
+            for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
+            {
+                Vst3ClassInfo entry;
+                Steinberg::PClassInfo classInfo;
+
+                if (factory->getClassInfo (i, &classInfo) != Steinberg::kResultOk)
+                    continue;
+
+                entry.kind = fromField (classInfo.category);
+                entry.classId = hexOf (classInfo.cid);
+                entry.name = fromField (classInfo.name);
+
+                Steinberg::PClassInfo2 classInfo2;
+
+                if (factory2.ptr != nullptr && factory2->getClassInfo2 (i, &classInfo2) == Steinberg::kResultOk)
+                {
+                    entry.subCategories = fromField (classInfo2.subCategories);
+                    entry.vendor = fromField (classInfo2.vendor);
+                    entry.version = fromField (classInfo2.version);
+                    entry.sdkVersion = fromField (classInfo2.sdkVersion);
+                }
+
+                info.classes.push_back (entry);
+            }
+        }
+    }
+
+    moduleExit();
+    return ok;
+}
+
+juce::StringArray readProgramNames (juce::AudioPluginInstance& instance)
+{
+    struct ComponentFinder : public juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    };
+
+    ComponentFinder finder;
+    instance.getExtensions (finder);
+
+    if (finder.component == nullptr)
+        return {};
+
+    Held<Steinberg::Vst::IUnitInfo> units;
+
+    if (finder.component->queryInterface (Steinberg::Vst::IUnitInfo_iid, units.out()) != Steinberg::kResultOk
+        || units.ptr == nullptr)
+    {
+        units.ptr = nullptr;
+        return {};
+    }
+
+    // The program list of the root unit is the plug-in's own list of programs.
+    Steinberg::Vst::UnitInfo root {};
+    Steinberg::Vst::ProgramListID listId = Steinberg::Vst::kNoProgramListId;
+
+    for (Steinberg::int32 u = 0; u < units->getUnitCount(); ++u)
+        if (units->getUnitInfo (u, root) == Steinberg::kResultOk && root.id == Steinberg::Vst::kRootUnitId)
+            listId = root.programListId;
+
+    juce::StringArray names;
+
+    if (listId == Steinberg::Vst::kNoProgramListId)
+        return names;
+
+    for (Steinberg::int32 l = 0; l < units->getProgramListCount(); ++l)
+    {
+        Steinberg::Vst::ProgramListInfo list {};
+
+        if (units->getProgramListInfo (l, list) != Steinberg::kResultOk || list.id != listId)
+            continue;
+
+        for (Steinberg::int32 p = 0; p < list.programCount; ++p)
+        {
+            Steinberg::Vst::String128 name {};
+
+            if (units->getProgramName (list.id, p, name) == Steinberg::kResultOk)
+                names.add (fromString128 (name));
+        }
+    }
+
+    return names;
+}
+
+} // namespace velko::host
