@@ -243,7 +243,8 @@ namespace
 //==============================================================================
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameters, const juce::String& name,
                               std::vector<FactoryPreset> presets, juce::CriticalSection* lock)
-    : apvts (&parameters), pluginName (name), factoryPresets (std::move (presets)), stateLock (lock)
+    : apvts (&parameters), pluginName (name), factoryPresets (std::move (presets)),
+      stateLock (lock != nullptr ? lock : &ownStateLock)
 {
     rescan();
     loadFavourites();
@@ -253,27 +254,29 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameters, co
         applyUserDefault();
 
         if (auto* undo = apvts->undoManager)
+        {
+            const juce::ScopedLock sl (*stateLock);
             undo->clearUndoHistory();
+        }
     }
 }
 
 void PresetManager::setPresetName (const juce::String& name)
 {
-    if (stateLock != nullptr)
-    {
-        const juce::ScopedLock sl (*stateLock);
-        apvts->state.setProperty (presetNameProp, name, nullptr);
-    }
-    else
-    {
-        apvts->state.setProperty (presetNameProp, name, nullptr);
-    }
+    const juce::ScopedLock sl (*stateLock);
+    apvts->state.setProperty (presetNameProp, name, nullptr);
 }
 
+// The undo manager is also written by a host saving the state from another
+// thread (the parameter tree flushes its values through it), so its
+// transactions are opened under the state lock too.
 void PresetManager::beginTransaction (const juce::String& name)
 {
     if (auto* undo = apvts->undoManager)
+    {
+        const juce::ScopedLock sl (*stateLock);
         undo->beginNewTransaction (name);
+    }
 }
 
 bool PresetManager::isValidIndex (int index) const

@@ -79,9 +79,10 @@ public:
     juce::StringArray favourites;
     juce::File userRoot;
     int current = -1;
-    juce::CriticalSection* stateLock = nullptr;
+    juce::CriticalSection* stateLock = nullptr; // never null: ownStateLock when none was given
 
 private:
+    juce::CriticalSection ownStateLock;
     // Rebuilds referenceValues for a preset name; false when no entry serves.
     bool findReference (const juce::String& name);
     void setPresetName (const juce::String& name);
