@@ -90,6 +90,7 @@ namespace
         std::vector<float> bands;
     };
 
+    // ns per frame of the split, keyed by 2 * block size + (1 when designing).
     std::map<int, double>& splitNsPerFrame()
     {
         static std::map<int, double> results;
@@ -112,8 +113,7 @@ namespace
 
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         const auto nsPerFrame = 1e9 * seconds / ((double) state.iterations() * blockSize);
-        if (! changing)
-            splitNsPerFrame()[blockSize] = nsPerFrame;
+        splitNsPerFrame()[2 * blockSize + (changing ? 1 : 0)] = nsPerFrame;
 
         state.counters["ns_per_frame"] = nsPerFrame;
     }
@@ -200,8 +200,12 @@ namespace
         const auto nsPerFrame = 1e9 * seconds / ((double) state.iterations() * blockSize);
         state.counters["ns_per_frame"] = nsPerFrame;
 
-        if (auto found = splitNsPerFrame().find (blockSize); found != splitNsPerFrame().end())
+        // The split's figures from the same run: steady, and with its design running.
+        if (auto found = splitNsPerFrame().find (2 * blockSize); found != splitNsPerFrame().end())
             state.counters["split_over_convolution"] = found->second / nsPerFrame;
+
+        if (auto found = splitNsPerFrame().find (2 * blockSize + 1); found != splitNsPerFrame().end())
+            state.counters["designing_split_over_convolution"] = found->second / nsPerFrame;
     }
 
     // Worst block against the mean block. A fixed program of blocks (crossover changes
@@ -210,6 +214,7 @@ namespace
     void splitBlockPeaks (benchmark::State& state)
     {
         const auto blockSize = (int) state.range (0);
+        const auto changing = state.range (1) != 0;
         const int blocks = 4 * framesPerChange / blockSize;
         const int runs = 7;
         std::vector<double> fastest ((size_t) blocks, 1e30);
@@ -218,7 +223,7 @@ namespace
         {
             for (int run = 0; run < runs; ++run)
             {
-                SplitRunner runner (blockSize, true);
+                SplitRunner runner (blockSize, changing);
 
                 // Start from the same state: settled, with the first change a little ahead.
                 for (int i = 0; i < framesPerChange / blockSize; ++i)
@@ -252,7 +257,7 @@ namespace
 // Second argument: 1 when the crossover frequencies keep changing (design steps run).
 BENCHMARK (splitThroughput)->ArgsProduct ({ { 64, 512 }, { 0, 1 } })->MinTime (1.0);
 BENCHMARK (convolutionThroughput)->Arg (64)->Arg (512)->MinTime (1.0);
-BENCHMARK (splitBlockPeaks)->Arg (64)->Arg (512)->Iterations (1);
+BENCHMARK (splitBlockPeaks)->ArgsProduct ({ { 64, 512 }, { 0, 1 } })->Iterations (1);
 
 // Several bench files share the executable; the first strong main wins, and this one
 // serves when no other file defines it.
