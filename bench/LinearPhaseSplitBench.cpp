@@ -258,17 +258,3 @@ namespace
 BENCHMARK (splitThroughput)->ArgsProduct ({ { 64, 512 }, { 0, 1 } })->MinTime (1.0);
 BENCHMARK (convolutionThroughput)->Arg (64)->Arg (512)->MinTime (1.0);
 BENCHMARK (splitBlockPeaks)->ArgsProduct ({ { 64, 512 }, { 0, 1 } })->Iterations (1);
-
-// Several bench files share the executable; the first strong main wins, and this one
-// serves when no other file defines it.
-__attribute__ ((weak)) int main (int argc, char** argv)
-{
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
