@@ -117,26 +117,36 @@ namespace params
 
         /*  A host shows a parameter's text through its normalised value, so the
             plain value arrives after a float round trip through the range
-            (1000 Hz may come back as 999.9999). Rounding to six significant
-            digits takes that noise out before the text's thresholds are
-            applied, while keeping every digit a text can show. */
-        float roundToSignificantDigits (float value)
+            (1000 Hz may come back as 999.9999), and a value sitting exactly on
+            a text's threshold would flip to the neighbouring text. Rounding to
+            six significant digits takes that noise out before the thresholds
+            are applied, and keeps every digit a text can show.
+
+            The digits count from the larger of the value and `scale`. A
+            logarithmic range errs relative to the value (scale 0); a linear one
+            errs by a fraction of its span, so there the digits count from the
+            range's largest magnitude, or a value near zero would keep its noise. */
+        float roundForText (float value, float scale)
         {
             constexpr int digits = 6;
 
-            if (value == 0.0f || ! std::isfinite (value))
+            const auto reference = std::max (std::abs ((double) value), (double) scale);
+            if (reference == 0.0 || ! std::isfinite (value) || ! std::isfinite (reference))
                 return value;
 
-            const auto magnitude = (int) std::floor (std::log10 (std::abs ((double) value)));
-            const auto scale = std::pow (10.0, digits - 1 - magnitude);
-            return (float) (std::round ((double) value * scale) / scale);
+            const auto magnitude = (int) std::floor (std::log10 (reference));
+            const auto step = std::pow (10.0, magnitude - (digits - 1));
+            return (float) (std::round ((double) value / step) * step);
         }
 
         template <typename Format>
-        ToText roundTripSafe (Format formatValue)
+        ToText roundTripSafe (float scale, Format formatValue)
         {
-            return [formatValue] (float value, int) { return formatValue (roundToSignificantDigits (value)); };
+            return [scale, formatValue] (float value, int) { return formatValue (roundForText (value, scale)); };
         }
+
+        float linearScale (float min, float max) { return std::max (std::abs (min), std::abs (max)); }
+        constexpr float logarithmicScale = 0.0f;
 
         FloatParam make (const juce::String& id, const juce::String& name,
                          juce::NormalisableRange<float> range, float defaultValue,
@@ -154,31 +164,31 @@ namespace params
                          float min, float max, float defaultValue, float interval)
     {
         return make (id, name, { min, max, interval, 1.0f }, defaultValue,
-                     roundTripSafe ([] (float v) { return format::db (v, true); }), format::parseNumber);
+                     roundTripSafe (linearScale (min, max), [] (float v) { return format::db (v, true); }), format::parseNumber);
     }
 
     FloatParam ratio (const juce::String& id, const juce::String& name, float min, float max, float defaultValue)
     {
         return make (id, name, logRange (min, max), defaultValue,
-                     roundTripSafe ([] (float v) { return format::ratio (v); }), format::parseRatio);
+                     roundTripSafe (logarithmicScale, [] (float v) { return format::ratio (v); }), format::parseRatio);
     }
 
     FloatParam timeMs (const juce::String& id, const juce::String& name, float min, float max, float defaultValue)
     {
         return make (id, name, logRange (min, max), defaultValue,
-                     roundTripSafe ([] (float v) { return format::ms (v); }), format::parseMs);
+                     roundTripSafe (logarithmicScale, [] (float v) { return format::ms (v); }), format::parseMs);
     }
 
     FloatParam frequency (const juce::String& id, const juce::String& name, float min, float max, float defaultValue)
     {
         return make (id, name, logRange (min, max), defaultValue,
-                     roundTripSafe ([] (float v) { return format::hz (v); }), format::parseHz);
+                     roundTripSafe (logarithmicScale, [] (float v) { return format::hz (v); }), format::parseHz);
     }
 
     FloatParam percent (const juce::String& id, const juce::String& name, float min, float max, float defaultValue)
     {
         return make (id, name, { min, max, 0.0f, 1.0f }, defaultValue,
-                     roundTripSafe ([] (float v) { return format::percent (v); }), format::parseNumber);
+                     roundTripSafe (linearScale (min, max), [] (float v) { return format::percent (v); }), format::parseNumber);
     }
 } // namespace params
 
