@@ -38,8 +38,9 @@ TEST (LevelMeterSource, TwoBlocksBetweenReadsAccumulate)
     const auto quiet = ramp (2, 300, 0.25f, 0.1f);
     const auto loud = ramp (2, 100, -0.8f, 0.05f);
 
-    meter.feed (quiet, 2, quiet.getNumSamples());
+    // The louder block first: the quieter one must not lower the peak.
     meter.feed (loud, 2, loud.getNumSamples());
+    meter.feed (quiet, 2, quiet.getNumSamples());
     EXPECT_EQ (meter.channels, 2);
 
     for (int c = 0; c < 2; ++c)
