@@ -58,10 +58,12 @@ TEST (LevelMeterSource, TwoBlocksBetweenReadsAccumulate)
         EXPECT_EQ (again.peak, 0.0f);
     }
 
-    // An empty block leaves everything as it was.
+    // An empty block, or one without channels, leaves everything as it was.
     meter.feed (juce::AudioBuffer<float> (1, 0), 1, 0);
+    meter.feed (juce::AudioBuffer<float> (0, 64), 0, 64);
     EXPECT_EQ (meter.channels, 2);
     EXPECT_FALSE (meter.take (0).hasSamples);
+    EXPECT_FALSE (meter.take (1).hasSamples);
 }
 
 TEST (LevelMeterSource, MonoFeedsChannelZeroOnly)
