@@ -44,6 +44,10 @@ public:
     double target = 1.0;
     double coefficient = 1e-5;
     std::atomic<float> gainDb { 0.0f };
+
+private:
+    void clearMeasurement() noexcept;
+    void finishBlock() noexcept;
 };
 
 } // namespace velko
