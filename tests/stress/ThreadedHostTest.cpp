@@ -1,0 +1,183 @@
+// The audio thread runs while the message thread does everything the editor and
+// the host do there: parameter gestures, state saves and loads, preset loads,
+// A/B switches, undo and redo, Match and Delta, host resets. Run under
+// ThreadSanitizer (tests named "Threaded"), this is where races show.
+
+#include "StressSupport.h"
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace
+{
+constexpr double maximumGain = 251.18864315095801;
+constexpr double overshootMargin = 1.9952623149688795;
+
+struct AudioThreadFindings
+{
+    std::atomic<int> blocks { 0 }, nonFinite { 0 }, overBound { 0 }, realtimeBlocks { 0 }, latencyLockBlocks { 0 };
+    std::string firstProblem; // written by the audio thread only, read after it joined
+};
+
+void runAudioThread (kavri::KavriProcessor& processor, std::atomic<bool>& stop, AudioThreadFindings& findings,
+                     std::uint32_t seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    const int channels = stress::bufferChannels (processor);
+    const int outputs = processor.getTotalNumOutputChannels();
+    juce::AudioBuffer<float> buffer (channels, 1024);
+    juce::MidiBuffer midi;
+    const double bound = 0.5 * maximumGain * overshootMargin;
+
+    while (! stop.load())
+    {
+        const int n = 1 + (int) (rng() % 1024u);
+        buffer.setSize (channels, n, false, false, true);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (c, i, noise (rng));
+
+        const int latencyBefore = processor.getLatencySamples();
+        stress::RealtimeCounts counts;
+        {
+            stress::ScopedRealtimeProbe probe;
+            processor.processBlock (buffer, midi);
+            counts = probe.counts();
+        }
+        const bool latencyChanged = processor.getLatencySamples() != latencyBefore;
+
+        if (counts.locks > 0 && latencyChanged)
+            ++findings.latencyLockBlocks;
+        if (counts.allocated() || (counts.locks > 0 && ! latencyChanged))
+            if (findings.realtimeBlocks++ == 0)
+                findings.firstProblem += "block " + std::to_string (findings.blocks.load()) + " of " + std::to_string (n)
+                                         + ": " + counts.describe() + "; ";
+
+        for (int c = 0; c < outputs; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                const auto y = buffer.getSample (c, i);
+                if (! std::isfinite (y))
+                {
+                    if (findings.nonFinite++ == 0)
+                        findings.firstProblem += "non-finite output in block " + std::to_string (findings.blocks.load()) + "; ";
+                }
+                else if (std::abs (y) > bound)
+                {
+                    if (findings.overBound++ == 0)
+                        findings.firstProblem += "output " + std::to_string (y) + " in block "
+                                                 + std::to_string (findings.blocks.load()) + "; ";
+                }
+            }
+
+        ++findings.blocks;
+        stress::clockMs += (juce::uint32) (n / 48);
+        std::this_thread::yield();
+    }
+}
+
+void writeUserPreset (kavri::KavriProcessor& processor, const juce::String& name, float thresholdDb, int phaseMode)
+{
+    juce::String xml ("<SNAPSHOT plugin=\"Kavri\" formatVersion=\"1\" savedBy=\"1.0.12\">");
+    xml << "<PARAM id=\"" << kavri::ids::band (0, "threshold") << "\" value=\"" << thresholdDb << "\"/>"
+        << "<PARAM id=\"" << kavri::ids::phaseMode << "\" value=\"" << phaseMode << "\"/>"
+        << "<PARAM id=\"" << kavri::ids::band (2, "gain") << "\" value=\"12\"/></SNAPSHOT>";
+    const auto folder = processor.presetManager.getUserDirectory();
+    folder.createDirectory();
+    folder.getChildFile (name + ".velkopreset").replaceWithText (xml);
+}
+
+TEST (HostThreads, ThreadedAudioWhileTheMessageThreadEdits)
+{
+    const std::uint32_t seed = 4242;
+    const double seconds = std::min (2.0, stress::stressSeconds (1.5));
+    SCOPED_TRACE ("seed " + std::to_string (seed) + ", " + std::to_string (seconds) + " s");
+    std::mt19937 rng (seed);
+
+    auto processor = std::make_unique<kavri::KavriProcessor>();
+    processor->setMillisecondClock (&stress::testClock);
+    writeUserPreset (*processor, "Threads Linear", -40.0f, 2);
+    writeUserPreset (*processor, "Threads Dynamic", -10.0f, 0);
+    processor->presetManager.rescan();
+    ASSERT_TRUE (stress::setLayout (*processor, stress::Layout::stereoSidechain));
+    processor->prepareToPlay (48000.0, 1024);
+
+    juce::MemoryBlock savedStates[2];
+    processor->getStateInformation (savedStates[0]);
+    stress::setPlain (*processor, kavri::ids::phaseMode, 2.0f);
+    processor->getStateInformation (savedStates[1]);
+
+    std::atomic<bool> stop { false };
+    AudioThreadFindings findings;
+    std::thread audio ([&] { runAudioThread (*processor, stop, findings, seed + 1); });
+
+    auto& parameters = processor->getParameters();
+    auto& presets = processor->presetManager;
+    int operations = 0;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        ++operations;
+        switch (rng() % 12u)
+        {
+            case 0: case 1: case 2:
+            {
+                // A knob gesture of a few steps.
+                auto* p = parameters[(int) (rng() % (unsigned) parameters.size())];
+                p->beginChangeGesture();
+                for (int k = 0; k < 3; ++k)
+                    p->setValueNotifyingHost ((float) (rng() % 1001u) / 1000.0f);
+                p->endChangeGesture();
+                break;
+            }
+            case 3:
+            {
+                juce::MemoryBlock state;
+                processor->getStateInformation (state);
+                processor->setStateInformation (state.getData(), (int) state.getSize());
+                break;
+            }
+            case 4:
+            {
+                const auto& state = savedStates[rng() % 2u];
+                processor->setStateInformation (state.getData(), (int) state.getSize());
+                break;
+            }
+            case 5: presets.load ((int) (rng() % (unsigned) presets.entries.size())); break;
+            case 6: rng() % 2u == 0u ? presets.loadInit() : presets.step (rng() % 2u == 0u ? 1 : -1); break;
+            case 7: processor->abCompare.select ((int) (rng() % 2u)); break;
+            case 8: processor->abCompare.copyActiveToOther(); break;
+            case 9: rng() % 2u == 0u ? (void) processor->undoManager.undo() : (void) processor->undoManager.redo(); break;
+            case 10:
+                processor->matchEnabled.store (rng() % 2u == 0u);
+                processor->deltaEnabled.store (rng() % 4u == 0u);
+                break;
+            case 11: processor->reset(); break;
+            default: break;
+        }
+
+        std::this_thread::sleep_for (std::chrono::microseconds (100 + rng() % 400u));
+    }
+
+    stop.store (true);
+    audio.join();
+
+    SCOPED_TRACE (std::to_string (operations) + " message-thread operations, " + std::to_string (findings.blocks.load())
+                  + " audio blocks");
+    EXPECT_GT (findings.blocks.load(), 10);
+    EXPECT_EQ (findings.nonFinite.load(), 0) << findings.firstProblem;
+    EXPECT_EQ (findings.overBound.load(), 0) << findings.firstProblem;
+    EXPECT_EQ (findings.realtimeBlocks.load(), 0) << findings.firstProblem;
+    EXPECT_EQ (stress::parameterRangeProblems (*processor), "");
+
+    std::cout << "[ note     ] " << operations << " message-thread operations against "
+              << findings.blocks.load() << " audio blocks\n";
+    if (findings.latencyLockBlocks > 0)
+        std::cout << "[ note     ] " << findings.latencyLockBlocks.load()
+                  << " audio blocks took JUCE's listener lock to report a new latency\n";
+}
+
+} // namespace
