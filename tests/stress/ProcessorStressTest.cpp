@@ -184,7 +184,7 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
                                        + (param.secondThread ? 17 : 0));
     std::mt19937 rng (seed);
 
-    const double seconds = stress::stressSeconds (3.0);
+    const double seconds = stress::stressSeconds (5.0);
     static constexpr int announcedSizes[] { 32, 128, 441, 512, 1024, 2048, 4096 };
     const int announcedMax = announcedSizes[rng() % std::size (announcedSizes)];
 
@@ -236,6 +236,7 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
     int largestBlock = announcedMax;
     Findings findings;
     juce::String changedBeforeBlock;
+    int lastSegment = -1;
 
     juce::int64 done = 0;
     for (int block = 0; done < totalSamples; ++block)
@@ -252,16 +253,19 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
                 changedBeforeBlock << ranged->getParameterID() << "=" << ranged->getCurrentValueAsText() << " ";
         };
 
-        if (block == 0 || (done * 3 / totalSamples) != ((done - 1) * 3 / totalSamples))
+        if (segment != lastSegment)
             set (phaseMode, (float) baseMode / 2.0f);
+        lastSegment = segment;
 
         if (rng() % 100u < 30u)
             for (int k = 1 + (int) (rng() % 3u); --k >= 0;)
-                set (parameters[(int) (rng() % (unsigned) parameters.size())], randomValue (rng));
+                if (auto* p = parameters[(int) (rng() % (unsigned) parameters.size())]; p != bypass)
+                    set (p, randomValue (rng));
 
         if (rng() % 100u == 0u)
             set (phaseMode, (float) (rng() % 3u) / 2.0f);
-        if (rng() % 50u == 0u)
+        // Bypass on now and then, for a few blocks at a time.
+        if (rng() % (bypass->getValue() >= 0.5f ? 8u : 100u) == 0u)
             set (bypass, bypass->getValue() >= 0.5f ? 0.0f : 1.0f);
         if (rng() % 200u == 0u)
         {
@@ -297,6 +301,7 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
         }
 
         const int latencyBefore = processor->getLatencySamples();
+        const int effectLatencyBefore = processor->effectLatency;
         stress::RealtimeCounts counts;
         std::string lockTrace;
         {
@@ -306,7 +311,9 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
             if (counts.locks > 0)
                 lockTrace = probe.lockTrace();
         }
-        const bool latencyReported = processor->getLatencySamples() != latencyBefore;
+        // The effect reported a new latency from inside the block (to the host too, when
+        // the parameter listener had not done so already).
+        const bool latencyReported = processor->effectLatency != effectLatencyBefore;
         findings.largestLatency = std::max (findings.largestLatency, processor->getLatencySamples());
 
         auto blockContext = [&]
@@ -326,7 +333,11 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
         const bool badAllocation = counts.allocated() && ! growth;
         const bool badLock = counts.locks > 0 && ! latencyReported;
         if (counts.locks > 0 && latencyReported)
+        {
             ++findings.latencyReportBlocks;
+            if (std::getenv ("KAVRI_STRESS_TRACE_LOCKS") != nullptr)
+                std::cout << "lock while reporting latency:\n" << lockTrace;
+        }
         if (badAllocation || badLock)
         {
             ++findings.realtimeBlocks;

@@ -177,7 +177,14 @@ TEST_F (StateFuzz, RandomTruncatedAndOversizedBlocks)
 
 TEST_F (StateFuzz, WrongTypesAndDamagedValues)
 {
-    const auto before = stress::describeParameters (*processor);
+    auto normalisedValues = [this]
+    {
+        std::vector<float> values;
+        for (auto* p : processor->getParameters())
+            values.push_back (p->getValue());
+        return values;
+    };
+    const auto before = normalisedValues();
 
     // Roots of another type are ignored: nothing changes.
     for (auto root : { "SNAPSHOT", "FOO", "velko_state", "PARAM" })
@@ -186,7 +193,9 @@ TEST_F (StateFuzz, WrongTypesAndDamagedValues)
         applyAndCheck (*processor, block.getData(), (int) block.getSize(), std::string ("root ") + root);
         setKnownSettings (*processor);
         processor->abCompare.fromState ({});
-        EXPECT_EQ (stress::describeParameters (*processor), before) << "root " << root;
+        const auto after = normalisedValues();
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_NEAR (after[i], before[i], 1.0e-6f) << "root " << root << ", parameter " << i;
     }
 
     // Values that are not finite numbers never reach a parameter; the valid ones

@@ -39,14 +39,15 @@ void runAudioThread (kavri::KavriProcessor& processor, std::atomic<bool>& stop, 
             for (int i = 0; i < n; ++i)
                 buffer.setSample (c, i, noise (rng));
 
-        const int latencyBefore = processor.getLatencySamples();
+        // The effect's own latency belongs to the audio thread (the host's copy does not).
+        const int latencyBefore = processor.effectLatency;
         stress::RealtimeCounts counts;
         {
             stress::ScopedRealtimeProbe probe;
             processor.processBlock (buffer, midi);
             counts = probe.counts();
         }
-        const bool latencyChanged = processor.getLatencySamples() != latencyBefore;
+        const bool latencyChanged = processor.effectLatency != latencyBefore;
 
         if (counts.locks > 0 && latencyChanged)
             ++findings.latencyLockBlocks;
