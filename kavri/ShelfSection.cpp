@@ -1,0 +1,204 @@
+#include "ShelfSection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace kavri
+{
+
+void ShelfSection::setFrequency (float frequencyHz) noexcept
+{
+    frequency = frequencyHz;
+
+    const auto fs = (float) sampleRate;
+    tangent = std::tan (3.14159265f * std::min (frequencyHz, 0.49f * fs) / fs);
+    updateCoefficients();
+}
+
+void ShelfSection::setGain (float linearGain) noexcept
+{
+    gain = linearGain;
+    updateCoefficients();
+}
+
+void ShelfSection::updateCoefficients() noexcept
+{
+    // A floor keeps the fourth root and the band-pass weight away from zero.
+    gain = std::max (gain, 1.0e-6f);
+
+    // The corner moves with the fourth root of the gain, which keeps the shelf
+    // symmetric about its centre in dB.
+    const auto g = std::sqrt (std::sqrt (gain)) * tangent;
+
+    a1 = 1.0f / ((k + g) * g + 1.0f);
+    a2 = a1 * g;
+    a3 = a2 * g;
+    hpGain = gain;
+    bpGain = k * std::sqrt (gain);
+}
+
+void ShelfSection::clearState() noexcept
+{
+    ic1eq[0] = ic1eq[1] = 0.0f;
+    ic2eq[0] = ic2eq[1] = 0.0f;
+}
+
+//==============================================================================
+void DynamicShelves::prepare (double sampleRate)
+{
+    for (size_t i = 0; i < sections.size(); ++i)
+    {
+        auto& s = sections[i];
+        s.sampleRate = sampleRate;
+        s.clearState();
+
+        if (i >= 6)
+            s.k = (float) k2;
+        else if (i >= 3)
+            s.k = (float) k1;
+
+        // Re-warps the present corner for the new rate, then the coefficients for
+        // the present gain (and the damping just set).
+        s.setFrequency (s.frequency);
+    }
+}
+
+void DynamicShelves::setFrequencies (const std::array<float, 3>& crossoverHz) noexcept
+{
+    for (size_t j = 0; j < 3; ++j)
+    {
+        sections[j].setFrequency (crossoverHz[j]);
+        sections[j + 3].setFrequency (crossoverHz[j]);
+        sections[j + 6].setFrequency (crossoverHz[j]);
+    }
+}
+
+void DynamicShelves::updateGains (const std::array<float, 4>& bandGains, float slopeBlend, bool need24) noexcept
+{
+    // -80 dB floor: deeper reductions would make the ratios between neighbours
+    // extreme without being audible.
+    float floored[4];
+
+    for (size_t b = 0; b < 4; ++b)
+        floored[b] = std::max (bandGains[b], 1.0e-4f);
+
+    inputGain = floored[0];
+
+    for (size_t j = 0; j < 3; ++j)
+    {
+        const auto ratio = floored[j + 1] / floored[j];
+
+        if (slopeBlend < 1.0f)
+            sections[j].setGain (std::max (ratio, 1.0e-6f));
+
+        if (need24)
+        {
+            // Each section of the pair takes half the step in dB.
+            const auto half = std::max (std::sqrt (ratio), 1.0e-6f);
+            sections[j + 3].setGain (half);
+            sections[j + 6].setGain (half);
+        }
+    }
+}
+
+float DynamicShelves::process (int channel, float x, float slopeBlend, bool need24) noexcept
+{
+    const auto v = x * inputGain;
+
+    float y24 = 0.0f;
+
+    if (need24)
+    {
+        y24 = sections[3].process (channel, v);
+        y24 = sections[6].process (channel, y24);
+        y24 = sections[4].process (channel, y24);
+        y24 = sections[7].process (channel, y24);
+        y24 = sections[5].process (channel, y24);
+        y24 = sections[8].process (channel, y24);
+
+        if (slopeBlend >= 1.0f)
+            return y24;
+    }
+
+    auto y12 = sections[0].process (channel, v);
+    y12 = sections[1].process (channel, y12);
+    y12 = sections[2].process (channel, y12);
+
+    if (need24)
+        return y12 + (y24 - y12) * slopeBlend;
+
+    return y12;
+}
+
+void DynamicShelves::clear24() noexcept
+{
+    for (size_t i = 3; i < sections.size(); ++i)
+        sections[i].clearState();
+}
+
+void DynamicShelves::clear() noexcept
+{
+    for (auto& s : sections)
+        s.clearState();
+}
+
+//==============================================================================
+namespace
+{
+    /** 20 log10 |(1 - R W^2 + i k sqrt(R) W) / (1 - W^2 + i k W)|: one analogue shelf section. */
+    double shelfDb (double omega, double ratio, double k)
+    {
+        const std::complex<double> numerator (1.0 - ratio * omega * omega, k * std::sqrt (ratio) * omega);
+        const std::complex<double> denominator (1.0 - omega * omega, k * omega);
+        return 20.0 * std::log10 (std::abs (numerator / denominator));
+    }
+}
+
+std::array<float, 4> DynamicShelves::heardGainReduction (const std::array<float, 4>& reductionDb,
+                                                         const std::array<float, 3>& frequencies,
+                                                         float slopeBlend, double sampleRate)
+{
+    const auto fs = sampleRate;
+    const auto pi = 3.141592653589793;
+
+    double gains[4];
+
+    for (size_t b = 0; b < 4; ++b)
+        gains[b] = std::max ((double) std::pow (10.0f, reductionDb[b] / 20.0f), 1.0e-4);
+
+    std::array<float, 4> heard {};
+
+    for (size_t b = 0; b < 4; ++b)
+    {
+        const auto lo = b == 0 ? 20.0 : (double) frequencies[b - 1];
+        const auto hi = b == 3 ? 20000.0 : (double) frequencies[b];
+        const auto centre = std::min (std::sqrt (lo * hi), 0.45 * fs);
+        const auto w = std::tan (pi * centre / fs);
+
+        auto m = 20.0 * std::log10 (gains[0]);
+        auto previous = gains[0];
+
+        for (size_t j = 0; j < 3; ++j)
+        {
+            const auto corner = std::tan (pi * (double) frequencies[j] / fs);
+            const auto ratio = gains[j + 1] / previous;
+
+            const auto omega12 = w / (corner * std::sqrt (std::sqrt (ratio)));
+            const auto db12 = shelfDb (omega12, ratio, 1.41421356);
+
+            const auto ratio24 = std::sqrt (ratio);
+            const auto omega24 = w / (corner * std::sqrt (std::sqrt (ratio24)));
+            const auto db24 = shelfDb (omega24, ratio24, k1) + shelfDb (omega24, ratio24, k2);
+
+            m += db12 + (db24 - db12) * (double) slopeBlend;
+            previous = gains[j + 1];
+        }
+
+        heard[b] = std::min ((float) m, 0.0f);
+    }
+
+    return heard;
+}
+
+} // namespace kavri
