@@ -138,6 +138,13 @@ inline Signal modulatedNoise (int length, unsigned seed, double sampleRate = 480
     return s;
 }
 
+inline Signal scaled (Signal s, float gain)
+{
+    for (auto& x : s)
+        x *= gain;
+    return s;
+}
+
 inline float maxAbsDifference (const Signal& a, const Signal& b, size_t from = 0)
 {
     float worst = 0.0f;
