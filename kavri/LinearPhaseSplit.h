@@ -61,12 +61,14 @@ public:
     // Sample access, channel < channels.
     void write (int channel, float x) noexcept
     {
+        jassert (channel < channels);
         inputBlocks[(size_t) channel][(size_t) (partitionLength + blockPos)] = x;
         delayRings[(size_t) channel][(size_t) ringWritePos] = x;
     }
 
     float delayedInput (int channel) const noexcept
     {
+        jassert (channel < channels);
         const auto index = (ringWritePos - partitionLength - kernelLength / 2) & (ringSize - 1);
         return delayRings[(size_t) channel][(size_t) index];
     }
@@ -130,6 +132,15 @@ public:
     bool newSetPending = false;
 
 private:
+    void startJob() noexcept;
+    void activatePendingSet() noexcept;
+    void runStages (int firstStage, int endStage) noexcept;
+    void extractKernel (int kernel) noexcept;
+    void transformPartitions (int set, int first, int end) noexcept;
+
+    // The raised-cosine weights of the one-block crossfade, L values.
+    std::vector<float> crossfadeRamp;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinearPhaseSplit)
 };
 
