@@ -159,6 +159,7 @@ TEST (PhaseSwitch, AFreshBlockSwitchesAtOnceAtFullLevel)
         {
             h.run (constant (0.5f, 2560), 256);
             h.processor->reset();
+            clockMs += 150;   // long enough after the last block that the wrapper arms no declick
         }
 
         h.set (kavri::ids::phaseMode, (float) phaseLinear);
