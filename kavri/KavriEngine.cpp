@@ -1,4 +1,5 @@
 #include "kavri/KavriProcessor.h"
+#include "kavri/KavriEngineMath.h"
 #include <cmath>
 
 namespace kavri
@@ -314,8 +315,27 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
 
     sidechainWasOn = sidechainOn;
 
-    std::array<float, 4> reductionMin { 0.0f, 0.0f, 0.0f, 0.0f };
-    std::array<float, 4> levelMax { minimumLevelDb, minimumLevelDb, minimumLevelDb, minimumLevelDb };
+    // The per-sample band work runs on the four bands side by side.
+    using namespace enginemath;
+    auto reductionMin4 = splat (0.0f);
+    auto levelMax = splat (minimumLevelDb);
+    auto peak = load (peakState), rms = load (rmsState), envelopeDb = load (envelope);
+    const auto peakDecay = load (settings.peakDecay), rmsCoefficient = load (settings.rmsCoefficient);
+    const auto slope = load (settings.slope), threshold = load (settings.threshold);
+    const auto attackCoefficient = load (settings.attackCoefficient), releaseCoefficient = load (settings.releaseCoefficient);
+    const auto bypassed = load (settings.bypassed) > 0.0f;
+    const auto levelFloor = splat (settings.levelFloor), floorDb = splat (minimumLevelDb);
+
+    // Make-up gains and solo weights at rest stay at their targets for the whole block.
+    bool bandRampsMoving = false;
+    Float4 steadyMakeUp, steadyAudible;
+
+    for (size_t b = 0; b < 4; ++b)
+    {
+        bandRampsMoving = bandRampsMoving || bandGain[b].isSmoothing() || bandAudible[b].isSmoothing();
+        steadyMakeUp[b] = bandGain[b].getTargetValue();
+        steadyAudible[b] = bandAudible[b].getTargetValue();
+    }
 
     const int ringLength = (int) sidechainRings[0].size();
     const int linearChannels = std::min (channels, linearSplit.channels);
@@ -324,8 +344,18 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
     float* const channelData[2] { channels > 0 ? main.getWritePointer (0) : nullptr,
                                   channels > 1 ? main.getWritePointer (1) : nullptr };
 
-    //==============================================================================
-    for (int i = 0; i < numSamples; ++i)
+    // The block runs in chunks of at most 16 samples, in three passes per chunk: band
+    // split, detectors and gain computers, output. So each pass is a short loop whose
+    // iterations the processor can overlap (the detectors' logarithms and powers of ten
+    // of consecutive samples do not depend on each other). A chunk starts at every
+    // glide step and at every phase-mode switch, so that each pass sees one set of
+    // crossover frequencies and one split; the per-sample arithmetic and its order
+    // within each state are those of a plain sample loop.
+    std::array<std::array<std::array<float, 4>, 2>, glideInterval> chunkBands;
+    std::array<Float4, glideInterval> chunkDetector, chunkGain;
+    std::array<float, glideInterval> chunkFade;
+
+    for (int chunkStart = 0; chunkStart < numSamples;)
     {
         // Crossover glide: a multiplicative step towards the targets every 16 samples.
         if (glideCounter == 0 && gliding)
@@ -348,181 +378,219 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
             setShelfFrequencies();
         }
 
-        glideCounter = (glideCounter + 1) % glideInterval;
+        const int chunkLimit = std::min (numSamples - chunkStart, glideInterval - glideCounter);
+        int chunkLength = 0;
 
-        // Phase-mode switch: fade out, switch, stay silent for the new latency, fade in.
-        if (linearActive != wantLinear)
+        //==============================================================================
+        // Pass 1: phase-mode fade and switch, band split, detector input.
+        for (; chunkLength < chunkLimit; ++chunkLength)
         {
-            modeFade -= fadeStep;
+            const int i = chunkStart + chunkLength;
 
-            if (modeFade <= 0.0f)
+            // Phase-mode switch: fade out, switch, stay silent for the new latency, fade in.
+            if (linearActive != wantLinear)
             {
-                modeFade = 0.0f;
-                switchLinear (wantLinear);
-            }
-        }
-        else if (modeMuteRemaining > 0)
-        {
-            --modeMuteRemaining;
-        }
-        else if (modeFade < 1.0f)
-        {
-            modeFade = std::min (modeFade + fadeStep, 1.0f);
-        }
+                const auto faded = modeFade - fadeStep;
 
-        // Band split of the main signal.
-        std::array<std::array<float, 4>, 2> bands {};
-        std::array<float, 4> detector {};
-
-        if (linearActive)
-        {
-            for (int ch = 0; ch < linearChannels; ++ch)
-            {
-                linearSplit.write (ch, channelData[ch][i]);
-
-                auto& out = bands[(size_t) ch];
-                out[0] = linearSplit.band (ch, 0);
-                out[1] = linearSplit.band (ch, 1);
-                out[2] = linearSplit.band (ch, 2);
-                out[3] = linearSplit.delayedInput (ch) - (out[0] + out[1] + out[2]);
-            }
-
-            linearSplit.advance();
-        }
-        else
-        {
-            for (int ch = 0; ch < channels; ++ch)
-                mainCrossover.process (ch, channelData[ch][i], bands[(size_t) ch]);
-        }
-
-        if (sidechainOn)
-        {
-            // The sidechain split the same way; in Linear mode delayed like the main bands.
-            if (ringLength > 0)
-            {
-                const int delay = linearActive ? std::min (linearSplit.getLatency(), ringLength - 1) : 0;
-                int readPos = sidechainWritePos - delay;
-                if (readPos < 0)
-                    readPos += ringLength;
-
-                for (int ch = 0; ch < sidechainChannels; ++ch)
+                if (faded <= 0.0f)
                 {
-                    auto& ring = sidechainRings[(size_t) ch];
-                    ring[(size_t) sidechainWritePos] = sidechain->getSample (ch, i);
+                    if (chunkLength > 0)
+                        break;   // the switch starts the next chunk
 
-                    std::array<float, 4> keyBands;
-                    sidechainCrossover.process (ch, ring[(size_t) readPos], keyBands);
+                    modeFade = 0.0f;
+                    switchLinear (wantLinear);
+                }
+                else
+                {
+                    modeFade = faded;
+                }
+            }
+            else if (modeMuteRemaining > 0)
+            {
+                --modeMuteRemaining;
+            }
+            else if (modeFade < 1.0f)
+            {
+                modeFade = std::min (modeFade + fadeStep, 1.0f);
+            }
 
-                    for (size_t b = 0; b < 4; ++b)
-                        detector[b] = std::max (detector[b], std::abs (keyBands[b]));
+            chunkFade[(size_t) chunkLength] = modeFade;
+            auto& bands = chunkBands[(size_t) chunkLength];
+            int splitChannels = channels;
+
+            if (linearActive)
+            {
+                splitChannels = linearChannels;
+
+                for (int ch = 0; ch < linearChannels; ++ch)
+                {
+                    linearSplit.write (ch, channelData[ch][i]);
+
+                    auto& out = bands[(size_t) ch];
+                    out[0] = linearSplit.band (ch, 0);
+                    out[1] = linearSplit.band (ch, 1);
+                    out[2] = linearSplit.band (ch, 2);
+                    out[3] = linearSplit.delayedInput (ch) - (out[0] + out[1] + out[2]);
                 }
 
-                if (++sidechainWritePos == ringLength)
-                    sidechainWritePos = 0;
+                linearSplit.advance();
             }
-        }
-        else
-        {
-            for (int ch = 0; ch < channels; ++ch)
-                for (size_t b = 0; b < 4; ++b)
-                    detector[b] = std::max (detector[b], std::abs (bands[(size_t) ch][b]));
-        }
-
-        const auto mixNow = mixAmount.getNextValue();
-        const auto outNow = outputGain.getNextValue();
-
-        // Detectors and gain computers, the four bands side by side.
-        std::array<float, 4> levelInput, level, reductionGain, gain, audible;
-
-        for (size_t b = 0; b < 4; ++b)
-        {
-            const auto det = detector[b];
-            const auto square = det * det;
-            peakState[b] = std::max (peakState[b] * settings.peakDecay[b], det);
-            rmsState[b] = (rmsState[b] - square) * settings.rmsCoefficient[b] + square;
-            levelInput[b] = std::max (settings.rms ? 2.0f * rmsState[b] : peakState[b], settings.levelFloor);
-        }
-
-        for (size_t b = 0; b < 4; ++b)
-            level[b] = std::max (settings.levelScale * std::log (levelInput[b]), minimumLevelDb);
-
-        for (size_t b = 0; b < 4; ++b)
-        {
-            levelMax[b] = std::max (levelMax[b], level[b]);
-
-            // Fixed 6 dB soft knee.
-            const auto over = level[b] - settings.threshold[b];
-            const auto knee = settings.slope[b] * (over + 3.0f) * (over + 3.0f) / 12.0f;
-            const auto above = settings.slope[b] * over;
-            auto wanted = over > 3.0f ? above : (over >= -3.0f ? knee : 0.0f);
-            wanted = settings.bypassed[b] > 0.0f ? 0.0f : wanted;
-
-            const auto k = wanted > envelope[b] ? settings.attackCoefficient[b] : settings.releaseCoefficient[b];
-            envelope[b] = (envelope[b] - wanted) * k + wanted;
-            reductionMin[b] = std::min (reductionMin[b], -envelope[b]);
-        }
-
-        for (size_t b = 0; b < 4; ++b)
-            reductionGain[b] = std::exp (-envelope[b] * nepersPerDb);
-
-        for (size_t b = 0; b < 4; ++b)
-        {
-            gain[b] = reductionGain[b] * bandGain[b].getNextValue();
-            audible[b] = bandAudible[b].getNextValue();
-        }
-
-        const auto pathNow = shelfPathWeight.getNextValue();
-        const auto slopeNow = slopeBlend.getNextValue();
-
-        shelves.updateGains (gain, slopeNow, need24);
-
-        // Output.
-        const auto outG = outNow * modeFade;
-
-        if (linearActive)
-        {
-            for (int ch = 0; ch < linearChannels; ++ch)
+            else
             {
-                const auto& band = bands[(size_t) ch];
-                float wet = 0.0f, dry = 0.0f;
-
-                for (size_t b = 0; b < 4; ++b)
-                {
-                    wet += band[b] * gain[b] * audible[b];
-                    dry += band[b] * audible[b];
-                }
-
-                channelData[ch][i] = ((wet - dry) * mixNow + dry) * outG;
+                for (int ch = 0; ch < channels; ++ch)
+                    mainCrossover.process (ch, channelData[ch][i], bands[(size_t) ch]);
             }
-        }
-        else
-        {
-            for (int ch = 0; ch < channels; ++ch)
+
+            // The largest magnitude over the channels, of the band itself or of the
+            // external sidechain split the same way.
+            Float4 detector = splat (0.0f);
+
+            if (sidechainOn)
             {
-                const auto x = channelData[ch][i];
-                const auto shelved = shelves.process (ch, x, slopeNow, need24);
-                const auto mixed = (shelved - x) * mixNow + x;
-
-                if (pathNow >= 1.0f)
+                if (ringLength > 0)
                 {
-                    channelData[ch][i] = mixed * outG;
-                    continue;
+                    // In Linear mode the key is delayed like the main bands.
+                    const int delay = linearActive ? std::min (linearSplit.getLatency(), ringLength - 1) : 0;
+                    int readPos = sidechainWritePos - delay;
+                    if (readPos < 0)
+                        readPos += ringLength;
+
+                    for (int ch = 0; ch < sidechainChannels; ++ch)
+                    {
+                        auto& ring = sidechainRings[(size_t) ch];
+                        ring[(size_t) sidechainWritePos] = sidechain->getSample (ch, i);
+
+                        std::array<float, 4> keyBands;
+                        sidechainCrossover.process (ch, ring[(size_t) readPos], keyBands);
+                        detector = max (detector, abs (load (keyBands)));
+                    }
+
+                    if (++sidechainWritePos == ringLength)
+                        sidechainWritePos = 0;
                 }
+            }
+            else
+            {
+                for (int ch = 0; ch < splitChannels; ++ch)
+                    detector = max (detector, abs (load (bands[(size_t) ch])));
+            }
 
-                const auto& band = bands[(size_t) ch];
-                float wet = 0.0f, dry = 0.0f;
+            chunkDetector[(size_t) chunkLength] = detector;
+        }
 
+        glideCounter = (glideCounter + chunkLength) % glideInterval;
+
+        //==============================================================================
+        // Pass 2: detectors and gain computers, the four bands side by side.
+        for (int n = 0; n < chunkLength; ++n)
+        {
+            const auto detector = chunkDetector[(size_t) n];
+            const auto square = detector * detector;
+            peak = max (peak * peakDecay, detector);
+            rms = (rms - square) * rmsCoefficient + square;
+
+            const auto levelInput = max (settings.rms ? 2.0f * rms : peak, levelFloor);
+            const auto level = max (settings.levelScale * logPositive (levelInput), floorDb);
+            levelMax = max (levelMax, level);
+
+            // Fixed 6 dB soft knee; nothing for a bypassed band.
+            const auto over = level - threshold;
+            const auto knee = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
+            const auto above = slope * over;
+            auto wanted = select (over > 3.0f, above, select (over >= -3.0f, knee, splat (0.0f)));
+            wanted = select (bypassed, splat (0.0f), wanted);
+
+            const auto k = select (wanted > envelopeDb, attackCoefficient, releaseCoefficient);
+            envelopeDb = (envelopeDb - wanted) * k + wanted;
+            reductionMin4 = min (reductionMin4, -envelopeDb);
+            chunkGain[(size_t) n] = expNormal (-envelopeDb * nepersPerDb);
+        }
+
+        //==============================================================================
+        // Pass 3: make-up and solo weights, dynamic shelves, mix and output.
+        const bool linear = linearActive;   // a switch only ever happens at a chunk's start
+
+        for (int n = 0; n < chunkLength; ++n)
+        {
+            const int i = chunkStart + n;
+            const auto mixNow = mixAmount.getNextValue();
+            const auto outNow = outputGain.getNextValue();
+
+            auto makeUp = steadyMakeUp;
+            auto audible = steadyAudible;
+
+            if (bandRampsMoving)
+            {
                 for (size_t b = 0; b < 4; ++b)
                 {
-                    wet += band[b] * gain[b] * audible[b];
-                    dry += band[b] * audible[b];
+                    makeUp[b] = bandGain[b].getNextValue();
+                    audible[b] = bandAudible[b].getNextValue();
                 }
+            }
 
-                const auto sum = (wet - dry) * mixNow + dry;
-                channelData[ch][i] = ((mixed - sum) * pathNow + sum) * outG;
+            const auto gain = chunkGain[(size_t) n] * makeUp;
+            std::array<float, 4> gains;
+            store (gains, gain);
+
+            const auto pathNow = shelfPathWeight.getNextValue();
+            const auto slopeNow = slopeBlend.getNextValue();
+
+            shelves.updateGains (gains, slopeNow, need24);
+
+            // The weighted and unweighted band sums, band 1 to band 4.
+            const auto& bands = chunkBands[(size_t) n];
+            const auto weightedSums = [&] (int ch, float& wet, float& dry)
+            {
+                const auto band = load (bands[(size_t) ch]);
+                const auto wetTerms = band * gain * audible;
+                const auto dryTerms = band * audible;
+                wet = ((wetTerms[0] + wetTerms[1]) + wetTerms[2]) + wetTerms[3];
+                dry = ((dryTerms[0] + dryTerms[1]) + dryTerms[2]) + dryTerms[3];
+            };
+
+            const auto outG = outNow * chunkFade[(size_t) n];
+
+            if (linear)
+            {
+                for (int ch = 0; ch < linearChannels; ++ch)
+                {
+                    float wet, dry;
+                    weightedSums (ch, wet, dry);
+                    channelData[ch][i] = ((wet - dry) * mixNow + dry) * outG;
+                }
+            }
+            else
+            {
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    const auto x = channelData[ch][i];
+                    const auto shelved = shelves.process (ch, x, slopeNow, need24);
+                    const auto mixed = (shelved - x) * mixNow + x;
+
+                    if (pathNow >= 1.0f)
+                    {
+                        channelData[ch][i] = mixed * outG;
+                        continue;
+                    }
+
+                    float wet, dry;
+                    weightedSums (ch, wet, dry);
+                    const auto sum = (wet - dry) * mixNow + dry;
+                    channelData[ch][i] = ((mixed - sum) * pathNow + sum) * outG;
+                }
             }
         }
+
+        chunkStart += chunkLength;
     }
+
+    store (peakState, peak);
+    store (rmsState, rms);
+    store (envelope, envelopeDb);
+
+    std::array<float, 4> reductionMin, levelMaxDb;
+    store (reductionMin, reductionMin4);
+    store (levelMaxDb, levelMax);
 
     //==============================================================================
     // Block end: publish the meters.
@@ -532,7 +600,7 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
     for (size_t b = 0; b < 4; ++b)
     {
         gainReductionDb[b].store (reductionMin[b], std::memory_order_relaxed);
-        bandLevelDb[b].store (levelMax[b], std::memory_order_relaxed);
+        bandLevelDb[b].store (levelMaxDb[b], std::memory_order_relaxed);
     }
 }
 
