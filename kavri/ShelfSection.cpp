@@ -29,13 +29,14 @@ void ShelfSection::updateCoefficients() noexcept
 
     // The corner moves with the fourth root of the gain, which keeps the shelf
     // symmetric about its centre in dB.
-    const auto g = std::sqrt (std::sqrt (gain)) * tangent;
+    const auto rootGain = std::sqrt (gain);
+    const auto g = std::sqrt (rootGain) * tangent;
 
     a1 = 1.0f / ((k + g) * g + 1.0f);
     a2 = a1 * g;
     a3 = a2 * g;
     hpGain = gain;
-    bpGain = k * std::sqrt (gain);
+    bpGain = k * rootGain;
 }
 
 void ShelfSection::clearState() noexcept

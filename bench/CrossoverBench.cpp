@@ -1,0 +1,191 @@
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <random>
+#include <vector>
+
+#include "ReferenceSplit.h"
+#include "kavri/ShelfSection.h"
+#include "velko_plugin/Crossover4.h"
+
+// Speed of the four-band split and of the dynamic shelves, per stereo frame at 48 kHz.
+// The crossover is measured against a split of JUCE's Linkwitz-Riley filters in the
+// same run, so the ratio holds on any machine.
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockFrames = 512;
+
+    std::vector<float> noise (int frames, unsigned seed)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        std::vector<float> v ((size_t) frames * 2);
+
+        for (auto& x : v)
+            x = dist (rng);
+
+        return v;
+    }
+
+    template <typename Split>
+    void runBlock (Split& split, const std::vector<float>& input, std::array<float, 4>& sink)
+    {
+        std::array<float, 4> bands {};
+
+        for (int i = 0; i < blockFrames; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                split.process (ch, input[(size_t) (2 * i + ch)], bands);
+
+                for (size_t b = 0; b < 4; ++b)
+                    sink[b] += bands[b];
+            }
+        }
+    }
+
+    velko::Crossover4 makeCrossover()
+    {
+        velko::Crossover4 x;
+        x.setSampleRate (sampleRate);
+        x.setFrequencies (120.0f, 1000.0f, 6000.0f);
+        return x;
+    }
+
+    ReferenceSplit makeReference()
+    {
+        ReferenceSplit r;
+        r.prepare (sampleRate);
+        r.setFrequencies (120.0f, 1000.0f, 6000.0f);
+        return r;
+    }
+
+    void setPerFrameCounter (benchmark::State& state)
+    {
+        state.counters["ns_per_frame"] = benchmark::Counter ((double) blockFrames,
+                                                            benchmark::Counter::kIsIterationInvariantRate
+                                                                | benchmark::Counter::kInvert);
+    }
+}
+
+static void BM_Crossover4 (benchmark::State& state)
+{
+    auto split = makeCrossover();
+    const auto input = noise (blockFrames, 1);
+    std::array<float, 4> sink {};
+
+    for (auto _ : state)
+    {
+        runBlock (split, input, sink);
+        benchmark::DoNotOptimize (sink);
+    }
+
+    setPerFrameCounter (state);
+}
+BENCHMARK (BM_Crossover4);
+
+static void BM_ReferenceSplit (benchmark::State& state)
+{
+    auto split = makeReference();
+    const auto input = noise (blockFrames, 1);
+    std::array<float, 4> sink {};
+
+    for (auto _ : state)
+    {
+        runBlock (split, input, sink);
+        benchmark::DoNotOptimize (sink);
+    }
+
+    setPerFrameCounter (state);
+}
+BENCHMARK (BM_ReferenceSplit);
+
+// Both splits block by block, alternating, so that both see the same machine state;
+// the ratio ours / reference is what the crossover must keep at 1 or below.
+static void BM_CrossoverRatio (benchmark::State& state)
+{
+    using clock = std::chrono::steady_clock;
+
+    auto ours = makeCrossover();
+    auto reference = makeReference();
+    const auto input = noise (blockFrames, 1);
+    std::array<float, 4> sink {};
+    clock::duration oursTime {}, referenceTime {};
+
+    for (auto _ : state)
+    {
+        const auto t0 = clock::now();
+        runBlock (ours, input, sink);
+        const auto t1 = clock::now();
+        runBlock (reference, input, sink);
+        const auto t2 = clock::now();
+
+        oursTime += t1 - t0;
+        referenceTime += t2 - t1;
+        benchmark::DoNotOptimize (sink);
+    }
+
+    const auto frames = (double) state.iterations() * blockFrames;
+    const auto oursNs = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (oursTime).count() / frames;
+    const auto referenceNs = (double) std::chrono::duration_cast<std::chrono::nanoseconds> (referenceTime).count() / frames;
+
+    state.counters["ours_ns_per_frame"] = oursNs;
+    state.counters["reference_ns_per_frame"] = referenceNs;
+    state.counters["ratio"] = oursNs / referenceNs;
+}
+BENCHMARK (BM_CrossoverRatio);
+
+//==============================================================================
+// The dynamic shelves as the processor drives them: a gain update and the chain per
+// sample and channel pair. The band gains move every sample, so each update computes
+// fresh coefficients.
+namespace
+{
+    enum class ShelfCase { slope12, slope24, blending };
+
+    void runShelves (benchmark::State& state, ShelfCase which)
+    {
+        kavri::DynamicShelves shelves;
+        shelves.prepare (sampleRate);
+        shelves.setFrequencies ({ 120.0f, 1000.0f, 6000.0f });
+
+        const auto input = noise (blockFrames, 2);
+        std::vector<std::array<float, 4>> gains ((size_t) blockFrames);
+
+        for (int i = 0; i < blockFrames; ++i)
+        {
+            const auto wobble = 0.25f * (float) i / (float) blockFrames;
+            gains[(size_t) i] = { 0.5f + wobble, 0.8f - wobble, 0.6f + wobble, 0.9f - wobble };
+        }
+
+        const auto blend = which == ShelfCase::slope12 ? 0.0f : which == ShelfCase::slope24 ? 1.0f : 0.5f;
+        const auto need24 = which != ShelfCase::slope12;
+        float sink = 0.0f;
+
+        for (auto _ : state)
+        {
+            for (int i = 0; i < blockFrames; ++i)
+            {
+                shelves.updateGains (gains[(size_t) i], blend, need24);
+                sink += shelves.process (0, input[(size_t) (2 * i)], blend, need24);
+                sink += shelves.process (1, input[(size_t) (2 * i + 1)], blend, need24);
+            }
+
+            benchmark::DoNotOptimize (sink);
+        }
+
+        setPerFrameCounter (state);
+    }
+}
+
+static void BM_Shelves12 (benchmark::State& state) { runShelves (state, ShelfCase::slope12); }
+static void BM_Shelves24 (benchmark::State& state) { runShelves (state, ShelfCase::slope24); }
+static void BM_ShelvesBlend (benchmark::State& state) { runShelves (state, ShelfCase::blending); }
+BENCHMARK (BM_Shelves12);
+BENCHMARK (BM_Shelves24);
+BENCHMARK (BM_ShelvesBlend);
+
+BENCHMARK_MAIN();

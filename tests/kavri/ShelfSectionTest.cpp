@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "kavri/ShelfSection.h"
+
+// The shelves are measured as the processor drives them: band gains and the slope
+// blend are fed every sample, the response is taken from impulses and noise.
+
+namespace
+{
+    using Gains = std::array<float, 4>;
+    using Frequencies = std::array<float, 3>;
+
+    constexpr double pi = 3.14159265358979323846;
+
+    kavri::DynamicShelves makeShelves (double sampleRate, const Frequencies& crossovers)
+    {
+        kavri::DynamicShelves shelves;
+        shelves.prepare (sampleRate);
+        shelves.setFrequencies (crossovers);
+        return shelves;
+    }
+
+    /** Runs x through the shelves with fixed band gains and blend, updating the gains every
+        sample as the processor does. */
+    std::vector<float> run (kavri::DynamicShelves& shelves, const std::vector<float>& x,
+                            const Gains& gains, float blend, bool need24, int channel = 0)
+    {
+        std::vector<float> y (x.size());
+
+        for (size_t n = 0; n < x.size(); ++n)
+        {
+            shelves.updateGains (gains, blend, need24);
+            y[n] = shelves.process (channel, x[n], blend, need24);
+        }
+
+        return y;
+    }
+
+    std::vector<float> impulse (int length)
+    {
+        std::vector<float> v ((size_t) length, 0.0f);
+        v[0] = 1.0f;
+        return v;
+    }
+
+    std::vector<float> noise (int length, unsigned seed, float level = 1.0f)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> dist (-level, level);
+        std::vector<float> v ((size_t) length);
+
+        for (auto& x : v)
+            x = dist (rng);
+
+        return v;
+    }
+
+    double dbAt (const std::vector<float>& h, double frequencyHz, double sampleRate)
+    {
+        const auto w = 2.0 * pi * frequencyHz / sampleRate;
+        std::complex<double> sum;
+
+        for (size_t n = 0; n < h.size(); ++n)
+            sum += (double) h[n] * std::polar (1.0, -w * (double) n);
+
+        return 20.0 * std::log10 (std::abs (sum));
+    }
+
+    /** Response in dB of the shelves at a frequency, with fixed band gains. */
+    double measuredDb (double fs, const Frequencies& crossovers, const Gains& gains, bool slope24, double frequencyHz)
+    {
+        auto shelves = makeShelves (fs, crossovers);
+        const auto h = run (shelves, impulse (32768), gains, slope24 ? 1.0f : 0.0f, slope24);
+        return dbAt (h, frequencyHz, fs);
+    }
+
+    float fromDb (float db) { return std::pow (10.0f, db / 20.0f); }
+}
+
+//==============================================================================
+TEST (ShelfSection, AFreshSectionPassesItsInputThrough)
+{
+    kavri::ShelfSection section;
+
+    for (auto x : noise (500, 1))
+        ASSERT_EQ (section.process (1, x), x);
+}
+
+TEST (ShelfSection, CornerIsLimitedAndGainFloored)
+{
+    kavri::ShelfSection atLimit, beyond;
+    atLimit.sampleRate = beyond.sampleRate = 48000.0;
+    atLimit.setFrequency (0.49f * 48000.0f);
+    beyond.setFrequency (40000.0f);
+
+    EXPECT_EQ (beyond.frequency, 40000.0f);
+    EXPECT_EQ (beyond.tangent, atLimit.tangent);
+    EXPECT_TRUE (std::isfinite (beyond.tangent));
+
+    beyond.setGain (0.0f);
+    EXPECT_EQ (beyond.gain, 1.0e-6f);
+    EXPECT_EQ (beyond.hpGain, 1.0e-6f);
+    EXPECT_TRUE (std::isfinite (beyond.a1) && std::isfinite (beyond.bpGain));
+}
+
+//==============================================================================
+struct ChainCase
+{
+    const char* name;
+    float blend;
+    bool need24;
+};
+
+class ShelfChains : public testing::TestWithParam<ChainCase> {};
+
+TEST_P (ShelfChains, UnitBandGainsPassTheInputUnchanged)
+{
+    const auto c = GetParam();
+    auto shelves = makeShelves (48000.0, { 120.0f, 1000.0f, 6000.0f });
+    const unsigned seed = 7;
+    const auto x = noise (20000, seed);
+    const auto y = run (shelves, x, { 1.0f, 1.0f, 1.0f, 1.0f }, c.blend, c.need24);
+
+    for (size_t n = 0; n < x.size(); ++n)
+        ASSERT_NEAR (y[n], x[n], 1.0e-6f) << "seed " << seed << ", sample " << n;   // rounding only: -120 dB
+}
+
+TEST_P (ShelfChains, ABandGainOfOneMillionthActsAsMinusEightyDecibels)
+{
+    const auto c = GetParam();
+    const auto x = noise (4000, 9);
+
+    for (size_t band = 0; band < 4; ++band)
+    {
+        SCOPED_TRACE (testing::Message() << "band " << band + 1);
+        Gains tiny { 1.0f, 0.5f, 0.25f, 1.0f }, floor = tiny;
+        tiny[band] = 1.0e-6f;
+        floor[band] = 1.0e-4f;
+
+        auto a = makeShelves (48000.0, { 120.0f, 1000.0f, 6000.0f });
+        auto b = a;
+        EXPECT_EQ (run (a, x, tiny, c.blend, c.need24), run (b, x, floor, c.blend, c.need24));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Slopes, ShelfChains,
+                          testing::Values (ChainCase { "slope12", 0.0f, false },
+                                           ChainCase { "slope24", 1.0f, true },
+                                           ChainCase { "blending", 0.4f, true }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+TEST (DynamicShelves, BandOneReductionShowsOnlyBelowCrossoverOne)
+{
+    const double fs = 48000.0;
+    const Frequencies crossovers { 500.0f, 2000.0f, 8000.0f };
+    const Gains gains { fromDb (-6.0f), 1.0f, 1.0f, 1.0f };
+
+    for (const auto slope24 : { false, true })
+    {
+        SCOPED_TRACE (slope24 ? "24 dB" : "12 dB");
+        EXPECT_NEAR (measuredDb (fs, crossovers, gains, slope24, 20.0), -6.0, 0.05);     // well below crossover 1
+        EXPECT_NEAR (measuredDb (fs, crossovers, gains, slope24, 8000.0), 0.0, 0.05);    // well above it
+        EXPECT_NEAR (measuredDb (fs, crossovers, gains, slope24, 500.0), -3.0, 0.05);    // halfway at the corner
+    }
+}
+
+TEST (DynamicShelves, TransitionsFallAtTwelveAndTwentyFourDecibelsPerOctave)
+{
+    // An 80 dB step at 1 kHz: in the middle of the transition the slope is that of the
+    // shelf. Measured over the octave centred on the corner.
+    const double fs = 48000.0;
+    const Frequencies crossovers { 1000.0f, 4000.0f, 12000.0f };
+    const Gains step { 1.0f, 1.0e-4f, 1.0e-4f, 1.0e-4f };
+
+    for (const auto slope24 : { false, true })
+    {
+        SCOPED_TRACE (slope24 ? "24 dB" : "12 dB");
+        const auto below = measuredDb (fs, crossovers, step, slope24, 1000.0 / std::sqrt (2.0));
+        const auto above = measuredDb (fs, crossovers, step, slope24, 1000.0 * std::sqrt (2.0));
+
+        EXPECT_NEAR (below - above, slope24 ? 24.0 : 12.0, slope24 ? 0.5 : 0.3);
+        EXPECT_NEAR (measuredDb (fs, crossovers, step, slope24, 1000.0), -40.0, 0.5);   // symmetric in dB about the corner
+    }
+}
+
+TEST (DynamicShelves, SlopeChangeBlendsLinearlyOverTwentyMilliseconds)
+{
+    // Driven as the processor drives it: at 12 dB the 24 dB sections rest (and are
+    // cleared); the switch starts a linear ramp of floor(0.02 fs) steps during which
+    // both chains run; afterwards only the 24 dB chain runs.
+    const double fs = 48000.0;
+    const Frequencies crossovers { 200.0f, 1500.0f, 7000.0f };
+    const auto x = noise (4000, 31);
+    const int switchAt = 1000;
+    const auto rampSteps = (int) std::floor (0.02 * fs);
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> blend;
+    blend.reset (rampSteps);
+    blend.setCurrentAndTargetValue (0.0f);
+
+    auto blended = makeShelves (fs, crossovers);
+    auto only12 = blended;
+    auto only24 = blended;
+
+    std::array<float, 4> gains { 0.5f, 0.8f, 0.3f, 0.9f };
+    std::array<float, 4> twelveDbState {};
+
+    for (int n = 0; n < (int) x.size(); ++n)
+    {
+        SCOPED_TRACE (testing::Message() << "sample " << n);
+
+        if (n == switchAt)
+            blend.setTargetValue (1.0f);
+
+        gains[1] = 0.8f - 0.3f * (float) n / (float) x.size();   // moving, as under compression
+
+        const auto wasRamping = blend.isSmoothing();
+        const auto s = blend.getNextValue();
+        const auto need24 = n >= switchAt;
+
+        blended.updateGains (gains, s, need24);
+        const auto y = blended.process (0, x[(size_t) n], s, need24);
+
+        only12.updateGains (gains, 0.0f, false);
+        const auto y12 = only12.process (0, x[(size_t) n], 0.0f, false);
+
+        float y24 = 0.0f;
+
+        if (need24)
+        {
+            only24.updateGains (gains, 1.0f, true);
+            y24 = only24.process (0, x[(size_t) n], 1.0f, true);
+        }
+
+        if (! need24)
+            ASSERT_EQ (y, y12);
+        else if (s < 1.0f)
+            ASSERT_NEAR (y, y12 + (y24 - y12) * s, 1.0e-6f);
+        else
+            ASSERT_EQ (y, y24);
+
+        if (n == switchAt + rampSteps - 1)
+        {
+            EXPECT_TRUE (wasRamping);
+            EXPECT_EQ (s, 1.0f);   // the ramp ends after exactly floor(0.02 fs) steps
+            twelveDbState = { blended.sections[0].ic1eq[0], blended.sections[0].ic2eq[0],
+                              blended.sections[2].ic1eq[0], blended.sections[2].ic2eq[0] };
+        }
+
+        if (n >= switchAt && n < switchAt + rampSteps - 1)
+        {
+            ASSERT_LT (s, 1.0f);
+        }
+    }
+
+    // After the ramp the 12 dB sections neither ran nor moved.
+    EXPECT_EQ (twelveDbState, (std::array<float, 4> { blended.sections[0].ic1eq[0], blended.sections[0].ic2eq[0],
+                                                      blended.sections[2].ic1eq[0], blended.sections[2].ic2eq[0] }));
+}
+
+TEST (DynamicShelves, ClearedStateEqualsAFreshInstance)
+{
+    const Frequencies crossovers { 150.0f, 1200.0f, 7000.0f };
+    auto used = makeShelves (48000.0, crossovers);
+    auto fresh = used;
+    const Gains gains { 0.3f, 0.7f, 0.2f, 1.0f };
+
+    run (used, noise (3000, 41, 1.0e10f), gains, 0.5f, true, 0);
+    run (used, noise (3000, 42, 1.0e10f), gains, 0.5f, true, 1);
+
+    used.clear();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto x = noise (2000, 43);
+        EXPECT_EQ (run (used, x, gains, 0.5f, true, ch), run (fresh, x, gains, 0.5f, true, ch));
+    }
+
+    // clear24 empties the six 24 dB sections and leaves the 12 dB ones running.
+    run (used, noise (100, 44, 1.0e10f), gains, 0.5f, true, 0);
+    const auto kept = used.sections[1].ic2eq[0];
+    used.clear24();
+
+    for (size_t i = 3; i < 9; ++i)
+        EXPECT_TRUE (used.sections[i].ic1eq[0] == 0.0f && used.sections[i].ic2eq[0] == 0.0f) << "section " << i;
+
+    EXPECT_EQ (used.sections[1].ic2eq[0], kept);
+    EXPECT_NE (kept, 0.0f);
+}
+
+TEST (DynamicShelves, PrepareSetsRateDampingAndZeroStates)
+{
+    auto shelves = makeShelves (44100.0, { 100.0f, 1000.0f, 5000.0f });
+    run (shelves, noise (200, 51), { 0.5f, 1.0f, 1.0f, 1.0f }, 0.5f, true);
+
+    shelves.prepare (96000.0);
+
+    for (size_t i = 0; i < 9; ++i)
+    {
+        SCOPED_TRACE (testing::Message() << "section " << i);
+        const auto& s = shelves.sections[i];
+        EXPECT_EQ (s.sampleRate, 96000.0);
+        EXPECT_EQ (s.k, i < 3 ? 1.41421356f : i < 6 ? 1.8477457501847745f : 0.765345170671973f);
+        EXPECT_EQ (s.ic1eq[0], 0.0f);
+        EXPECT_EQ (s.ic2eq[1], 0.0f);
+
+        // Corner re-warped for the new rate, coefficients from the present gain and damping.
+        auto expected = s;
+        expected.setFrequency (s.frequency);
+        EXPECT_EQ (s.tangent, expected.tangent);
+        EXPECT_EQ (s.a1, expected.a1);
+        EXPECT_EQ (s.bpGain, expected.bpGain);
+    }
+}
+
+//==============================================================================
+TEST (HeardGainReduction, NoReductionIsHeardAsNone)
+{
+    for (const auto blend : { 0.0f, 0.5f, 1.0f })
+        for (const auto r : kavri::DynamicShelves::heardGainReduction ({ 0.0f, 0.0f, 0.0f, 0.0f }, { 120.0f, 1000.0f, 6000.0f }, blend, 48000.0))
+            EXPECT_NEAR (r, 0.0f, 1.0e-6f);
+}
+
+TEST (HeardGainReduction, ABandsReductionSpillsALittleIntoItsNeighbours)
+{
+    for (const auto blend : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (testing::Message() << "blend " << blend);
+        const auto heard = kavri::DynamicShelves::heardGainReduction ({ 0.0f, -6.0f, 0.0f, 0.0f }, { 120.0f, 1000.0f, 6000.0f }, blend, 48000.0);
+
+        EXPECT_NEAR (heard[1], -6.0f, 0.6f);
+        EXPECT_LT (heard[0], -0.001f);
+        EXPECT_GT (heard[0], -1.0f);
+        EXPECT_LT (heard[2], -0.001f);
+        EXPECT_GT (heard[2], -1.0f);
+
+        for (auto r : heard)
+            EXPECT_LE (r, 0.0f);
+    }
+
+    // Make-up gain above the reduction is never shown as a boost.
+    for (auto r : kavri::DynamicShelves::heardGainReduction ({ 6.0f, 3.0f, 0.0f, 12.0f }, { 120.0f, 1000.0f, 6000.0f }, 0.0f, 48000.0))
+        EXPECT_EQ (r, 0.0f);
+}
+
+struct HeardCase
+{
+    double sampleRate;
+    Frequencies crossovers;
+    std::array<float, 4> reductionDb;
+    bool slope24;
+    double band4CentreHz;   // sqrt(xover3 * 20 kHz), or 0.45 fs when that is lower
+};
+
+std::ostream& operator<< (std::ostream& os, const HeardCase& c)
+{
+    return os << c.sampleRate << " Hz, " << (c.slope24 ? "24" : "12") << " dB, band 4 centre " << c.band4CentreHz;
+}
+
+class HeardAtBandCentres : public testing::TestWithParam<HeardCase> {};
+
+TEST_P (HeardAtBandCentres, EqualsTheMeasuredShelfResponseAtEachCentre)
+{
+    // What the meter reports is what the filter does at each band's centre.
+    const auto c = GetParam();
+    const auto heard = kavri::DynamicShelves::heardGainReduction (c.reductionDb, c.crossovers, c.slope24 ? 1.0f : 0.0f, c.sampleRate);
+
+    Gains gains {};
+    for (size_t b = 0; b < 4; ++b)
+        gains[b] = fromDb (c.reductionDb[b]);
+
+    const double centres[4] = { std::sqrt (20.0 * c.crossovers[0]),
+                                std::sqrt ((double) c.crossovers[0] * c.crossovers[1]),
+                                std::sqrt ((double) c.crossovers[1] * c.crossovers[2]),
+                                c.band4CentreHz };
+
+    for (size_t b = 0; b < 4; ++b)
+    {
+        SCOPED_TRACE (testing::Message() << "band " << b + 1 << " at " << centres[b] << " Hz");
+        const auto measured = measuredDb (c.sampleRate, c.crossovers, gains, c.slope24, centres[b]);
+        EXPECT_NEAR (heard[b], std::min (measured, 0.0), 0.02);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, HeardAtBandCentres,
+                          testing::Values (HeardCase { 48000.0, { 120.0f, 1000.0f, 6000.0f }, { -3.0f, -9.0f, 0.0f, -2.0f }, false, std::sqrt (6000.0 * 20000.0) },
+                                           HeardCase { 48000.0, { 120.0f, 1000.0f, 6000.0f }, { -3.0f, -9.0f, 0.0f, -2.0f }, true, std::sqrt (6000.0 * 20000.0) },
+                                           HeardCase { 44100.0, { 250.0f, 2000.0f, 6000.0f }, { 0.0f, 0.0f, 0.0f, -12.0f }, false, 10954.451150103323 },
+                                           HeardCase { 20000.0, { 150.0f, 1500.0f, 6000.0f }, { 0.0f, 0.0f, -4.0f, -12.0f }, true, 0.45 * 20000.0 },
+                                           HeardCase { 96000.0, { 60.0f, 600.0f, 3000.0f }, { -20.0f, 0.0f, -40.0f, -1.0f }, false, std::sqrt (3000.0 * 20000.0) }));
