@@ -102,15 +102,10 @@ void KavriProcessor::prepareEffect (double sampleRate, int)
     sidechainWritePos = 0;
     sidechainWasOn = false;
 
-    // Design the kernels for the present crossovers right away, whatever the split
-    // designed before (a new rate invalidates it), keeping its idle-design bookkeeping.
+    // Design the kernels for the present crossovers right away (prepare left the split
+    // with nothing designed, so this always runs the whole design).
     const auto targets = crossoverTargets (crossoverParams[0]->get(), crossoverParams[1]->get(), crossoverParams[2]->get());
-    const auto candidate = linearSplit.candidateFrequencies;
-    const auto idleSamples = linearSplit.idleStepSamples;
-    linearSplit.designedFrequencies = { -1.0f, -1.0f, -1.0f };
     linearSplit.restart (targets[0], targets[1], targets[2]);
-    linearSplit.candidateFrequencies = candidate;
-    linearSplit.idleStepSamples = idleSamples;
 
     linearActive = phaseModeParam->getIndex() == 2;
     modeFade = 1.0f;

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace kavri::enginemath
 {
 
@@ -33,8 +37,14 @@ inline Float4 select (Int4 mask, Float4 a, Float4 b) noexcept
     return asFloat ((mask & asInt (a)) | (~mask & asInt (b)));
 }
 
+/** a > b ? a : b and a < b ? a : b lane by lane (one instruction each on SSE). */
+#if defined (__SSE2__)
+inline Float4 max (Float4 a, Float4 b) noexcept { return (Float4) _mm_max_ps ((__m128) a, (__m128) b); }
+inline Float4 min (Float4 a, Float4 b) noexcept { return (Float4) _mm_min_ps ((__m128) a, (__m128) b); }
+#else
 inline Float4 max (Float4 a, Float4 b) noexcept { return select (a > b, a, b); }
 inline Float4 min (Float4 a, Float4 b) noexcept { return select (a < b, a, b); }
+#endif
 inline Float4 abs (Float4 a) noexcept { return asFloat (asInt (a) & 0x7fffffff); }
 
 /** Natural logarithm of positive, finite, normal floats, within about one unit in the
