@@ -571,3 +571,48 @@ TEST (Reset, AfterResetTheOutputEqualsAFreshProcessors)
         EXPECT_LT (maxAbsDifference (afterReset, reference), 1.0e-6f);
     }
 }
+
+TEST (Prepare, APreparationAtANewRateOrLayoutRedesignsTheLinearSplit)
+{
+    // Linear without compression is a pure delay of the reported latency, also after the
+    // processor was prepared before at another rate, and on a mono bus.
+    for (bool mono : { false, true })
+    {
+        SCOPED_TRACE (mono ? "mono" : "stereo");
+        Harness h;
+        h.passThroughSettings();
+        h.set (kavri::ids::phaseMode, (float) phaseLinear);
+        h.prepare (44100.0, 256);
+        h.run (modulatedNoise (4096, 1), 256);
+
+        if (mono)
+        {
+            auto layout = h.processor->getBusesLayout();
+            layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+            layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+            ASSERT_TRUE (h.processor->setBusesLayout (layout));
+        }
+
+        h.prepare (96000.0, 256);
+        EXPECT_EQ (h.processor->getLatencySamples(), 8704);
+
+        const auto input = scaled (modulatedNoise (20000, 4), 0.5f);
+        juce::AudioBuffer<float> buffer (mono ? 1 : 2, 256);
+        Signal out;
+
+        for (size_t start = 0; start < input.size(); start += 256)
+        {
+            const auto n = std::min<size_t> (256, input.size() - start);
+            buffer.setSize (buffer.getNumChannels(), (int) n, false, false, true);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.copyFrom (ch, 0, input.data() + start, (int) n);
+            h.processBlock (buffer);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+        }
+
+        float worst = 0.0f;
+        for (size_t i = 0; i < input.size(); ++i)
+            worst = std::max (worst, std::abs (out[i] - (i >= 8704 ? input[i - 8704] : 0.0f)));
+        EXPECT_LT (worst, 1.0e-5f);
+    }
+}
