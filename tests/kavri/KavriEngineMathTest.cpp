@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "kavri/KavriEngineMath.h"
+#include <bit>
 #include <cmath>
 #include <random>
 
