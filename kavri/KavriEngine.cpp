@@ -411,12 +411,9 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
 
             chunkFade[(size_t) chunkLength] = modeFade;
             auto& bands = chunkBands[(size_t) chunkLength];
-            int splitChannels = channels;
 
             if (linearActive)
             {
-                splitChannels = linearChannels;
-
                 for (int ch = 0; ch < linearChannels; ++ch)
                 {
                     linearSplit.write (ch, channelData[ch][i]);
@@ -436,8 +433,8 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
                     mainCrossover.process (ch, channelData[ch][i], bands[(size_t) ch]);
             }
 
-            // The largest magnitude over the channels, of the band itself or of the
-            // external sidechain split the same way.
+            // The external sidechain split the same way; its largest magnitude over the
+            // channels is the detector input.
             Float4 detector = splat (0.0f);
 
             if (sidechainOn)
@@ -464,11 +461,6 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
                         sidechainWritePos = 0;
                 }
             }
-            else
-            {
-                for (int ch = 0; ch < splitChannels; ++ch)
-                    detector = max (detector, abs (load (bands[(size_t) ch])));
-            }
 
             chunkDetector[(size_t) chunkLength] = detector;
         }
@@ -477,9 +469,18 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
 
         //==============================================================================
         // Pass 2: detectors and gain computers, the four bands side by side.
+        // (The bands' own detector input is formed here rather than in pass 1, when
+        // the band splits' scalar stores are done and the bands load as one vector.)
+        const int splitChannels = linearActive ? linearChannels : channels;
+
         for (int n = 0; n < chunkLength; ++n)
         {
-            const auto detector = chunkDetector[(size_t) n];
+            auto detector = chunkDetector[(size_t) n];
+
+            if (! sidechainOn)
+                for (int ch = 0; ch < splitChannels; ++ch)
+                    detector = max (detector, abs (loadVector (chunkBands[(size_t) n][(size_t) ch])));
+
             const auto square = detector * detector;
             peak = max (peak * peakDecay, detector);
             rms = (rms - square) * rmsCoefficient + square;
@@ -495,8 +496,13 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
             auto wanted = select (over > 3.0f, above, select (over >= -3.0f, knee, splat (0.0f)));
             wanted = select (bypassed, splat (0.0f), wanted);
 
-            const auto k = select (wanted > envelopeDb, attackCoefficient, releaseCoefficient);
-            envelopeDb = (envelopeDb - wanted) * k + wanted;
+            // Attack towards a higher target, release towards a lower one. Both are
+            // formed and one is picked, which keeps the comparison off the chain from
+            // one sample's envelope to the next.
+            const auto distance = envelopeDb - wanted;
+            const auto attacked = distance * attackCoefficient + wanted;
+            const auto released = distance * releaseCoefficient + wanted;
+            envelopeDb = select (wanted > envelopeDb, attacked, released);
             reductionMin4 = min (reductionMin4, -envelopeDb);
             chunkGain[(size_t) n] = expNormal (-envelopeDb * nepersPerDb);
         }
@@ -536,7 +542,7 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
             const auto& bands = chunkBands[(size_t) n];
             const auto weightedSums = [&] (int ch, float& wet, float& dry)
             {
-                const auto band = load (bands[(size_t) ch]);
+                const auto band = loadVector (bands[(size_t) ch]);
                 const auto wetTerms = band * gain * audible;
                 const auto dryTerms = band * audible;
                 wet = ((wetTerms[0] + wetTerms[1]) + wetTerms[2]) + wetTerms[3];

@@ -26,6 +26,14 @@ inline Float4 splat (float x) noexcept { return Float4 { x, x, x, x }; }
     vector load right behind four scalar stores would stall on store forwarding. */
 inline Float4 load (const std::array<float, 4>& a) noexcept { return Float4 { a[0], a[1], a[2], a[3] }; }
 
+/** A plain vector load, for arrays whose scalar stores are long done. */
+inline Float4 loadVector (const std::array<float, 4>& a) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, a.data(), sizeof (v));
+    return v;
+}
+
 inline void store (std::array<float, 4>& a, Float4 v) noexcept { std::memcpy (a.data(), &v, sizeof (v)); }
 
 inline Int4 asInt (Float4 v) noexcept { Int4 i; std::memcpy (&i, &v, sizeof (i)); return i; }

@@ -251,6 +251,12 @@ TEST (Crossovers, AJumpGlidesWithA15MsTimeConstantEvery16SamplesThenSnaps)
     const int expectedSteps = (int) std::ceil (std::log (std::log (1.001) / std::log (2.0)) / std::log (glideFactor));
     EXPECT_NEAR (steps, expectedSteps, 1);
     EXPECT_LE (std::abs (expected / 2000.0 - 1.0), 0.0011);
+
+    // A fresh block (here after a host reset) takes a new crossover at once.
+    h.set (kavri::ids::xover (2), 3000.0f);
+    h.processor->reset();
+    h.run (input, 16);
+    EXPECT_EQ (h.processor->glideFrequencies[1], 3000.0f);
 }
 
 //==============================================================================
