@@ -256,7 +256,8 @@ TEST (Crossovers, AJumpGlidesWithA15MsTimeConstantEvery16SamplesThenSnaps)
     h.set (kavri::ids::xover (2), 3000.0f);
     h.processor->reset();
     h.run (input, 16);
-    EXPECT_EQ (h.processor->glideFrequencies[1], 3000.0f);
+    EXPECT_EQ (h.processor->glideFrequencies[1], h.processor->crossoverParams[1]->get());
+    EXPECT_NEAR (h.processor->glideFrequencies[1], 3000.0f, 0.01f);
 }
 
 //==============================================================================
