@@ -333,6 +333,9 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
     }
 
     const int ringLength = (int) sidechainRings[0].size();
+    // The split is sized for the bus of the last preparation; should a host change the
+    // layout without preparing again, a channel beyond it stays unprocessed instead of
+    // being written past the split's buffers.
     const int linearChannels = std::min (channels, linearSplit.channels);
     bool gliding = glideFrequencies != targets;
 
@@ -465,6 +468,8 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
             chunkDetector[(size_t) chunkLength] = detector;
         }
 
+        // Only the position within the 16-sample glide cycle matters; a plain sample
+        // count would overflow an int after about half a day at 48 kHz.
         glideCounter = (glideCounter + chunkLength) % glideInterval;
 
         //==============================================================================
