@@ -50,7 +50,7 @@ namespace
     struct BlockSettings
     {
         std::array<float, 4> peakDecay {}, rmsCoefficient {}, slope {}, threshold {};
-        std::array<float, 4> attackCoefficient {}, releaseCoefficient {}, bypassed {};
+        std::array<float, 4> attackCoefficient {}, releaseCoefficient {};
 
         // The detector level in dB is levelScale * ln (max (levelInput, levelFloor)),
         // floored at -120 dB: 20 log10 (peak) for peak detection and
@@ -284,11 +284,12 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
         const auto rmsMs = b == 0 ? 30.0f : std::max (1500.0f / lowHz, 1.0f);
         settings.rmsCoefficient[b] = std::exp (-1.0f / (rmsMs * 0.001f * fs));
 
-        settings.slope[b] = 1.0f - 1.0f / std::max (band.ratio->get(), 1.0f);
+        // A bypassed band asks for no reduction: with a slope of 0 both the knee and the
+        // line above it are 0, so its envelope releases with the band's release time.
+        settings.slope[b] = band.bypass->get() ? 0.0f : 1.0f - 1.0f / std::max (band.ratio->get(), 1.0f);
         settings.threshold[b] = band.threshold->get();
         settings.attackCoefficient[b] = coefficientForMs (band.attack->get(), fs);
         settings.releaseCoefficient[b] = coefficientForMs (band.release->get(), fs);
-        settings.bypassed[b] = band.bypass->get() ? 1.0f : 0.0f;
 
         setRampTarget (bandAudible[b], anySolo ? (solo[b] ? 1.0f : 0.0f) : 1.0f, snap);
         setRampTarget (bandGain[b], std::pow (10.0f, band.gain->get() / 20.0f), snap);
@@ -318,7 +319,6 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
     const auto peakDecay = load (settings.peakDecay), rmsCoefficient = load (settings.rmsCoefficient);
     const auto slope = load (settings.slope), threshold = load (settings.threshold);
     const auto attackCoefficient = load (settings.attackCoefficient), releaseCoefficient = load (settings.releaseCoefficient);
-    const auto bypassed = load (settings.bypassed) > 0.0f;
     const auto levelFloor = splat (settings.levelFloor), floorDb = splat (minimumLevelDb);
 
     // Make-up gains and solo weights at rest stay at their targets for the whole block.
@@ -494,12 +494,11 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
             const auto level = max (settings.levelScale * logPositive (levelInput), floorDb);
             levelMax = max (levelMax, level);
 
-            // Fixed 6 dB soft knee; nothing for a bypassed band.
+            // Fixed 6 dB soft knee (a bypassed band has slope 0: no reduction).
             const auto over = level - threshold;
             const auto knee = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
             const auto above = slope * over;
             auto wanted = select (over > 3.0f, above, select (over >= -3.0f, knee, splat (0.0f)));
-            wanted = select (bypassed, splat (0.0f), wanted);
 
             // Attack towards a higher target, release towards a lower one. Both are
             // formed and one is picked, which keeps the comparison off the chain from
