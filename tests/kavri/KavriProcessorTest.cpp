@@ -128,7 +128,7 @@ TEST (PhaseSwitch, DynamicToLinearFadesReportsLatencyMutesAndFadesIn)
     EXPECT_NEAR (out[0], level * (1.0f - 1.0f / 480.0f), 1.0e-5f);
     EXPECT_NEAR (out[240], level * 0.5f * (1.0f - 1.0f / 240.0f), 1.0e-3f);
     EXPECT_NEAR (t.fadeOutEnd, 479, 1);
-    EXPECT_NEAR (t.silentLength, 4609, 1);
+    EXPECT_EQ (t.silentLength, 4609);   // the switch sample, then 4608 muted samples
     EXPECT_NEAR (t.fadeInLength, 480, 1);
     EXPECT_EQ (h.processor->effectLatency, 4608);
     EXPECT_EQ (h.processor->getLatencySamples(), 4608);
@@ -621,5 +621,35 @@ TEST (Prepare, APreparationAtANewRateOrLayoutRedesignsTheLinearSplit)
         for (size_t i = 0; i < input.size(); ++i)
             worst = std::max (worst, std::abs (out[i] - (i >= 8704 ? input[i - 8704] : 0.0f)));
         EXPECT_LT (worst, 1.0e-5f);
+    }
+}
+
+TEST (Mix, AtZeroTheOutputIsThePhaseMatchedDrySignalWhateverTheCompression)
+{
+    // Mix 0 with heavy compression and make-up gives what the same mode gives without
+    // compression: the input (Dynamic), the all-passed band sum (Crossover), the delayed
+    // input (Linear).
+    const auto input = modulatedNoise (14000, 51);
+
+    for (int mode : { phaseDynamic, phaseCrossover, phaseLinear })
+    {
+        SCOPED_TRACE (modeName (mode));
+        Harness compressed, neutral;
+        compressingSettings (compressed, mode);
+        compressed.setAllBands ("threshold", -40.0f);
+        compressed.setAllBands ("gain", 9.0f);
+        compressed.set (kavri::ids::mix, 0.0f);
+        compressed.set (kavri::ids::output, 0.0f);
+        neutral.set (kavri::ids::phaseMode, (float) mode);
+        neutral.passThroughSettings();
+
+        compressed.prepare (48000.0, 512);
+        neutral.prepare (48000.0, 512);
+        const auto a = compressed.run (input, 512);
+        const auto b = neutral.run (input, 512);
+
+        EXPECT_LT (compressed.reduction (1), -6.0f);
+        EXPECT_LT (maxAbsDifference (a, b), 1.0e-5f);
+        EXPECT_GT (peak (b, 5000), 0.3f);
     }
 }
