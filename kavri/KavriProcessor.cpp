@@ -48,22 +48,6 @@ juce::AudioProcessorEditor* KavriProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-// Until the engine lands the effect passes audio through unchanged.
-void KavriProcessor::prepareEffect (double, int) { setEffectLatency (0); }
-void KavriProcessor::processEffect (juce::AudioBuffer<float>&, const juce::AudioBuffer<float>*) {}
-void KavriProcessor::resetEffect() {}
-
-void KavriProcessor::processBypassed (juce::AudioBuffer<float>&)
-{
-    for (size_t b = 0; b < 4; ++b)
-    {
-        gainReductionDb[b].store (0.0f, std::memory_order_relaxed);
-        bandLevelDb[b].store (-120.0f, std::memory_order_relaxed);
-    }
-}
-
-int KavriProcessor::latencyForCurrentParameters() const { return 0; }
-
 } // namespace kavri
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,13 +1,23 @@
 #pragma once
 
 #include "velko_plugin/VelkoProcessor.h"
+#include "velko_plugin/Crossover4.h"
 #include "kavri/KavriIds.h"
+#include "kavri/LinearPhaseSplit.h"
+#include "kavri/ShelfSection.h"
 #include <array>
+#include <vector>
 
 namespace kavri
 {
 
-/** The four-band multiband compressor. */
+/** The four-band multiband compressor.
+
+    The engine splits the signal at three crossovers into four bands, measures
+    and compresses each band, and forms the output either through dynamic
+    shelves ("Dynamic"), as the sum of the weighted Linkwitz-Riley bands
+    ("Crossover") or as the sum of the weighted linear-phase bands ("Linear").
+*/
 class KavriProcessor : public velko::VelkoProcessor
 {
 public:
@@ -24,6 +34,18 @@ public:
     void processBypassed (juce::AudioBuffer<float>& buffer) override;
     int latencyForCurrentParameters() const override;
 
+    /** Switches the band split between the linear-phase split and the
+        Linkwitz-Riley crossover and reports the new latency. */
+    void switchLinear (bool on);
+
+    /** Moves the dynamic shelves to the crossover frequencies in use. */
+    void setShelfFrequencies() noexcept;
+
+    /** What a listener hears of each band's reduction through the shelves, in dB (0 or less). */
+    std::array<float, 4> heardGainReduction (const std::array<float, 4>& reductionDb,
+                                             const std::array<float, 3>& frequencies,
+                                             float blend) const;
+
     struct BandParameters
     {
         juce::AudioParameterFloat* threshold = nullptr;
@@ -37,6 +59,9 @@ public:
 
     static constexpr const char* bandNames[4] { "Low", "Low Mid", "High Mid", "High" };
 
+    using LinearSmoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using GainSmoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
+
     std::array<BandParameters, 4> bandParams {};
     std::array<juce::AudioParameterFloat*, 3> crossoverParams {};
     juce::AudioParameterFloat* mixParam = nullptr;
@@ -46,9 +71,34 @@ public:
     juce::AudioParameterChoice* detectionParam = nullptr;
     juce::AudioParameterBool* externalScParam = nullptr;
 
-    // Per-band meters for the editor, written once per block by the audio thread.
+    double effectSampleRate = 44100.0;
+    velko::Crossover4 mainCrossover, sidechainCrossover;
+    std::array<std::vector<float>, 2> sidechainRings;
+    int sidechainWritePos = 0;
+    bool sidechainWasOn = false;
+    DynamicShelves shelves;
+    LinearSmoothed slopeBlend;
+    std::array<float, 4> rmsState {};
+    std::array<float, 3> glideFrequencies { -1.0f, -1.0f, -1.0f };
+    int glideCounter = 0;
+    bool restartPending = false;
+    std::array<float, 4> peakState {};
+    std::array<float, 4> envelope {};
+    std::array<GainSmoothed, 4> bandGain;
+    std::array<LinearSmoothed, 4> bandAudible;
+    LinearSmoothed shelfPathWeight;
+    LinearSmoothed mixAmount;
+    GainSmoothed outputGain;
+
+    // Per-band meters for the editor, written once per block by the audio thread
+    // and read by the editor on the message thread (relaxed atomics).
     std::array<std::atomic<float>, 4> gainReductionDb { 0.0f, 0.0f, 0.0f, 0.0f };
     std::array<std::atomic<float>, 4> bandLevelDb { 0.0f, 0.0f, 0.0f, 0.0f };
+
+    LinearPhaseSplit linearSplit;
+    bool linearActive = false;
+    float modeFade = 1.0f;
+    int modeMuteRemaining = 0;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KavriProcessor)

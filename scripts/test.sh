@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
-# the Release build (unit, end-to-end and window tests, the latter under Xvfb),
-# then the unit and stress tests built with AddressSanitizer + UBSan and the
-# threaded ones with ThreadSanitizer.
+# the unit and stress tests built with AddressSanitizer + UBSan, the threaded
+# tests built with ThreadSanitizer, and last the Release build's full suite
+# (unit, stress, end-to-end through the built bundle, window tests under Xvfb).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -10,10 +10,6 @@ kavri_install_packages
 
 jobs="$(nproc)"
 status=0
-
-echo "== Release build"
-kavri_build "$KAVRI_ROOT/build"
-ctest --test-dir "$KAVRI_ROOT/build" --output-on-failure -j "$jobs" || status=1
 
 if [ "${KAVRI_SKIP_SANITIZERS:-0}" != "1" ]; then
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
@@ -24,7 +20,11 @@ if [ "${KAVRI_SKIP_SANITIZERS:-0}" != "1" ]; then
     echo "== ThreadSanitizer build"
     kavri_build "$KAVRI_ROOT/build-tsan" -DKAVRI_SANITIZE=thread
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        ctest --test-dir "$KAVRI_ROOT/build-tsan" --output-on-failure -j "$jobs" -R Threaded || status=1
+        ctest --test-dir "$KAVRI_ROOT/build-tsan" --output-on-failure -j "$jobs" -R Threaded --no-tests=error || status=1
 fi
+
+echo "== Release build"
+kavri_build "$KAVRI_ROOT/build"
+ctest --test-dir "$KAVRI_ROOT/build" --output-on-failure -j "$jobs" || status=1
 
 exit $status

@@ -10,11 +10,11 @@ const juce::Identifier ParameterSnapshot::snapshotType { "SNAPSHOT" };
 const juce::Identifier ParameterSnapshot::paramType { "PARAM" };
 const juce::Identifier ParameterSnapshot::idProp { "id" };
 const juce::Identifier ParameterSnapshot::valueProp { "value" };
+const juce::String ParameterSnapshot::releaseId { "release" };
+const juce::String ParameterSnapshot::autoReleaseId { "autoRelease" };
 
 namespace
 {
-    const juce::String releaseId { "release" };
-    const juce::String autoReleaseId { "autoRelease" };
 
     // A decimal number as this system writes it: sign, digits with an optional
     // point, optional exponent. Anything else ("", "-", "e", "1.5dB") is not a

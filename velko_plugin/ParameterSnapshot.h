@@ -15,6 +15,11 @@ struct ParameterSnapshot
     static const juce::Identifier idProp;       // "id"
     static const juce::Identifier valueProp;    // "value"
 
+    /** Framework products that have both parameters tie them together: "autoRelease"
+        is on exactly when "release" sits at its minimum. */
+    static const juce::String releaseId;        // "release"
+    static const juce::String autoReleaseId;    // "autoRelease"
+
     static juce::ValueTree capture (juce::AudioProcessorValueTreeState& apvts);
 
     /** Sets a plain value as one host-visible gesture; skipped when the

@@ -13,8 +13,6 @@ namespace
 {
     const juce::String presetExtension { ".velkopreset" };
     const juce::Identifier presetNameProp { "presetName" };
-    const juce::String releaseId { "release" };
-    const juce::String autoReleaseId { "autoRelease" };
 
     // A preset is a few kilobytes. Anything far larger is not one of ours, and
     // parsing it would only cost memory and time on the message thread.
@@ -231,8 +229,8 @@ namespace
     // The release tie of products that have both "release" and "autoRelease".
     void applyReleaseConvention (juce::AudioProcessorValueTreeState& apvts)
     {
-        auto* autoRelease = apvts.getParameter (autoReleaseId);
-        auto* release = apvts.getParameter (releaseId);
+        auto* autoRelease = apvts.getParameter (ParameterSnapshot::autoReleaseId);
+        auto* release = apvts.getParameter (ParameterSnapshot::releaseId);
 
         if (autoRelease != nullptr && release != nullptr
             && autoRelease->getValue() >= 0.5f && release->getValue() > 0.0001f)

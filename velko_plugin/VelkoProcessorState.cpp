@@ -6,15 +6,15 @@ namespace velko
 
 namespace
 {
-    const juce::Identifier paramType { "PARAM" };
-    const juce::Identifier idProp { "id" };
-    const juce::Identifier valueProp { "value" };
+    const auto& paramType = ParameterSnapshot::paramType;
+    const auto& idProp = ParameterSnapshot::idProp;
+    const auto& valueProp = ParameterSnapshot::valueProp;
     const juce::Identifier uiScaleId { "uiScale" };
     const juce::Identifier stateVersionId { "stateVersion" };
     const juce::Identifier savedById { "savedBy" };
 
-    const juce::String releaseId { "release" };
-    const juce::String autoReleaseId { "autoRelease" };
+    const auto& releaseId = ParameterSnapshot::releaseId;
+    const auto& autoReleaseId = ParameterSnapshot::autoReleaseId;
 
     // The version of the stored layout; states without one come from before
     // versions were written and are migrated from 0.

@@ -81,7 +81,7 @@ TEST_F (Listener, ChangesOutsideAGestureAreNotRecordedByTheListener)
     EXPECT_FALSE (processor.undoManager.canUndo());
 }
 
-TEST_F (Listener, AutomationFromAnotherThreadRecordsNothingAndLeavesLatencyAlone)
+TEST_F (Listener, ThreadedAutomationRecordsNothingAndLeavesLatencyAlone)
 {
     processor.prepared = true;
     auto& phaseMode = param (processor, "phaseMode");

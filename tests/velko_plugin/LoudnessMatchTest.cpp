@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "support/AllocationCounter.h"
+#include "support/ReferenceLoudness.h"
 #include "velko_plugin/LoudnessMatch.h"
 #include "velko_plugin/VelkoProcessor.h"
 #include <cmath>
@@ -12,73 +13,20 @@ using velko::LoudnessMatch;
 
 constexpr double pi = juce::MathConstants<double>::pi;
 
-// The K-weighting filters as BS.1770 publishes them for 48 kHz. They are the
-// independent reference: our filters are designed per rate from the analogue
-// prototype and must land on these responses.
-const LoudnessMatch::Biquad publishedShelf48k { 1.53512485958697, -2.69169618940638, 1.19839281085285,
-                                                -1.69065929318241, 0.73248077421585 };
-const LoudnessMatch::Biquad publishedHighPass48k { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 };
+using testsupport::BiquadRunner;
+using testsupport::ReferenceLoudness;
+using testsupport::publishedHighPass48k;
+using testsupport::publishedShelf48k;
 
 double magnitudeDb (const LoudnessMatch::Biquad& f, double frequency, double sampleRate)
 {
-    const auto z1 = std::polar (1.0, -2.0 * pi * frequency / sampleRate);
-    const auto h = (f.b0 + f.b1 * z1 + f.b2 * z1 * z1) / (1.0 + f.a1 * z1 + f.a2 * z1 * z1);
-    return 20.0 * std::log10 (std::abs (h));
+    return testsupport::magnitudeDb (f, frequency, sampleRate);
 }
 
 double publishedKWeightingDb (double frequency)
 {
-    return magnitudeDb (publishedShelf48k, frequency, 48000.0) + magnitudeDb (publishedHighPass48k, frequency, 48000.0);
+    return testsupport::publishedKWeightingDb (frequency);
 }
-
-// A plain transposed-direct-form-II biquad, the way the filters are meant to run.
-struct BiquadRunner
-{
-    LoudnessMatch::Biquad f;
-    double z1 = 0.0, z2 = 0.0;
-
-    double operator() (double x)
-    {
-        const double y = f.b0 * x + z1;
-        z1 = f.b1 * x - f.a1 * y + z2;
-        z2 = f.b2 * x - f.a2 * y;
-        return y;
-    }
-};
-
-// Integrated K-weighted loudness (no gating) of a multichannel signal, with
-// the published 48 kHz filters.
-struct ReferenceLoudness
-{
-    explicit ReferenceLoudness (int channels)
-    {
-        for (int c = 0; c < channels; ++c)
-            filters.push_back ({ { publishedShelf48k }, { publishedHighPass48k } });
-    }
-
-    void add (const juce::AudioBuffer<float>& buffer, int numSamples, bool measure)
-    {
-        for (size_t c = 0; c < filters.size(); ++c)
-        {
-            const auto* x = buffer.getReadPointer ((int) c);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const double y = filters[c].second (filters[c].first (x[i]));
-                if (measure)
-                    energy += y * y;
-            }
-        }
-
-        if (measure)
-            samples += numSamples;
-    }
-
-    double lufs() const { return -0.691 + 10.0 * std::log10 (energy / (double) samples); }
-
-    std::vector<std::pair<BiquadRunner, BiquadRunner>> filters;
-    double energy = 0.0;
-    juce::int64 samples = 0;
-};
 
 void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, float amplitude)
 {

@@ -257,7 +257,7 @@ TEST (State, ReleaseTravelsWithAutoRelease)
 
 // Hosts save from their own threads while the editor and presets change the
 // tree on the message thread.
-TEST (State, SavingFromAnotherThreadWhileTheMessageThreadEditsIsSafe)
+TEST (State, ThreadedSavingWhileTheMessageThreadEditsIsSafe)
 {
     kavri::KavriProcessor processor;
     const int numParameters = processor.getParameters().size();
