@@ -402,6 +402,73 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
                   << " blocks took JUCE's listener lock to report a new latency from the audio thread\n";
 }
 
+//==============================================================================
+/** A parameter that holds a value that is not a number for one block, as a
+    damaged state can pass one on for a moment while it is applied and a careless
+    host can send one: the output must stay finite, during that block and after
+    it, and not stay silent or broken until the next reset. */
+class NonFiniteParameter : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (NonFiniteParameter, NeverReachesTheOutput)
+{
+    const int mode = GetParam();
+    auto processor = std::make_unique<kavri::KavriProcessor>();
+    processor->setMillisecondClock (&stress::testClock);
+    auto& parameters = processor->getParameters();
+    auto* phaseMode = stress::parameter (*processor, kavri::ids::phaseMode);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    std::string broken;
+
+    for (auto* p : parameters)
+    {
+        if (p == phaseMode)
+            continue;
+
+        phaseMode->setValueNotifyingHost ((float) mode / 2.0f);
+        processor->prepareToPlay (48000.0, 512);
+        const auto good = p->getValue();
+        int badBlocks = 0;
+
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block == 10)
+                p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            if (block == 11)
+                p->setValueNotifyingHost (good);
+
+            for (int i = 0; i < 512; ++i)
+            {
+                buffer.setSample (0, i, 0.5f * std::sin (0.05f * (float) (block * 512 + i)));
+                buffer.setSample (1, i, 0.25f);
+            }
+            processor->processBlock (buffer, midi);
+
+            bool finite = true;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    finite = finite && std::isfinite (buffer.getSample (c, i));
+            badBlocks += finite ? 0 : 1;
+        }
+
+        if (badBlocks > 0)
+            broken += p->getName (100).toStdString() + " (" + std::to_string (badBlocks) + " of 60 blocks), ";
+    }
+
+    EXPECT_EQ (broken, "") << "parameters whose value NaN for one block made the output non-finite";
+}
+
+std::string modeName (const ::testing::TestParamInfo<int>& info)
+{
+    static const char* names[] { "Dynamic", "Crossover", "Linear" };
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P (PhaseModes, NonFiniteParameter, ::testing::Values (0, 1, 2), modeName);
+
 std::vector<StressCase> stressCases()
 {
     std::vector<StressCase> cases;

@@ -105,10 +105,17 @@ TEST (HostThreads, ThreadedAudioWhileTheMessageThreadEdits)
     ASSERT_TRUE (stress::setLayout (*processor, stress::Layout::stereoSidechain));
     processor->prepareToPlay (48000.0, 1024);
 
-    juce::MemoryBlock savedStates[2];
+    juce::MemoryBlock savedStates[3];
     processor->getStateInformation (savedStates[0]);
     stress::setPlain (*processor, kavri::ids::phaseMode, 2.0f);
     processor->getStateInformation (savedStates[1]);
+
+    // A damaged state: a parameter's id twice, the second time not a number.
+    if (auto xml = juce::parseXML ("<VELKO_STATE><PARAM id=\"" + kavri::ids::band (0, "threshold")
+                                   + "\" value=\"-33\"/><PARAM id=\"" + kavri::ids::band (0, "threshold")
+                                   + "\" value=\"nan\"/><PARAM id=\"" + kavri::ids::band (0, "threshold")
+                                   + "\" value=\"-40\"/></VELKO_STATE>"))
+        juce::AudioProcessor::copyXmlToBinary (*xml, savedStates[2]);
 
     std::atomic<bool> stop { false };
     AudioThreadFindings findings;
@@ -143,7 +150,7 @@ TEST (HostThreads, ThreadedAudioWhileTheMessageThreadEdits)
             }
             case 4:
             {
-                const auto& state = savedStates[rng() % 2u];
+                const auto& state = savedStates[rng() % 3u];
                 processor->setStateInformation (state.getData(), (int) state.getSize());
                 break;
             }
