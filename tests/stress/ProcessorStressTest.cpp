@@ -229,7 +229,8 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
             }
         });
 
-    const auto totalSamples = (juce::int64) (seconds * param.sampleRate);
+    // At least long enough that no block (4096 at most) can skip a third of the run.
+    const auto totalSamples = juce::jmax ((juce::int64) (seconds * param.sampleRate), (juce::int64) 6 * 4096);
     const int modeOffset = (int) (rng() % 3u);
     double inputPeak = 0.0;
     double clockRemainderMs = 0.0;
@@ -253,16 +254,18 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
                 changedBeforeBlock << ranged->getParameterID() << "=" << ranged->getCurrentValueAsText() << " ";
         };
 
-        if (segment != lastSegment)
+        const bool segmentStarts = segment != lastSegment;
+        if (segmentStarts)
             set (phaseMode, (float) baseMode / 2.0f);
         lastSegment = segment;
 
         if (rng() % 100u < 30u)
             for (int k = 1 + (int) (rng() % 3u); --k >= 0;)
-                if (auto* p = parameters[(int) (rng() % (unsigned) parameters.size())]; p != bypass)
+                if (auto* p = parameters[(int) (rng() % (unsigned) parameters.size())]; p != bypass && p != phaseMode)
                     set (p, randomValue (rng));
 
-        if (rng() % 100u == 0u)
+        // Phase-mode switches of their own, so that each third mostly runs in its mode.
+        if (rng() % 100u == 0u && ! segmentStarts)
             set (phaseMode, (float) (rng() % 3u) / 2.0f);
         // Bypass on now and then, for a few blocks at a time.
         if (rng() % (bypass->getValue() >= 0.5f ? 8u : 100u) == 0u)
