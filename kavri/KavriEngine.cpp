@@ -29,6 +29,17 @@ namespace
             setRampTarget (ramp, target);
     }
 
+    // A parameter can hold a value that is not a number for a moment (a damaged
+    // state being applied, a careless host). Read as it is, one such value would
+    // stay in the ramps, glides and filter states until the next reset; it reads
+    // as the parameter's default instead.
+    float valueOf (const juce::AudioParameterFloat& parameter) noexcept
+    {
+        const auto value = parameter.get();
+        const auto& asParameter = static_cast<const juce::AudioProcessorParameter&> (parameter);
+        return std::isfinite (value) ? value : parameter.convertFrom0to1 (asParameter.getDefaultValue());
+    }
+
     float coefficientForMs (float timeMs, float sampleRate) noexcept
     {
         return timeMs > 0.0f ? std::exp (-1.0f / (timeMs * 0.001f * sampleRate)) : 0.0f;
@@ -104,7 +115,7 @@ void KavriProcessor::prepareEffect (double sampleRate, int)
 
     // Design the kernels for the present crossovers right away (prepare left the split
     // with nothing designed, so this always runs the whole design).
-    const auto targets = crossoverTargets (crossoverParams[0]->get(), crossoverParams[1]->get(), crossoverParams[2]->get());
+    const auto targets = crossoverTargets (valueOf (*crossoverParams[0]), valueOf (*crossoverParams[1]), valueOf (*crossoverParams[2]));
     linearSplit.restart (targets[0], targets[1], targets[2]);
 
     linearActive = phaseModeParam->getIndex() == 2;
@@ -190,7 +201,7 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
 
     //==============================================================================
     // Block start: parameters, crossover targets, phase mode.
-    const auto targets = crossoverTargets (crossoverParams[0]->get(), crossoverParams[1]->get(), crossoverParams[2]->get());
+    const auto targets = crossoverTargets (valueOf (*crossoverParams[0]), valueOf (*crossoverParams[1]), valueOf (*crossoverParams[2]));
 
     if (glideFrequencies[0] < 0.0f || snap)
     {
@@ -276,7 +287,7 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
         // The peak detector holds for one period of the band's lowest frequency,
         // longer with long releases, but never more than 20 ms.
         const auto periodMs = std::max (1000.0f / lowHz, 0.3f);
-        const auto releaseShareMs = band.release->get() / 10.0f;
+        const auto releaseShareMs = valueOf (*band.release) / 10.0f;
         const auto decayMs = releaseShareMs < periodMs ? periodMs : std::min (releaseShareMs, 20.0f);
         settings.peakDecay[b] = coefficientForMs (decayMs, fs);
 
@@ -286,18 +297,18 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
 
         // A bypassed band asks for no reduction: with a slope of 0 both the knee and the
         // line above it are 0, so its envelope releases with the band's release time.
-        settings.slope[b] = band.bypass->get() ? 0.0f : 1.0f - 1.0f / std::max (band.ratio->get(), 1.0f);
-        settings.threshold[b] = band.threshold->get();
-        settings.attackCoefficient[b] = coefficientForMs (band.attack->get(), fs);
-        settings.releaseCoefficient[b] = coefficientForMs (band.release->get(), fs);
+        settings.slope[b] = band.bypass->get() ? 0.0f : 1.0f - 1.0f / std::max (valueOf (*band.ratio), 1.0f);
+        settings.threshold[b] = valueOf (*band.threshold);
+        settings.attackCoefficient[b] = coefficientForMs (valueOf (*band.attack), fs);
+        settings.releaseCoefficient[b] = coefficientForMs (valueOf (*band.release), fs);
 
         setRampTarget (bandAudible[b], anySolo ? (solo[b] ? 1.0f : 0.0f) : 1.0f, snap);
-        setRampTarget (bandGain[b], std::pow (10.0f, band.gain->get() / 20.0f), snap);
+        setRampTarget (bandGain[b], std::pow (10.0f, valueOf (*band.gain) / 20.0f), snap);
     }
 
     setRampTarget (shelfPathWeight, sumPath ? 0.0f : 1.0f, snap);
-    setRampTarget (mixAmount, mixParam->get() / 100.0f, snap);
-    setRampTarget (outputGain, std::pow (10.0f, outputParam->get() / 20.0f), snap);
+    setRampTarget (mixAmount, valueOf (*mixParam) / 100.0f, snap);
+    setRampTarget (outputGain, std::pow (10.0f, valueOf (*outputParam) / 20.0f), snap);
 
     const bool sidechainOn = externalScParam->get();
     const int sidechainChannels = sidechainOn && sidechain != nullptr ? std::min (sidechain->getNumChannels(), 2) : 0;

@@ -1,6 +1,7 @@
 #include "velko_plugin/PresetManager.h"
 #include "velko_plugin/ParameterSnapshot.h"
 #include "velko_plugin/Trash.h"
+#include "velko_plugin/XmlLimits.h"
 #include "velko_plugin/VelkoProcessor.h"
 #include <algorithm>
 #include <cmath>
@@ -18,82 +19,6 @@ namespace
     // parsing it would only cost memory and time on the message thread.
     constexpr juce::int64 maxPresetFileBytes = 1 << 20;
 
-    // JUCE's XML parser recurses once per nesting level, so a damaged or hostile
-    // file of deeply nested elements could exhaust the stack. A snapshot is two
-    // levels deep; files nested deeper than this are treated as unreadable.
-    constexpr int maxXmlDepth = 32;
-
-    bool nestingWithinLimit (const juce::String& text)
-    {
-        const std::string bytes = text.toStdString();
-        const auto size = bytes.size();
-        size_t i = 0;
-        int depth = 0;
-
-        auto startsAt = [&] (size_t position, const char* prefix)
-        {
-            return bytes.compare (position, std::strlen (prefix), prefix) == 0;
-        };
-
-        auto skipPast = [&] (const char* terminator)
-        {
-            const auto found = bytes.find (terminator, i);
-            i = found == std::string::npos ? size : found + std::strlen (terminator);
-        };
-
-        while (i < size)
-        {
-            if (bytes[i] != '<')
-            {
-                ++i;
-                continue;
-            }
-
-            if (startsAt (i, "<!--"))      { skipPast ("-->"); continue; }
-            if (startsAt (i, "<![CDATA[")) { skipPast ("]]>"); continue; }
-
-            const auto first = i + 1 < size ? bytes[i + 1] : '\0';
-
-            if (first == '?' || first == '!')
-            {
-                skipPast (">");
-                continue;
-            }
-
-            // Scan to the end of the tag, stepping over quoted attribute values.
-            ++i;
-            char quote = 0, previous = 0;
-            while (i < size)
-            {
-                const auto c = bytes[i];
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    break;
-                }
-                previous = c;
-                ++i;
-            }
-
-            if (first == '/')
-                --depth;
-            else if (previous != '/' && ++depth > maxXmlDepth)
-                return false;
-
-            ++i;
-        }
-
-        return true;
-    }
-
     juce::String readPresetText (const juce::File& file)
     {
         if (! file.existsAsFile() || file.getSize() > maxPresetFileBytes)
@@ -106,7 +31,7 @@ namespace
     {
         const auto text = readPresetText (file);
 
-        if (text.isEmpty() || ! nestingWithinLimit (text))
+        if (text.isEmpty() || ! xmlNestingWithinLimit (text))
             return nullptr;
 
         return juce::parseXML (text);

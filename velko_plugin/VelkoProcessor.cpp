@@ -295,6 +295,7 @@ void VelkoProcessor::prepareToPlay (double sampleRate, int maxBlock)
 
     preparing.store (false);
     prepared.store (true);
+    preparedOnce = true;
 
     resetEffect();
 
@@ -335,6 +336,14 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     juce::ScopedNoDenormals noDenormals;
 
     const int n = buffer.getNumSamples();
+
+    // A host that processes before its first prepareToPlay gets silence: neither
+    // the wrapper's buffers nor the product's are sized yet.
+    if (! preparedOnce)
+    {
+        buffer.clear();
+        return;
+    }
 
     // Reset road: the host stopped and restarted processing.
     if (resetRequested.exchange (false))

@@ -150,6 +150,7 @@ public:
     juce::int64 expectedPosition = -1;
     std::atomic<bool> prepared { false };
     std::atomic<bool> preparing { false };
+    bool preparedOnce = false; // prepareToPlay has run at least once (never cleared)
 
 private:
     bool isBypassOn() const noexcept;

@@ -1,5 +1,8 @@
 #include "velko_plugin/VelkoProcessor.h"
 #include "velko_plugin/ParameterSnapshot.h"
+#include "velko_plugin/XmlLimits.h"
+#include <cstring>
+#include <string>
 
 namespace velko
 {
@@ -34,6 +37,8 @@ namespace
 
         return {};
     }
+
+
 
     juce::RangedAudioParameter* rangedParameter (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
     {
@@ -76,6 +81,16 @@ void VelkoProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
+    // JUCE's XML parser recurses once per nesting level: a damaged or hostile state
+    // nested far deeper than any this system writes would exhaust the stack.
+    if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == 0x21324356)
+    {
+        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        if (length > 0 && ! xmlNestingWithinLimit (juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
+                                                                           juce::jmin (sizeInBytes - 8, length))))
+            return;
+    }
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
         return;
@@ -87,34 +102,54 @@ void VelkoProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (int version = getStateVersion (tree); version < currentStateVersion; ++version)
         migrateState (tree, version);
 
-    // Repair: parameters added since the state was saved take their defaults.
-    // A stored value that is not a finite number (a damaged file) is treated
-    // the same way, instead of reaching the parameter as 0 or NaN; values out
-    // of range are clamped. A parameter stored twice keeps its first entry.
-    for (auto* ranged : rangedParameters())
-    {
-        const auto id = ranged->getParameterID();
-        const auto defaultValue = ranged->convertFrom0to1 (ranged->getDefaultValue());
-        auto child = paramEntry (tree, id);
+    // Repair. The parameter tree binds every child that carries a parameter's id,
+    // whatever its type, and reads them all in order, so one "PARAM" child per
+    // parameter must remain: the first, with a finite value within the range (a
+    // damaged value takes the default, as if it were missing). Duplicates and
+    // children of other types with a parameter's id are removed, so that nothing
+    // damaged passes through a parameter on the way. Parameters added since the
+    // state was saved take their defaults.
+    juce::StringArray repaired;
 
-        if (! child.isValid())
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        auto child = tree.getChild (i);
+        const auto id = child[idProp].toString();
+        auto* ranged = id.isNotEmpty() ? rangedParameter (apvts, id) : nullptr;
+
+        if (ranged == nullptr)
         {
-            child = juce::ValueTree (paramType);
-            child.setProperty (idProp, id, nullptr);
-            child.setProperty (valueProp, defaultValue, nullptr);
-            tree.appendChild (child, nullptr);
+            ++i;
             continue;
         }
 
-        for (int i = tree.getNumChildren(); --i > tree.indexOf (child);)
-            if (tree.getChild (i).hasType (paramType) && tree.getChild (i)[idProp].toString() == id)
-                tree.removeChild (i, nullptr);
+        if (! child.hasType (paramType) || repaired.contains (id))
+        {
+            tree.removeChild (i, nullptr);
+            continue;
+        }
 
+        repaired.add (id);
         float stored = 0.0f;
+
         if (! ParameterSnapshot::readNumber (child[valueProp], stored))
-            child.setProperty (valueProp, defaultValue, nullptr);
+            child.setProperty (valueProp, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
         else
             child.setProperty (valueProp, ranged->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, ranged->convertTo0to1 (stored))), nullptr);
+
+        ++i;
+    }
+
+    for (auto* p : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr || repaired.contains (ranged->getParameterID()))
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idProp, ranged->getParameterID(), nullptr);
+        child.setProperty (valueProp, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+        tree.appendChild (child, nullptr);
     }
 
     auto* release = rangedParameter (apvts, releaseId);
