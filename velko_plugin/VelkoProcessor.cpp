@@ -1,5 +1,6 @@
 #include "velko_plugin/VelkoProcessor.h"
 #include "velko_plugin/Params.h"
+#include <thread>
 
 namespace velko
 {
@@ -87,7 +88,7 @@ juce::AudioProcessorParameter* VelkoProcessor::getBypassParameter() const
 double VelkoProcessor::getTailLengthSeconds() const
 {
     const auto sr = currentSampleRate;
-    return sr > 0.0 ? (double) getLatencySamples() / sr : 0.0;
+    return sr > 0.0 ? (double) reportedLatency.load() / sr : 0.0;
 }
 
 bool VelkoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -187,8 +188,8 @@ void VelkoProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int 
     if (prepared.load() && ! preparing.load())
     {
         const auto latency = latencyForCurrentParameters();
-        if (latency >= 0 && latency != getLatencySamples())
-            setLatencySamples (latency);
+        if (latency >= 0 && latency != reportedLatency.load())
+            reportLatency (latency, true);
     }
 
     if (openGestures.count (index) == 0)
@@ -241,18 +242,42 @@ void VelkoProcessor::setEffectLatency (int latency)
             moveDryDelay (d);
     }
 
-    if (latency == getLatencySamples())
+    if (latency == reportedLatency.load())
         return;
 
     if (preparing.load())
+        reportLatency (latency, true); // no audio runs while preparing
+    else
+        reportEffectLatencyFromAudioThread (latency);
+}
+
+void VelkoProcessor::reportEffectLatencyFromAudioThread (int latency)
+{
+    // A latency that differs from what the parameters say is left to the
+    // parameter listener, which reports the parameters' latency.
+    const auto fromParameters = latencyForCurrentParameters();
+    if (fromParameters == -1 || fromParameters == latency)
+        reportLatency (latency, false);
+}
+
+void VelkoProcessor::reportLatency (int latency, bool mayWait)
+{
+    if (mayWait)
     {
-        setLatencySamples (latency);
+        while (latencyReportBusy.exchange (true, std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    else if (latencyReportBusy.exchange (true, std::memory_order_acquire))
+    {
+        latencyReportDeferred.store (true);
         return;
     }
 
-    const auto fromParameters = latencyForCurrentParameters();
-    if (fromParameters == -1 || fromParameters == latency)
+    if (latency != getLatencySamples())
         setLatencySamples (latency);
+
+    reportedLatency.store (latency);
+    latencyReportBusy.store (false, std::memory_order_release);
 }
 
 //==============================================================================
@@ -344,6 +369,9 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         buffer.clear();
         return;
     }
+
+    if (latencyReportDeferred.exchange (false) && effectLatency != reportedLatency.load())
+        reportEffectLatencyFromAudioThread (effectLatency);
 
     // Reset road: the host stopped and restarted processing.
     if (resetRequested.exchange (false))

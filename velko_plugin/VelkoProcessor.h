@@ -153,6 +153,19 @@ public:
     bool preparedOnce = false; // prepareToPlay has run at least once (never cleared)
 
 private:
+    /** Passes a latency on to the host unless it is the one reported already.
+        Both the message thread (the parameter listener) and the audio thread
+        (setEffectLatency) report, and JUCE keeps the value in a plain int, so the
+        two never write it at once: the message thread waits for its turn, while
+        the audio thread only tries and leaves a report it could not make for the
+        start of its next block. */
+    void reportLatency (int latency, bool mayWait);
+    void reportEffectLatencyFromAudioThread (int latency);
+
+    std::atomic<bool> latencyReportBusy { false };
+    std::atomic<bool> latencyReportDeferred { false };
+    std::atomic<int> reportedLatency { 0 }; // what the host was told, for readers on any thread
+
     bool isBypassOn() const noexcept;
     juce::Array<juce::RangedAudioParameter*> rangedParameters() const;
     void restartEffect (bool fadeInWithRamp) noexcept;
