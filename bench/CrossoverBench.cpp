@@ -71,9 +71,9 @@ namespace
     }
 }
 
-static void BM_Crossover4 (benchmark::State& state)
+template <typename Split>
+static void measureSplit (benchmark::State& state, Split split)
 {
-    auto split = makeCrossover();
     const auto input = noise (blockFrames, 1);
     std::array<float, 4> sink {};
 
@@ -85,22 +85,11 @@ static void BM_Crossover4 (benchmark::State& state)
 
     setPerFrameCounter (state);
 }
+
+static void BM_Crossover4 (benchmark::State& state) { measureSplit (state, makeCrossover()); }
 BENCHMARK (BM_Crossover4);
 
-static void BM_ReferenceSplit (benchmark::State& state)
-{
-    auto split = makeReference();
-    const auto input = noise (blockFrames, 1);
-    std::array<float, 4> sink {};
-
-    for (auto _ : state)
-    {
-        runBlock (split, input, sink);
-        benchmark::DoNotOptimize (sink);
-    }
-
-    setPerFrameCounter (state);
-}
+static void BM_ReferenceSplit (benchmark::State& state) { measureSplit (state, makeReference()); }
 BENCHMARK (BM_ReferenceSplit);
 
 // Both splits block by block, alternating, so that both see the same machine state;

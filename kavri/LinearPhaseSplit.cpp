@@ -165,6 +165,12 @@ void LinearPhaseSplit::reset() noexcept
     if (newSetPending)
         activatePendingSet();
 
+    restartAccumulation();
+}
+
+// The next block accumulates from nothing, with the active set only.
+void LinearPhaseSplit::restartAccumulation() noexcept
+{
     crossfading = false;
     accumulatorSet = { activeSet, activeSet };
 
@@ -192,13 +198,7 @@ void LinearPhaseSplit::restart (float f1, float f2, float f3) noexcept
         stepDesign (1);
 
     activatePendingSet();
-    crossfading = false;
-    accumulatorSet = { activeSet, activeSet };
-
-    for (auto& accumulator : accumulators)
-        zero (accumulator);
-
-    partsDone = 0;
+    restartAccumulation();
     candidateFrequencies = unset;
     idleStepSamples = 0;
 }

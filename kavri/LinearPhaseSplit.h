@@ -134,6 +134,7 @@ public:
 private:
     void startJob() noexcept;
     void activatePendingSet() noexcept;
+    void restartAccumulation() noexcept;
     void runStages (int firstStage, int endStage) noexcept;
     void extractKernel (int kernel) noexcept;
     void transformPartitions (int set, int first, int end) noexcept;

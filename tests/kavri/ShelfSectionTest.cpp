@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/Signals.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,9 @@
 
 namespace
 {
+    using testsupport::impulse;
+    using testsupport::noise;
+
     using Gains = std::array<float, 4>;
     using Frequencies = std::array<float, 3>;
 
@@ -43,25 +47,6 @@ namespace
         }
 
         return y;
-    }
-
-    std::vector<float> impulse (int length)
-    {
-        std::vector<float> v ((size_t) length, 0.0f);
-        v[0] = 1.0f;
-        return v;
-    }
-
-    std::vector<float> noise (int length, unsigned seed, float level = 1.0f)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-level, level);
-        std::vector<float> v ((size_t) length);
-
-        for (auto& x : v)
-            x = dist (rng);
-
-        return v;
     }
 
     double dbAt (const std::vector<float>& h, double frequencyHz, double sampleRate)

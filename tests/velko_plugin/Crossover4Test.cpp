@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/Signals.h"
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,8 @@
 
 namespace
 {
+    using testsupport::noise;
+
     using Complex = std::complex<double>;
     using Bands = std::array<std::vector<float>, 4>;
 
@@ -83,18 +86,6 @@ namespace
             f[(size_t) i] = fromHz * std::pow (toHz / fromHz, (double) i / (points - 1));
 
         return f;
-    }
-
-    std::vector<float> noise (int length, unsigned seed, float level = 1.0f)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-level, level);
-        std::vector<float> v ((size_t) length);
-
-        for (auto& x : v)
-            x = dist (rng);
-
-        return v;
     }
 
     velko::Crossover4 makeCrossover (double sampleRate, float f1, float f2, float f3)
