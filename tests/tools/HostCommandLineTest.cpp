@@ -489,4 +489,42 @@ TEST (HostCommandLine, HelpUsageAndFailures)
     EXPECT_FALSE (unwritten.getFile().existsAsFile()) << "a failed render writes no output";
 }
 
+//==============================================================================
+// The latency a host reads from the built bundle in each phase mode: half the
+// linear-phase kernel plus one partition in "Linear", none otherwise.
+struct LatencyCase
+{
+    const char* phaseMode;
+    int sampleRate;
+    int expectedLatency;
+};
+
+void PrintTo (const LatencyCase& c, std::ostream* os) { *os << c.phaseMode << " at " << c.sampleRate << " Hz"; }
+
+class HostLatency : public ::testing::TestWithParam<LatencyCase> {};
+
+TEST_P (HostLatency, HostReadsTheLatencyOfThePhaseMode)
+{
+    const auto& c = GetParam();
+    const auto run = runHost ({ "info", bundlePath, "--rate", juce::String (c.sampleRate),
+                                "--set", juce::String ("Phase Mode=") + c.phaseMode });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto latency = run.all ("latency");
+    ASSERT_EQ (latency.size(), 1u) << run.output;
+    EXPECT_EQ (latency[0].fields["samples"].getIntValue(), c.expectedLatency);
+
+    const auto tail = run.all ("tail");
+    ASSERT_EQ (tail.size(), 1u);
+    EXPECT_NEAR (tail[0].fields["seconds"].getDoubleValue(), (double) c.expectedLatency / c.sampleRate, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P (Kavri, HostLatency, ::testing::Values (
+    LatencyCase { "Dynamic", 48000, 0 },
+    LatencyCase { "Crossover", 48000, 0 },
+    LatencyCase { "Linear", 44100, 4608 },
+    LatencyCase { "Linear", 48000, 4608 },
+    LatencyCase { "Linear", 96000, 8704 },
+    LatencyCase { "Linear", 32000, 4352 }));
+
 } // namespace
