@@ -15,7 +15,7 @@ namespace
 } // namespace
 
 KavriProcessor::KavriProcessor()
-    : VelkoProcessor (createLayout(), "Kavri", createPresets(), Options { true, false })
+    : VelkoProcessor (createLayout(), "Kavri", createPresets(), Options { true, false, KAVRI_PRODUCT_NAME })
 {
     mixParam = find<juce::AudioParameterFloat> (apvts, ids::mix);
     outputParam = find<juce::AudioParameterFloat> (apvts, ids::output);

@@ -63,6 +63,7 @@ VelkoProcessor::VelkoProcessor (juce::AudioProcessorValueTreeState::ParameterLay
     : juce::AudioProcessor (makeBuses (options)),
       apvts (*this, &undoManager, "VELKO_STATE", withCommonParameters (std::move (layout))),
       monoToStereo (options.monoToStereo),
+      productName (options.productName.isNotEmpty() ? options.productName : pluginName),
       presetManager (apvts, pluginName, std::move (factoryPresets), &stateLock),
       abCompare (&apvts, &stateLock)
 {
@@ -77,7 +78,7 @@ VelkoProcessor::~VelkoProcessor()
 
 const juce::String VelkoProcessor::getName() const
 {
-    return JucePlugin_Name;
+    return productName;
 }
 
 juce::AudioProcessorParameter* VelkoProcessor::getBypassParameter() const

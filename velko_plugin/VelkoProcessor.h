@@ -31,6 +31,7 @@ public:
     {
         bool sidechain = false;     // add a stereo "Sidechain" input, disabled at first
         bool monoToStereo = false;  // accept a mono main input with a stereo output
+        juce::String productName;   // the name hosts show; the short name when empty
     };
 
     VelkoProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
@@ -172,7 +173,7 @@ private:
     void moveDryDelay (int newDelay) noexcept;
 
     MillisecondClock millisecondClock = &juce::Time::getMillisecondCounter;
-    juce::String fullName;
+    juce::String productName;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkoProcessor)
 };
