@@ -104,18 +104,22 @@ TEST (PlateCache, RendersAgainOnlyWhenSizeScaleFinishOrVariantChange)
 
     struct Step { const char* what; std::function<void()> change; float scale; int renders; };
     const Step steps[] = {
-        { "first paint", [] {}, 2.0f, 1 },
-        { "repeated paint", [] {}, 2.0f, 1 },
-        { "scale +0.005", [] {}, 2.005f, 1 },
-        { "scale -0.005", [] {}, 1.995f, 1 },  // clamped to 2
-        { "scale +0.02", [] {}, 2.02f, 2 },
-        { "scale back within 0.01", [] {}, 2.025f, 2 },
-        { "size", [&] { owner.plateBounds.setWidth (141); }, 2.02f, 3 },
-        { "height", [&] { owner.plateBounds.setHeight (61); }, 2.02f, 4 },
-        { "position only", [&] { owner.plateBounds.setPosition (4, 5); }, 2.02f, 4 },
-        { "finish", [&] { owner.finish = Finish::black; }, 2.02f, 5 },
-        { "variant", [&] { owner.variant = 37; }, 2.02f, 6 },
-        { "nothing", [] {}, 2.02f, 6 },
+        { "first paint", [] {}, 2.5f, 1 },
+        { "repeated paint", [] {}, 2.5f, 1 },
+        { "scale +0.005", [] {}, 2.505f, 1 },
+        { "scale -0.005", [] {}, 2.495f, 1 },
+        { "scale +0.02", [] {}, 2.52f, 2 },
+        { "scale -0.02 from there", [] {}, 2.5f, 3 },
+        { "display at 1x renders at 2", [] {}, 1.0f, 4 },
+        { "and 2 is the same", [] {}, 2.0f, 4 },
+        { "display at 6x renders at 4", [] {}, 6.0f, 5 },
+        { "and 5 is the same", [] {}, 5.0f, 5 },
+        { "width", [&] { owner.plateBounds.setWidth (141); }, 2.0f, 6 },
+        { "height", [&] { owner.plateBounds.setHeight (61); }, 2.0f, 7 },
+        { "position only", [&] { owner.plateBounds.setPosition (4, 5); }, 2.0f, 7 },
+        { "finish", [&] { owner.finish = Finish::black; }, 2.0f, 8 },
+        { "variant", [&] { owner.variant = 37; }, 2.0f, 9 },
+        { "nothing", [] {}, 2.0f, 9 },
     };
 
     for (const auto& step : steps)

@@ -515,13 +515,13 @@ juce::Image renderPlate (juce::Point<int> size, float scale, Finish finish, int 
         // below at a whole image pixel, outside the plate's transform.
         const juce::Graphics::ScopedSaveState clipped (g);
         g.reduceClipRegion (chamfered (borderUnits, borderUnits, Wi, Hi, c - 1.0f), plate);
+        g.setOpacity (1.0f);
 
         const auto texture = makeStoneTexture (palette, k, Wi, Hi, random);
 
         {
             const juce::Graphics::ScopedSaveState onPlate (g);
             g.addTransform (plate);
-            g.setOpacity (1.0f);
             g.drawImage (texture, { borderUnits, borderUnits, Wi, Hi });
         }
 
