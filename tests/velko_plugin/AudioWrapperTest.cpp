@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "support/AllocationCounter.h"
-#include "velko_plugin/TestProduct.h"
+#include "TestProduct.h"
 
 using testsupport::TestClock;
 using testsupport::TestPlayHead;
