@@ -14,8 +14,16 @@ class TestProcessor : public velko::VelkoProcessor
 {
 public:
     explicit TestProcessor (const juce::String& name = "Testee")
-        : VelkoProcessor (layout(), name, presets(), Options {})
+        : VelkoProcessor (layout(), name, presets(), options())
     {
+    }
+
+    static Options options()
+    {
+        Options o;
+        o.vendor = "Test Vendor";
+        o.version = "2.3.4";
+        return o;
     }
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout()
@@ -309,7 +317,7 @@ TEST_F (PresetManagerTest, SavingTrimsOverwritesAndWritesTheSnapshotFormat)
     auto xml = juce::parseXML (file);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "SNAPSHOT");
-    EXPECT_EQ (attributes (*xml), "plugin=Testee formatVersion=1 savedBy=1.0.12");
+    EXPECT_EQ (attributes (*xml), "plugin=Testee formatVersion=1 savedBy=2.3.4");
     juce::StringArray ids;
     for (auto* child : xml->getChildIterator())
     {
@@ -323,7 +331,7 @@ TEST_F (PresetManagerTest, SavingTrimsOverwritesAndWritesTheSnapshotFormat)
     ASSERT_TRUE (pm().saveUserPreset ("Described", "a \"quoted\" <text>"));
     auto described = juce::parseXML (pm().getUserDirectory().getChildFile ("Described.velkopreset"));
     ASSERT_NE (described, nullptr);
-    EXPECT_EQ (attributes (*described), "plugin=Testee formatVersion=1 description=a \"quoted\" <text> savedBy=1.0.12");
+    EXPECT_EQ (attributes (*described), "plugin=Testee formatVersion=1 description=a \"quoted\" <text> savedBy=2.3.4");
     EXPECT_EQ (pm().entries[(size_t) pm().current].description, "a \"quoted\" <text>");
 }
 
@@ -533,6 +541,8 @@ TEST (PresetManagerConstruction, AppliesTheUserDefaultWithoutUndoHistory)
     // The test process runs under a temporary home: the folder is never the real user's.
     ASSERT_TRUE (folder.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
     ASSERT_TRUE (folder.getFullPathName().startsWith (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName()));
+    // The product's own folder: Documents / vendor / short name.
+    EXPECT_EQ (folder, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Test Vendor").getChildFile (name));
 
     TestProcessor second (name);
     EXPECT_NEAR (plain (second, "amount"), 75.0f, 1.0e-3f);
