@@ -7,6 +7,7 @@ KAVRI_PACKAGES=(
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils
+    nodejs npm
 )
 
 # Installs the Debian packages that are missing (needs root or sudo).
@@ -22,6 +23,19 @@ kavri_install_packages() {
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Installs the pinned font packages the editor embeds (assets/fonts, npm lockfile),
+# unless the installed set already matches the lockfile.
+kavri_fetch_fonts() {
+    local fonts="$KAVRI_ROOT/assets/fonts"
+    if [ -f "$fonts/node_modules/.package-lock.json" ] \
+       && cmp -s <(sed -n '/"packages"/,$p' "$fonts/package-lock.json" | grep -E '"(version|integrity)"') \
+                 <(sed -n '/"packages"/,$p' "$fonts/node_modules/.package-lock.json" | grep -E '"(version|integrity)"'); then
+        return 0
+    fi
+    echo "Installing the embedded fonts (npm ci in assets/fonts)"
+    npm ci --prefix "$fonts" --ignore-scripts --no-audit --no-fund --loglevel=error
 }
 
 # kavri_build BUILD_DIR [extra cmake args...]: configures (once) and builds.
