@@ -7,7 +7,6 @@ KAVRI_PACKAGES=(
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils
-    nodejs npm
 )
 
 # Installs the Debian packages that are missing (needs root or sudo).
@@ -16,6 +15,9 @@ kavri_install_packages() {
     for p in "${KAVRI_PACKAGES[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
+    # npm fetches the embedded fonts. Debian's nodejs and npm only when there is no npm
+    # at all: a Node.js from elsewhere brings its own npm and conflicts with Debian's.
+    command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
     [ ${#missing[@]} -eq 0 ] && return 0
 
     local sudo=""
