@@ -1,4 +1,5 @@
 #include "velko_gui/Icons.h"
+#include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -101,39 +102,31 @@ TEST (Icons, ProductGlyphsByNameInAnyCase)
     }
 }
 
-// The bounding box of pixels whose alpha is at least `threshold`.
-juce::Rectangle<int> inkBounds (const juce::Image& image, int threshold = 128)
-{
-    juce::Rectangle<int> bounds;
-
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() >= threshold)
-                bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
-
-    return bounds;
-}
-
 TEST (Icons, DrawCentresTheGridInTheAreaAtAFixedStrokeWidth)
 {
     // The cross spans 7..17 of the 24-unit box: in a 48 x 24 area it is drawn at
     // scale 1, centred horizontally (12 units in), the stroke staying 2 wide.
-    juce::Image image (juce::Image::ARGB, 48, 24, true);
+    const auto black = juce::Colours::black;
+    const auto crossIn = [] (float width, float height)
     {
-        juce::Graphics g (image);
-        velko::icons::draw (g, velko::icons::cross(), { 0.0f, 0.0f, 48.0f, 24.0f }, juce::Colours::white, 2.0f);
-    }
-    EXPECT_EQ (juce::Rectangle<int> (12 + 6, 6, 12, 12), inkBounds (image));
+        return [=] (juce::Graphics& g) { velko::icons::draw (g, velko::icons::cross(), { width, height }, juce::Colours::white, 2.0f); };
+    };
+
+    // Ink is where the stroke covers at least half a pixel.
+    const auto image = testsupport::renderPainting (48, 24, 1.0f, crossIn (48.0f, 24.0f), black);
+    EXPECT_EQ (juce::Rectangle<int> (12 + 6, 6, 12, 12), testsupport::inkBounds (image, black, 127));
 
     // Twice the area: twice the outline, the same stroke.
-    juce::Image large (juce::Image::ARGB, 96, 48, true);
+    const auto large = testsupport::renderPainting (96, 48, 1.0f, crossIn (96.0f, 48.0f), black);
+    EXPECT_EQ (juce::Rectangle<int> (24 + 13, 13, 22, 22), testsupport::inkBounds (large, black, 127));
+    EXPECT_GT (large.getPixelAt (48, 24).getBrightness(), 0.8f);
+    EXPECT_EQ (black, large.getPixelAt (48, 27)) << "the stroke grew with the area";
+
+    const auto glyph = testsupport::renderPainting (48, 24, 1.0f, [] (juce::Graphics& g)
     {
-        juce::Graphics g (large);
-        velko::icons::drawGlyph (g, velko::icons::cross(), { 0.0f, 0.0f, 96.0f, 48.0f }, juce::Colours::white, 2.0f);
-    }
-    EXPECT_EQ (juce::Rectangle<int> (24 + 13, 13, 22, 22), inkBounds (large));
-    EXPECT_GT (large.getPixelAt (48, 24).getAlpha(), 200);
-    EXPECT_EQ (0, large.getPixelAt (48, 27).getAlpha()) << "the stroke grew with the area";
+        velko::icons::drawGlyph (g, velko::icons::cross(), { 48.0f, 24.0f }, juce::Colours::white, 2.0f);
+    }, black);
+    EXPECT_TRUE (testsupport::identical (image, glyph));
 }
 
 } // namespace
