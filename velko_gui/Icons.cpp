@@ -155,18 +155,18 @@ juce::Path logoMark()
 
 juce::Path brandMark()
 {
-    // Two arches on a common floor, an "m" drawn in one closed stroke, with a
+    // Two arches on a common floor, an "m" drawn as one closed stroke, with a
     // small plus at the upper right.
     juce::Path p;
-    p.startNewSubPath (4.0f, 20.0f);
-    p.lineTo (4.0f, 10.0f);
-    p.quadraticTo (8.0f, 3.5f, 11.0f, 11.0f);
-    p.quadraticTo (14.0f, 5.5f, 17.0f, 12.0f);
-    p.lineTo (17.0f, 20.0f);
+    p.startNewSubPath (3.5f, 20.0f);
+    p.lineTo (3.5f, 12.0f);
+    p.quadraticTo (7.25f, 4.0f, 11.0f, 12.0f);
+    p.quadraticTo (14.75f, 4.0f, 18.5f, 12.0f);
+    p.lineTo (18.5f, 20.0f);
     p.closeSubPath();
 
-    addPolyline (p, { { 18.0f, 5.0f }, { 22.0f, 5.0f } });
-    addPolyline (p, { { 20.0f, 3.0f }, { 20.0f, 7.0f } });
+    addPolyline (p, { { 18.5f, 4.5f }, { 22.5f, 4.5f } });
+    addPolyline (p, { { 20.5f, 2.5f }, { 20.5f, 6.5f } });
     return p;
 }
 
