@@ -17,8 +17,9 @@ void setHelp (juce::Component& component, const juce::String& help);
 
 /** A minimal accessibility handler for a control that is pressed: the role, one
     press action, no value or text interfaces, and the current state from `state`
-    when given (else JUCE's default state). The press action is the control's own
-    and checks whether the control is enabled. */
+    when given (else JUCE's default state). The press runs as given, so a control
+    passes one that checks isEnabled() itself: assistive technology can press a
+    disabled control. */
 std::unique_ptr<juce::AccessibilityHandler> pressHandler (juce::Component& component,
                                                           juce::AccessibilityRole role,
                                                           std::function<void()> press,

@@ -5,8 +5,6 @@ namespace velko::draw
 
 namespace
 {
-    bool lightSkin() { return Theme::get().skin == Skin::instrument; }
-
     // A rectangle grown or shrunk on every side, never to a negative size.
     juce::Rectangle<float> outset (juce::Rectangle<float> r, float amount)
     {
@@ -21,6 +19,11 @@ namespace
         g.drawRoundedRectangle (outlineArea (r), radius, 1.0f);
     }
 } // namespace
+
+bool lightSkin()
+{
+    return Theme::get().skin == Skin::instrument;
+}
 
 juce::Rectangle<float> outlineArea (juce::Rectangle<float> r)
 {

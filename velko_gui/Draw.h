@@ -27,6 +27,10 @@ namespace draw
         JUCE_DECLARE_NON_COPYABLE (DisabledLayer)
     };
 
+    /** True while the main theme shows the light skin, which draws keys as raised
+        bodies and the accent in its on-light form. */
+    bool lightSkin();
+
     /** Where a 1-unit outline of `r` is stroked: half a unit inside its top-left,
         one unit smaller (never negative), so that it covers whole pixels at scale 1. */
     juce::Rectangle<float> outlineArea (juce::Rectangle<float> r);

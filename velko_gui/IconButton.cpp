@@ -108,7 +108,7 @@ void IconButton::paint (juce::Graphics& g)
     const draw::DisabledLayer dimmed (g, ! isEnabled());
 
     const auto& theme = Theme::get();
-    const auto light = theme.skin == Skin::instrument;
+    const auto light = draw::lightSkin();
     const auto b = getLocalBounds().toFloat().reduced (1.0f);
     constexpr float radius = 5.0f;
 

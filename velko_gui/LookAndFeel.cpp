@@ -9,8 +9,6 @@ namespace velko
 
 namespace
 {
-    bool lightSkin() { return Theme::get().skin == Skin::instrument; }
-
     // The font of ticked menu items; ideal widths always measure with it, so a
     // menu does not change width when an item gets its tick.
     juce::Font tickedMenuFont() { return Theme::font (13.0f, Weight::semiBold); }
@@ -38,7 +36,7 @@ juce::Colour LookAndFeel::menuHighlight()
 {
     const auto& theme = Theme::get();
 
-    if (lightSkin())
+    if (draw::lightSkin())
         return onLightAccent (theme.accent).withAlpha (0.2f).overlaidWith (theme.text.withAlpha (0.04f));
 
     return theme.accent.main.withAlpha (0.16f);
@@ -47,7 +45,7 @@ juce::Colour LookAndFeel::menuHighlight()
 void LookAndFeel::refreshColours()
 {
     const auto& t = Theme::get();
-    const auto light = lightSkin();
+    const auto light = draw::lightSkin();
     const auto accent = draw::accent();
 
     setColourScheme ({ t.window, t.widget, t.surface, t.line, t.text, t.surface, t.base, t.accent.main, t.text });
@@ -101,7 +99,7 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     const auto& t = Theme::get();
     const auto b = draw::outlineArea (button.getLocalBounds().toFloat());
 
-    if (! lightSkin())
+    if (! draw::lightSkin())
     {
         g.setColour (isButtonDown ? t.surface : (isMouseOver ? t.raisedHi : t.raised));
         g.fillRoundedRectangle (b, 5.0f);
@@ -199,14 +197,14 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
     if (isHighlighted && isActive)
     {
         g.setColour (menuHighlight());
-        g.fillRoundedRectangle (layout.row, lightSkin() ? 4.0f : 5.0f);
+        g.fillRoundedRectangle (layout.row, draw::lightSkin() ? 4.0f : 5.0f);
     }
 
     if (isTicked)
     {
         const auto dot = juce::Rectangle<float> (6.0f, 6.0f).withCentre (layout.tick.getCentre());
 
-        if (lightSkin())
+        if (draw::lightSkin())
             g.setColour (onLightAccent (t.accent));
         else
             g.setGradientFill ({ t.accent.main, dot.getTopLeft(), t.accent.second, dot.getBottomRight(), false });
@@ -304,7 +302,7 @@ void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int 
 
 void LookAndFeel::drawCornerResizer (juce::Graphics& g, int width, int height, bool isMouseOver, bool isMouseDragging)
 {
-    if (lightSkin())
+    if (draw::lightSkin())
         return;
 
     const auto w = (float) width, h = (float) height;

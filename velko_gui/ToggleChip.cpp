@@ -13,11 +13,9 @@ namespace
 {
     constexpr double hoverSeconds = 0.08, onSeconds = 0.07;
 
-    bool lightSkin() { return Theme::get().skin == Skin::instrument; }
-
     juce::Font labelFont (bool bold)
     {
-        return Theme::font (lightSkin() ? 13.0f : 12.0f, bold ? Weight::semiBold : Weight::medium);
+        return Theme::font (draw::lightSkin() ? 13.0f : 12.0f, bold ? Weight::semiBold : Weight::medium);
     }
 
     // An icon square of side `side` at the left of `content`, vertically centred;
@@ -71,7 +69,7 @@ void ToggleChip::setLabel (const juce::String& newLabel)
 
 int ToggleChip::getIdealWidth() const
 {
-    const auto light = lightSkin();
+    const auto light = draw::lightSkin();
     const auto textWidth = (int) std::ceil (stringBounds (labelFont (true), printCase (label)).getWidth());
     return textWidth + (light ? 40 : 26) + (hasIcon ? (light ? 12 : 14) : 0);
 }
@@ -165,7 +163,7 @@ void ToggleChip::paint (juce::Graphics& g)
     const draw::DisabledLayer dimmed (g, ! isEnabled());
     const auto chipColour = danger ? Theme::get().danger : draw::accent();
 
-    if (lightSkin())
+    if (draw::lightSkin())
         paintLight (g, chipColour);
     else
         paintDark (g, chipColour);

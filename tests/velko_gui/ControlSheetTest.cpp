@@ -156,18 +156,38 @@ juce::Image renderSheet (float scale)
         velko::draw::led (g, { 410.0f, 362.0f }, true, velko::draw::ledOnColour (t.raised));
         velko::draw::led (g, { 430.0f, 362.0f }, false, t.accent.main);
         velko::draw::focusRing (g, { 460.0f, 350.0f, 60.0f, 24.0f }, 5.0f);
+
+        // JUCE's own widgets as the look-and-feel styles them.
+        caption (g, "text button, text editor", 16, 350);
+        juce::TextButton textButton ("Save");
+        textButton.setLookAndFeel (&lnf);
+        textButton.setSize (90, 28);
+        paintAt (g, textButton, { 16, 360 });
+        juce::TextEditor editor;
+        editor.setLookAndFeel (&lnf);
+        editor.setColour (juce::TextEditor::backgroundColourId, lnf.findColour (juce::TextEditor::backgroundColourId));
+        editor.setSize (124, 28);
+        editor.setText ("My preset");
+        paintAt (g, editor, { 120, 360 });
+        editor.setLookAndFeel (nullptr);
+        textButton.setLookAndFeel (nullptr);
     }, t.window);
 }
 
-TEST (ControlSheet, OnyxSheetIsDeterministicAndWrittenForReview)
+TEST (ControlSheet, SheetsAreDeterministicAndWrittenForReview)
 {
-    const testsupport::ThemeScope onyx (velko::Skin::onyx);
+    // The product shows onyx; the light skin's raised keys are drawn for comparison.
+    for (const auto& [skin, name] : { std::pair { velko::Skin::onyx, "controls-onyx" }, { velko::Skin::instrument, "controls-light" } })
+    {
+        SCOPED_TRACE (name);
+        const testsupport::ThemeScope scope (skin);
 
-    const auto sheet = renderSheet (2.0f);
-    EXPECT_TRUE (testsupport::identical (sheet, renderSheet (2.0f)));
+        const auto sheet = renderSheet (2.0f);
+        EXPECT_TRUE (testsupport::identical (sheet, renderSheet (2.0f)));
 
-    const auto file = testsupport::writeSnapshot (sheet, "controls-onyx");
-    EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+        const auto file = testsupport::writeSnapshot (sheet, name);
+        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+    }
 }
 
 } // namespace
