@@ -187,4 +187,30 @@ TEST (ToggleChip, PaintsOffHoverOnDangerAndDisabled)
     EXPECT_TRUE (testsupport::identical (disabledImage, testsupport::renderComponent (chip, 2.0f)));
 }
 
+TEST (ToggleChip, InTheLightSkinItIsAKeyThatSinksAndLightsItsLed)
+{
+    const testsupport::ThemeScope light (Skin::instrument);
+    const auto& t = Theme::get();
+
+    velko::ToggleChip chip ("Match", nullptr, nullptr);
+    chip.setSize (84, 30);
+    constexpr float scale = 4.0f;
+    const auto at = [&chip] (float x, float y) { return testsupport::renderComponent (chip, scale).getPixelAt ((int) (x * scale), (int) (y * scale)); };
+
+    // The body starts at 1.5; the LED sits 8.5 in from its right edge and face top.
+    EXPECT_TRUE (coloursNear (at (74.5f, 10.0f), t.textDisabled.darker (0.1f), 6)) << "an unlit LED";
+    EXPECT_TRUE (coloursNear (at (40.0f, 6.0f), t.raised, 6)) << "the face at rest";
+    EXPECT_EQ (255, at (40.0f, 2.8f).getAlpha()) << "the top of the face";
+
+    chip.setOn (true);
+    testsupport::runFrames (chip, 0.0, 120);
+
+    // Lit, the face takes the accent and sinks 2.1 units; on a dark accent the LED is warm white.
+    const auto accent = velko::onLightAccent (t.accent);
+    ASSERT_LT (accent.getPerceivedBrightness(), 0.75f);
+    EXPECT_TRUE (coloursNear (at (74.5f, 12.1f), juce::Colour (0xfffff8e6), 6)) << "a lit LED";
+    EXPECT_TRUE (coloursNear (at (40.0f, 6.0f), accent, 6)) << "the lit face";
+    EXPECT_EQ (0, at (40.0f, 2.8f).getAlpha()) << "the face left its resting place";
+}
+
 } // namespace
