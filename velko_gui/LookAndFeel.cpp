@@ -113,8 +113,9 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     body = body.withHeight (juce::jmax (0.0f, body.getHeight() - 3.0f));
     draw::raised (g, body, 4.0f, isMouseOver ? t.raisedHi : t.raised, isButtonDown ? 0.7f : 0.0f);
 
+    // The ring traces the body's edge: further out it would leave the button's bounds.
     if (button.hasKeyboardFocus (false))
-        draw::focusRing (g, body, 4.0f);
+        draw::focusRing (g, body.reduced (3.0f), 1.0f);
 }
 
 juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int)

@@ -192,8 +192,10 @@ void ToggleChip::paintDark (juce::Graphics& g, juce::Colour chipColour)
 
     g.drawRoundedRectangle (r, radius, 1.0f);
 
+    // The ring runs just inside the pill: 3 units outside it, where other controls
+    // draw theirs, it would fall outside the chip's bounds and never show.
     if (hasKeyboardFocus (false))
-        draw::focusRing (g, r, radius);
+        draw::focusRing (g, r.reduced (3.5f), juce::jmax (0.0f, radius - 3.5f));
 
     const auto textColour = theme.textDim.interpolatedWith (theme.text, 0.5f * h)
                                          .interpolatedWith (chipColour.brighter (0.2f), o);
@@ -225,8 +227,9 @@ void ToggleChip::paintLight (juce::Graphics& g, juce::Colour chipColour)
     draw::hoverEdge (g, face, 4.0f, h * (1.0f - o));
     draw::led (g, { body.getRight() - 8.5f, face.getY() + 8.5f }, o > 0.5f, draw::ledOnColour (colour));
 
+    // The ring traces the face's edge, inside the chip's bounds.
     if (hasKeyboardFocus (false))
-        draw::focusRing (g, face, 4.0f);
+        draw::focusRing (g, face.reduced (3.0f), 1.0f);
 
     auto content = juce::Rectangle<float> (body.getX() + 11.0f, face.getY(),
                                            juce::jmax (0.0f, juce::jmax (0.0f, body.getWidth() - 22.0f) - 8.0f),
