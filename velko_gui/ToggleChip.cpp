@@ -40,7 +40,7 @@ ToggleChip::ToggleChip (const juce::String& labelText, juce::RangedAudioParamete
     if (parameter != nullptr)
     {
         attachment = std::make_unique<juce::ParameterAttachment> (
-            *parameter, [this] (float value) { showState (value >= 0.5f); }, undoManager);
+            *parameter, [this] (float value) { setOn (value >= 0.5f); }, undoManager);
         attachment->sendInitialUpdate();
         onAmount.snap(); // a chip that starts on is drawn on from the first frame
     }
@@ -48,16 +48,11 @@ ToggleChip::ToggleChip (const juce::String& labelText, juce::RangedAudioParamete
 
 ToggleChip::~ToggleChip() = default;
 
-void ToggleChip::showState (bool shouldBeOn)
+void ToggleChip::setOn (bool shouldBeOn)
 {
     on = shouldBeOn;
     onAmount.target = on ? 1.0f : 0.0f;
     repaint();
-}
-
-void ToggleChip::setOn (bool shouldBeOn)
-{
-    showState (shouldBeOn);
 }
 
 void ToggleChip::setLabel (const juce::String& newLabel)
@@ -82,7 +77,7 @@ void ToggleChip::toggle()
     if (attachment != nullptr)
         attachment->setValueAsCompleteGesture (on ? 0.0f : 1.0f);
     else
-        showState (newState);
+        setOn (newState);
 
     if (onToggle != nullptr)
         onToggle (newState);

@@ -60,7 +60,6 @@ public:
 
 private:
     void toggle();
-    void showState (bool shouldBeOn);
     void advanceFrame (double seconds);
     void paintDark (juce::Graphics&, juce::Colour chipColour);
     void paintLight (juce::Graphics&, juce::Colour chipColour);
