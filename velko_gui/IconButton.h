@@ -22,12 +22,10 @@ public:
 
     /** Shows the button latched (in the accent). */
     void setToggled (bool shouldBeToggled);
-    bool isToggled() const noexcept { return toggled; }
 
     /** While false the button is drawn disabled and ignores clicks, Return and the
         accessibility press, yet stays enabled as a component (so it keeps its help). */
     void setEnabledLook (bool shouldLookEnabled);
-    bool hasEnabledLook() const noexcept { return enabledLook; }
 
     /** In the light skin, draws the button for a dark background. */
     bool onDark = false;
