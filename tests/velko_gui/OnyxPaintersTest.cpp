@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/ThemeScope.h"
 #include "velko_gui/Fonts.h"
 #include "velko_gui/onyx/OnyxColours.h"
 #include "velko_gui/onyx/Painters.h"
@@ -12,18 +13,11 @@ using namespace velko::onyx;
 
 namespace
 {
-// The painters read the process-wide theme: each test runs under onyx and leaves the
-// theme as a fresh process has it.
+// The painters read the process-wide theme: each test runs under onyx.
 class OnyxPainters : public ::testing::Test
 {
 protected:
-    void SetUp() override { Theme::apply (Skin::onyx, {}); }
-
-    void TearDown() override
-    {
-        Theme::get() = Theme();
-        Theme::screen() = Theme();
-    }
+    const testsupport::ThemeScope onyx { Skin::onyx };
 
     static juce::Image paint (int width, int height, float scale, const std::function<void (juce::Graphics&)>& painter)
     {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/ThemeScope.h"
+#include "velko_gui/Icons.h"
 #include "velko_gui/onyx/OnyxColours.h"
 #include "velko_gui/onyx/Painters.h"
 #include "velko_gui/onyx/PlateCache.h"
@@ -13,15 +15,6 @@ using namespace velko::onyx;
 
 namespace
 {
-    juce::Path powerIcon()
-    {
-        juce::Path p;
-        p.addCentredArc (12.0f, 13.0f, 7.5f, 7.5f, 0.0f, juce::degreesToRadians (40.0f), juce::degreesToRadians (320.0f), true);
-        p.startNewSubPath (12.0f, 3.5f);
-        p.lineTo (12.0f, 11.5f);
-        return p;
-    }
-
     /** A plate on the band screen's stone with a few controls on it, as the editor shows them. */
     struct PlateScene : juce::Component
     {
@@ -54,8 +47,8 @@ namespace
                                 i == 0 ? "dB" : i == 1 ? ":1" : "ms", 1.0f, juce::Justification::centred, colours::pearlBright);
             }
 
-            paintPearlKey (g, { origin.x + 330.0f, origin.y + 30.0f, 44.0f, 26.0f }, powerIcon(), false, 0.0f);
-            paintPearlKey (g, { origin.x + 384.0f, origin.y + 30.0f, 44.0f, 26.0f }, powerIcon(), true, 0.0f);
+            paintPearlKey (g, { origin.x + 330.0f, origin.y + 30.0f, 44.0f, 26.0f }, icons::power(), false, 0.0f);
+            paintPearlKey (g, { origin.x + 384.0f, origin.y + 30.0f, 44.0f, 26.0f }, icons::power(), true, 0.0f);
 
             const juce::Rectangle<float> dropdown (origin.x + 330.0f, origin.y + 80.0f, 110.0f, 24.0f);
             paintGlass (g, dropdown, finish);
@@ -93,7 +86,7 @@ namespace
 
 TEST (OnyxSnapshots, PlatesWithControlsInBothFinishesAt1xAnd2x)
 {
-    Theme::apply (Skin::onyx, {});
+    const testsupport::ThemeScope onyx (Skin::onyx);
 
     struct Plate { const char* name; juce::Point<int> size; int variant; };
     const Plate plates[] = { { "control_plate", { 562, 133 }, 11 }, { "output_strip", { 76, 536 }, 37 } };
@@ -121,7 +114,4 @@ TEST (OnyxSnapshots, PlatesWithControlsInBothFinishesAt1xAnd2x)
             }
         }
     }
-
-    Theme::get() = Theme();
-    Theme::screen() = Theme();
 }
