@@ -171,8 +171,8 @@ static void BM_CrossoverRatio (benchmark::State& state)
 BENCHMARK (BM_CrossoverRatio)->ArgName ("chunk")->Arg (0)->Arg (16)->Arg (512);
 
 //==============================================================================
-// The dynamic shelves as the processor drives them: a gain update and the chain per
-// sample and channel pair. The band gains move every sample, so each update computes
+// The dynamic shelves as the processor drives them: a gain update and the chain for
+// both channels per sample. The band gains move every sample, so each update computes
 // fresh coefficients.
 namespace
 {
@@ -201,9 +201,10 @@ namespace
         {
             for (int i = 0; i < blockFrames; ++i)
             {
+                float y0, y1;
                 shelves.updateGains (gains[(size_t) i], blend, need24);
-                sink += shelves.process (0, input[(size_t) (2 * i)], blend, need24);
-                sink += shelves.process (1, input[(size_t) (2 * i + 1)], blend, need24);
+                shelves.process (input[(size_t) (2 * i)], input[(size_t) (2 * i + 1)], y0, y1, blend, need24);
+                sink += y0 + y1;
             }
 
             benchmark::DoNotOptimize (sink);

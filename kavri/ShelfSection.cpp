@@ -162,6 +162,63 @@ float DynamicShelves::process (int channel, float x, float slopeBlend, bool need
     return y12;
 }
 
+namespace
+{
+    using enginemath::Float4;
+
+    /** One section on channels 0 and 1 in lanes 0 and 1, as ShelfSection::process(). */
+    inline Float4 processPair (ShelfSection& s, Float4 v) noexcept
+    {
+        Float4 ic1 { s.ic1eq[0], s.ic1eq[1], 0.0f, 0.0f };
+        Float4 ic2 { s.ic2eq[0], s.ic2eq[1], 0.0f, 0.0f };
+
+        const auto e = v - ic2;
+        const auto bp = s.a1 * ic1 + s.a2 * e;
+        const auto lp = ic2 + s.a2 * ic1 + s.a3 * e;
+        ic1 = 2.0f * bp - ic1;
+        ic2 = 2.0f * lp - ic2;
+
+        s.ic1eq[0] = ic1[0];
+        s.ic1eq[1] = ic1[1];
+        s.ic2eq[0] = ic2[0];
+        s.ic2eq[1] = ic2[1];
+
+        const auto hp = v - s.k * bp - lp;
+        return s.hpGain * hp + s.bpGain * bp + lp;
+    }
+}
+
+void DynamicShelves::process (float x0, float x1, float& y0, float& y1, float slopeBlend, bool need24) noexcept
+{
+    const auto v = Float4 { x0, x1, 0.0f, 0.0f } * inputGain;
+    Float4 y24 {}, y;
+
+    if (need24)
+    {
+        y24 = processPair (sections[3], v);
+        y24 = processPair (sections[6], y24);
+        y24 = processPair (sections[4], y24);
+        y24 = processPair (sections[7], y24);
+        y24 = processPair (sections[5], y24);
+        y24 = processPair (sections[8], y24);
+    }
+
+    if (need24 && slopeBlend >= 1.0f)
+    {
+        y = y24;
+    }
+    else
+    {
+        auto y12 = processPair (sections[0], v);
+        y12 = processPair (sections[1], y12);
+        y12 = processPair (sections[2], y12);
+        y = need24 ? y12 + (y24 - y12) * slopeBlend : y12;
+    }
+
+    y0 = y[0];
+    y1 = y[1];
+}
+
 void DynamicShelves::clear24() noexcept
 {
     for (size_t i = 3; i < sections.size(); ++i)

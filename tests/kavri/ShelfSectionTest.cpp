@@ -338,6 +338,33 @@ TEST (DynamicShelves, GainUpdateEqualsEachSectionsOwnUpdate)
     }
 }
 
+// Both channels at once give what each channel gives alone, through gain changes and a
+// slope blend in both directions.
+TEST (DynamicShelves, BothChannelsAtOnceMatchEachChannelAlone)
+{
+    auto pairwise = makeShelves (48000.0, { 150.0f, 1500.0f, 7000.0f });
+    auto single = pairwise;
+    const unsigned seed = 23;
+    const auto left = noise (4000, seed), right = noise (4000, seed + 1, 0.2f);
+
+    for (size_t n = 0; n < left.size(); ++n)
+    {
+        const auto wobble = (float) std::sin ((double) n * 0.003);
+        const Gains gains { 0.5f + 0.3f * wobble, 0.9f, 0.25f - 0.2f * wobble, 1.5f };
+        const auto blend = std::clamp ((float) n / 1500.0f - 0.5f, 0.0f, 1.0f) * (n < 3000 ? 1.0f : 0.0f);
+        const bool need24 = n >= 500;
+
+        pairwise.updateGains (gains, blend, need24);
+        single.updateGains (gains, blend, need24);
+
+        float y0, y1;
+        pairwise.process (left[n], right[n], y0, y1, blend, need24);
+
+        ASSERT_FLOAT_EQ (y0, single.process (0, left[n], blend, need24)) << "seed " << seed << ", sample " << n;
+        ASSERT_FLOAT_EQ (y1, single.process (1, right[n], blend, need24)) << "seed " << seed << ", sample " << n;
+    }
+}
+
 //==============================================================================
 TEST (HeardGainReduction, NoReductionIsHeardAsNone)
 {
