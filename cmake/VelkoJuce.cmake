@@ -41,7 +41,16 @@ function(velko_add_juce_library name)
         target_compile_definitions(${name} PUBLIC ${VELKO_JUCE_DEFINITIONS} JUCE_PLUGINHOST_VST3=0)
     endif()
     # The modules are linked privately (their sources compile here, once); their include
-    # paths and JUCE_MODULE_AVAILABLE_* definitions are re-exported to the users.
-    target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    # paths and JUCE_MODULE_AVAILABLE_* definitions are re-exported to the users. The
+    # paths are system paths for the users, so that JUCE's own warnings never count as ours.
+    target_include_directories(${name} SYSTEM INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+endfunction()
+
+# velko_strict_warnings(target ...): JUCE's recommended warnings (they come with the JUCE
+# library) are errors in our own sources.
+function(velko_strict_warnings)
+    foreach(target ${ARGN})
+        target_compile_options(${target} PRIVATE -Werror)
+    endforeach()
 endfunction()

@@ -63,9 +63,9 @@ VelkoProcessor::VelkoProcessor (juce::AudioProcessorValueTreeState::ParameterLay
     : juce::AudioProcessor (makeBuses (options)),
       apvts (*this, &undoManager, "VELKO_STATE", withCommonParameters (std::move (layout))),
       monoToStereo (options.monoToStereo),
-      productName (options.productName.isNotEmpty() ? options.productName : pluginName),
       presetManager (apvts, pluginName, std::move (factoryPresets), &stateLock),
-      abCompare (&apvts, &stateLock)
+      abCompare (&apvts, &stateLock),
+      productName (options.productName.isNotEmpty() ? options.productName : pluginName)
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter (params::ids::bypass));
     addListener (this);
@@ -383,8 +383,8 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
 
     juce::int64 pos = -1;
-    if (auto* playHead = getPlayHead())
-        if (auto position = playHead->getPosition())
+    if (auto* hostPlayHead = getPlayHead())
+        if (auto position = hostPlayHead->getPosition())
             if (position->getIsPlaying())
                 if (auto samples = position->getTimeInSamples())
                     pos = *samples;

@@ -54,6 +54,14 @@ struct Harness
     bool advanceClock = true; // the wall clock moves on with the audio
 };
 
+TestProduct::Options busOptions (bool sidechain, bool monoToStereo)
+{
+    TestProduct::Options options;
+    options.sidechain = sidechain;
+    options.monoToStereo = monoToStereo;
+    return options;
+}
+
 float sine (juce::int64 t) { return 0.5f * std::sin (0.01 * (double) t); }
 float dc (juce::int64) { return 1.0f; }
 } // namespace
@@ -73,7 +81,7 @@ TEST_P (BusLayoutTest, AcceptsOnlyTheSupportedLayouts)
 {
     const auto& c = GetParam();
     SCOPED_TRACE (c.name);
-    TestProduct product ({ true, c.monoToStereo });
+    TestProduct product (busOptions (true, c.monoToStereo));
 
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (c.in);
@@ -113,7 +121,9 @@ TEST (AudioWrapper, BypassCrossfadesToTheLatencyAlignedDryOver30ms)
         const auto block = h.run (sine);
         out.insert (out.end(), block.begin(), block.end());
         if (b < 3)
+        {
             EXPECT_EQ (h.product.bypassedCalls, 0) << "the effect runs while the ramp moves";
+        }
     }
 
     const auto start = h.time - (juce::int64) out.size();
@@ -297,7 +307,7 @@ TEST (AudioWrapper, DeltaFadesInOver20ms)
 
 TEST (AudioWrapper, MonoInputReachesTheEffectAsTwoChannelsWithTheSidechainIntact)
 {
-    TestProduct product ({ true, true });
+    TestProduct product (busOptions (true, true));
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (Set::mono());
     layout.inputBuses.add (Set::stereo());
@@ -325,7 +335,7 @@ TEST (AudioWrapper, MonoInputReachesTheEffectAsTwoChannelsWithTheSidechainIntact
 
 TEST (AudioWrapper, SidechainIsUsedOnlyWhileItsBusIsEnabled)
 {
-    TestProduct product ({ true, false });
+    TestProduct product (busOptions (true, false));
     product.prepareToPlay (sampleRate, 64);
     juce::AudioBuffer<float> buffer (4, 64);
     buffer.clear();
@@ -463,7 +473,7 @@ TEST (AudioWrapper, TailIsTheLatencyInSecondsAndZeroWithoutARate)
 
 TEST (AudioWrapper, NeverAllocatesOnTheAudioThreadAfterPrepare)
 {
-    Harness h ({ true, false }, 300, 512);
+    Harness h (busOptions (true, false), 300, 512);
     h.product.reportParameterLatency = true;
     h.product.gain = 0.7f;
     h.prepare();

@@ -18,11 +18,6 @@ using testsupport::ReferenceLoudness;
 using testsupport::publishedHighPass48k;
 using testsupport::publishedShelf48k;
 
-double magnitudeDb (const LoudnessMatch::Biquad& f, double frequency, double sampleRate)
-{
-    return testsupport::magnitudeDb (f, frequency, sampleRate);
-}
-
 double publishedKWeightingDb (double frequency)
 {
     return testsupport::publishedKWeightingDb (frequency);
