@@ -1,10 +1,13 @@
 // Cost of the spectrum analyzer on the message thread, per display frame at 60 fps:
 // feeding and advancing both traces' engines (the transform and the display points
-// of a 900-pixel-wide analyzer), against a bare 4096-point transform measured in
-// the same run. The budget is 1 % of one core: 167 us per frame.
+// of a 900-pixel-wide analyzer), and painting both traces into 900 x 300 pixels on
+// the software renderer, against a bare 4096-point transform measured in the same
+// run. The budget is 1 % of one core: 167 us per frame.
 #include <benchmark/benchmark.h>
-#include "velko_gui/analyzer/SpectrumEngine.h"
+#include "velko_gui/Theme.h"
+#include "velko_gui/analyzer/SpectrumAnalyzer.h"
 
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -23,15 +26,25 @@ std::vector<float> noise (size_t length, unsigned seed)
     return v;
 }
 
-// Microseconds per frame and the share of one core it takes at 60 frames per second.
-void setFrameCounters (benchmark::State& state)
+/** Times the benchmark loop on the wall clock and reports, per iteration (one display
+    frame), the microseconds spent and the share of one core that takes at 60 fps. */
+class FrameTimer
 {
-    state.counters["us_per_frame"] = benchmark::Counter (1.0e-6, benchmark::Counter::kIsIterationInvariantRate
-                                                                     | benchmark::Counter::kInvert);
-    state.counters["core_percent_at_60fps"] = benchmark::Counter (framesPerSecond * 100.0,
-                                                                  benchmark::Counter::kIsIterationInvariantRate
-                                                                      | benchmark::Counter::kInvert);
-}
+public:
+    explicit FrameTimer (benchmark::State& s) : state (s), start (std::chrono::steady_clock::now()) {}
+
+    ~FrameTimer()
+    {
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        state.counters["us_per_frame"] = benchmark::Counter (seconds * 1.0e6, benchmark::Counter::kAvgIterations);
+        state.counters["core_percent_at_60fps"] = benchmark::Counter (seconds * framesPerSecond * 100.0,
+                                                                      benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& state;
+    std::chrono::steady_clock::time_point start;
+};
 
 // Both traces for one frame: rate / 60 new samples each, one advance each.
 void BM_AnalyzerEnginesFrame (benchmark::State& state)
@@ -46,6 +59,7 @@ void BM_AnalyzerEnginesFrame (benchmark::State& state)
         e->setDisplay (20.0f, 20000.0f, analyzerWidth / 2);
 
     size_t offset = 0;
+    const FrameTimer timer (state);
     for (auto _ : state)
     {
         pre.write (source.data() + offset, perFrame);
@@ -54,8 +68,6 @@ void BM_AnalyzerEnginesFrame (benchmark::State& state)
         benchmark::DoNotOptimize (post.advance (1.0f / 60, rate, feel));
         offset = (offset + (size_t) perFrame) % (source.size() - (size_t) perFrame);
     }
-
-    setFrameCounters (state);
 }
 
 // The reference: one bare 4096-point magnitude transform, what each trace
@@ -66,6 +78,7 @@ void BM_Fft4096Reference (benchmark::State& state)
     const auto source = noise (velko::SpectrumEngine::fftSize, 6);
     std::vector<float> work ((size_t) velko::SpectrumEngine::fftSize * 2);
 
+    const FrameTimer timer (state);
     for (auto _ : state)
     {
         std::copy (source.begin(), source.end(), work.begin());
@@ -73,10 +86,46 @@ void BM_Fft4096Reference (benchmark::State& state)
         benchmark::DoNotOptimize (work.data());
         benchmark::ClobberMemory();
     }
+}
+// One paint of the analyzer as the product shows it (both traces, no grid, trace
+// opacity 0.45) into 900 x 300 pixels; with the hover's peak-hold line when asked.
+void BM_AnalyzerPaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    velko::Theme::apply (velko::Skin::onyx, {});
+    auto preQueue = std::make_unique<velko::AnalyzerFifo>(), postQueue = std::make_unique<velko::AnalyzerFifo>();
+    preQueue->sampleRate = postQueue->sampleRate = 48000.0;
 
-    setFrameCounters (state);
+    velko::SpectrumAnalyzer analyzer (preQueue.get(), postQueue.get());
+    analyzer.setSize (analyzerWidth, 300);
+    analyzer.setVisible (true);
+    analyzer.setShowGrid (false);
+    analyzer.setOpacity (0.45f);
+    if (state.range (0) != 0)
+        analyzer.setHoverX (450.0f);
+
+    // Two seconds of noise, loud enough to fill half the height.
+    const auto source = noise (800 * 120, 8);
+    juce::AudioBuffer<float> block (1, 800);
+    for (int f = 0; f < 120; ++f)
+    {
+        block.copyFrom (0, 0, source.data() + f * 800, 800);
+        preQueue->push (block);
+        postQueue->push (block);
+        analyzer.onFrame (10.0 + f / framesPerSecond);
+    }
+
+    juce::Image image (juce::Image::ARGB, analyzerWidth, 300, true, juce::SoftwareImageType());
+    const FrameTimer timer (state);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        analyzer.paint (g);
+        benchmark::ClobberMemory();
+    }
 }
 } // namespace
 
 BENCHMARK (BM_Fft4096Reference);
+BENCHMARK (BM_AnalyzerPaint)->ArgName ("hover")->Arg (0)->Arg (1);
 BENCHMARK (BM_AnalyzerEnginesFrame)->Arg (48000)->Arg (96000);

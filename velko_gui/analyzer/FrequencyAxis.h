@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
 #include <cmath>
 
 namespace velko
@@ -29,6 +30,11 @@ struct FrequencyAxis
     {
         return fMin * std::pow (fMax / fMin, (x - x0) / w);
     }
+
+    /** The frequency and level grid in the screen theme's colours: lines at 20 Hz to
+        20 kHz (brighter at the decades) and every `stepDb` (brighter at 0 dB), with
+        frequency and level labels when asked for. */
+    void paintGrid (juce::Graphics& g, juce::Rectangle<float> area, bool labels, float stepDb) const;
 };
 
 } // namespace velko
