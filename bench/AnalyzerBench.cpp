@@ -6,25 +6,15 @@
 #include <benchmark/benchmark.h>
 #include "velko_gui/Theme.h"
 #include "velko_gui/analyzer/SpectrumAnalyzer.h"
+#include "support/Signals.h"
 
 #include <chrono>
-#include <random>
 #include <vector>
 
 namespace
 {
 constexpr int analyzerWidth = 900;
 constexpr double framesPerSecond = 60.0;
-
-std::vector<float> noise (size_t length, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    std::vector<float> v (length);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
-}
 
 /** Times the benchmark loop on the wall clock and reports, per iteration (one display
     frame), the microseconds spent and the share of one core that takes at 60 fps. */
@@ -51,7 +41,7 @@ void BM_AnalyzerEnginesFrame (benchmark::State& state)
 {
     const auto rate = (float) state.range (0);
     const auto perFrame = (int) (rate / framesPerSecond);
-    const auto source = noise ((size_t) perFrame * 64, 5);
+    const auto source = testsupport::noise (perFrame * 64, 5, 0.5f);
     const auto feel = velko::SpectrumEngine::feelForSpeed (1, 4.5f);
 
     velko::SpectrumEngine pre, post;
@@ -75,7 +65,7 @@ void BM_AnalyzerEnginesFrame (benchmark::State& state)
 void BM_Fft4096Reference (benchmark::State& state)
 {
     juce::dsp::FFT fft (velko::SpectrumEngine::fftOrder);
-    const auto source = noise (velko::SpectrumEngine::fftSize, 6);
+    const auto source = testsupport::noise (velko::SpectrumEngine::fftSize, 6, 0.5f);
     std::vector<float> work ((size_t) velko::SpectrumEngine::fftSize * 2);
 
     const FrameTimer timer (state);
@@ -105,7 +95,7 @@ void BM_AnalyzerPaint (benchmark::State& state)
         analyzer.setHoverX (450.0f);
 
     // Two seconds of noise, loud enough to fill half the height.
-    const auto source = noise (800 * 120, 8);
+    const auto source = testsupport::noise (800 * 120, 8, 0.5f);
     juce::AudioBuffer<float> block (1, 800);
     for (int f = 0; f < 120; ++f)
     {

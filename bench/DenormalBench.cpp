@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 #include "kavri/KavriProcessor.h"
+#include "support/Parameters.h"
+#include "support/TestClock.h"
 #include <chrono>
 #include <cmath>
 
@@ -24,13 +26,7 @@ constexpr double loudSeconds = 2.0;
 constexpr double silenceSeconds = 60.0;
 constexpr double tailSeconds = 10.0;
 
-juce::uint32 frozenClock() { return 1000; } // no gap road, however slow a block is
-
-void setPlain (kavri::KavriProcessor& processor, const juce::String& id, float value)
-{
-    if (auto* p = processor.apvts.getParameter (id))
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
+using testsupport::setPlain;
 
 /** Noise at -12 dBFS with sines at 80 Hz and 3 kHz, well above every threshold. */
 void fillLoud (juce::AudioBuffer<float>& buffer, juce::Random& random, juce::int64 position)
@@ -52,7 +48,7 @@ void BM_SilenceAfterLoud (benchmark::State& state)
 
     juce::ScopedJuceInitialiser_GUI juce;
     kavri::KavriProcessor processor;
-    processor.setMillisecondClock (&frozenClock);
+    processor.setMillisecondClock (&testsupport::TestClock::read); // no gap, however slow a block is
     setPlain (processor, kavri::ids::phaseMode, (float) mode);
     setPlain (processor, kavri::ids::slope, 1.0f); // 24 dB shelves: the most sections
     for (int b = 0; b < 4; ++b)

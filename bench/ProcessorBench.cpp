@@ -9,6 +9,7 @@
 
 #include "ReferenceSplit.h"
 #include "kavri/KavriProcessor.h"
+#include "support/Parameters.h"
 
 // Speed of the whole processor (processBlock, stereo, 48 kHz, all four bands
 // compressing 4:1 on level-modulated noise) per stereo frame. Every figure is
@@ -45,21 +46,15 @@ namespace
         return signal;
     }
 
-    void setParameter (kavri::KavriProcessor& p, const juce::String& id, float plainValue)
-    {
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p.apvts.getParameter (id));
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
-
     std::unique_ptr<kavri::KavriProcessor> makeProcessor (int mode, int blockSize)
     {
         auto p = std::make_unique<kavri::KavriProcessor>();
-        setParameter (*p, kavri::ids::phaseMode, (float) mode);
+        testsupport::setPlain (*p, kavri::ids::phaseMode, (float) mode);
 
         for (int b = 0; b < 4; ++b)
         {
-            setParameter (*p, kavri::ids::band (b, "ratio"), 4.0f);
-            setParameter (*p, kavri::ids::band (b, "threshold"), -30.0f);
+            testsupport::setPlain (*p, kavri::ids::band (b, "ratio"), 4.0f);
+            testsupport::setPlain (*p, kavri::ids::band (b, "threshold"), -30.0f);
         }
 
         p->prepareToPlay (benchRate, blockSize);

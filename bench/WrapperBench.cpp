@@ -1,19 +1,10 @@
 // Cost of the framework's audio wrapper around an effect that does nothing,
 // against a plain copy of the same buffers measured in the same run.
 #include <benchmark/benchmark.h>
-#include "velko_plugin/VelkoProcessor.h"
+#include "support/TestProduct.h"
 
 namespace
 {
-class PassThroughProduct : public velko::VelkoProcessor
-{
-public:
-    PassThroughProduct() : VelkoProcessor ({}, "Bench", {}, {}) {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    void prepareEffect (double, int) override { setEffectLatency (0); }
-    void processEffect (juce::AudioBuffer<float>&, const juce::AudioBuffer<float>*) override {}
-};
-
 void fillNoise (juce::AudioBuffer<float>& buffer)
 {
     juce::Random random (42);
@@ -33,7 +24,7 @@ void BM_WrapperPassThrough (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
     juce::ScopedJuceInitialiser_GUI juce;
-    PassThroughProduct product;
+    testsupport::TestProduct product;   // no delay, no gain: its effect does nothing
     product.prepareToPlay (48000.0, blockSize);
 
     juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);

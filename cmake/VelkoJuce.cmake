@@ -46,11 +46,3 @@ function(velko_add_juce_library name)
     target_include_directories(${name} SYSTEM INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
     target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
 endfunction()
-
-# velko_strict_warnings(target ...): JUCE's recommended warnings (they come with the JUCE
-# library) are errors in our own sources.
-function(velko_strict_warnings)
-    foreach(target ${ARGN})
-        target_compile_options(${target} PRIVATE -Werror)
-    endforeach()
-endfunction()

@@ -5,6 +5,16 @@ namespace kavri
 
 namespace
 {
+    velko::VelkoProcessor::Options productOptions()
+    {
+        velko::VelkoProcessor::Options options;
+        options.sidechain = true;
+        options.productName = KAVRI_PRODUCT_NAME;
+        options.vendor = KAVRI_VENDOR;
+        options.version = KAVRI_VERSION;
+        return options;
+    }
+
     template <typename ParameterType>
     ParameterType* find (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
     {
@@ -15,7 +25,7 @@ namespace
 } // namespace
 
 KavriProcessor::KavriProcessor()
-    : VelkoProcessor (createLayout(), "Kavri", createPresets(), Options { true, false, KAVRI_PRODUCT_NAME })
+    : VelkoProcessor (createLayout(), "Kavri", createPresets(), productOptions())
 {
     mixParam = find<juce::AudioParameterFloat> (apvts, ids::mix);
     outputParam = find<juce::AudioParameterFloat> (apvts, ids::output);

@@ -7,6 +7,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 kavri_install_packages
+kavri_fetch_fonts
 
 jobs="$(nproc)"
 status=0

@@ -1,4 +1,5 @@
 #include "velko_gui/Fonts.h"
+#include <VelkoAssets.h>
 
 namespace velko
 {
@@ -20,6 +21,82 @@ juce::Rectangle<float> stringBounds (const juce::Font& font, const juce::String&
 }
 
 //==============================================================================
+namespace
+{
+    /** A face whose digits all advance by the widest digit's advance, each centred in
+        that cell; every other character keeps its own advance and kerning. */
+    class TabularFigures : public juce::Typeface
+    {
+    public:
+        explicit TabularFigures (juce::Typeface::Ptr proportional)
+            : juce::Typeface (proportional->getName(), proportional->getStyle()),
+              base (std::move (proportional))
+        {
+            for (juce::juce_wchar digit = '0'; digit <= '9'; ++digit)
+                cell = juce::jmax (cell, base->getStringWidth (juce::String::charToString (digit)));
+        }
+
+        float getAscent() const override                { return base->getAscent(); }
+        float getDescent() const override               { return base->getDescent(); }
+        float getHeightToPointsFactor() const override  { return base->getHeightToPointsFactor(); }
+        bool isHinted() const override                  { return base->isHinted(); }
+
+        float getStringWidth (const juce::String& text) override
+        {
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            getGlyphPositions (text, glyphs, offsets);
+            return offsets.isEmpty() ? 0.0f : offsets.getLast();
+        }
+
+        void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
+        {
+            juce::Array<float> natural;
+            base->getGlyphPositions (text, glyphs, natural);
+            xOffsets.clearQuick();
+
+            // The embedded faces map one character to one glyph (no ligatures), so the
+            // glyphs follow the text's characters.
+            if (glyphs.size() != text.length() || natural.size() != glyphs.size() + 1)
+            {
+                xOffsets = natural;
+                return;
+            }
+
+            float x = natural.isEmpty() ? 0.0f : natural.getFirst();
+            auto character = text.getCharPointer();
+
+            for (int i = 0; i < glyphs.size(); ++i)
+            {
+                const auto advance = natural[i + 1] - natural[i];
+                if (juce::CharacterFunctions::isDigit (character.getAndAdvance()))
+                {
+                    xOffsets.add (x + 0.5f * (cell - advance));
+                    x += cell;
+                }
+                else
+                {
+                    xOffsets.add (x);
+                    x += advance;
+                }
+            }
+
+            xOffsets.add (x);
+        }
+
+        bool getOutlineForGlyph (int glyph, juce::Path& path) override { return base->getOutlineForGlyph (glyph, path); }
+
+        juce::EdgeTable* getEdgeTableForGlyph (int glyph, const juce::AffineTransform& transform, float fontHeight) override
+        {
+            return base->getEdgeTableForGlyph (glyph, transform, fontHeight);
+        }
+
+    private:
+        juce::Typeface::Ptr base;
+        float cell = 0.0f;
+    };
+} // namespace
+
 FontCache* FontCache::instance = nullptr;
 
 FontCache& FontCache::get()
@@ -38,7 +115,21 @@ FontCache::~FontCache()
         instance = nullptr;
 
     for (int slot = numSlots; --slot >= 0;)
+    {
+        tabularFaces[(size_t) slot] = nullptr;
         faces[(size_t) slot] = nullptr;
+    }
+}
+
+juce::Typeface::Ptr FontCache::tabularFace (int slot)
+{
+    auto& tabular = tabularFaces[(size_t) juce::jlimit (0, numSlots - 1, slot)];
+
+    if (tabular == nullptr)
+        if (auto proportional = face (slot))
+            tabular = new TabularFigures (proportional);
+
+    return tabular;
 }
 
 juce::Typeface::Ptr FontCache::face (int slot)
@@ -56,10 +147,25 @@ juce::Typeface::Ptr FontCache::face (int slot)
     return face;
 }
 
-FontCache::Resource FontCache::resourceFor (int)
+FontCache::Resource FontCache::resourceFor (int slot)
 {
-    // The fonts are not embedded yet: every face falls back to the default sans-serif.
-    return {};
+    static const std::array<Resource, numSlots> resources {
+        Resource { VelkoAssets::GeistRegular_ttf, VelkoAssets::GeistRegular_ttfSize },
+        Resource { VelkoAssets::GeistMedium_ttf, VelkoAssets::GeistMedium_ttfSize },
+        Resource { VelkoAssets::GeistSemiBold_ttf, VelkoAssets::GeistSemiBold_ttfSize },
+        Resource { VelkoAssets::GeistBold_ttf, VelkoAssets::GeistBold_ttfSize },
+        Resource { VelkoAssets::GeistExtraBold_ttf, VelkoAssets::GeistExtraBold_ttfSize },
+        Resource { VelkoAssets::RobotoCondensedMedium_ttf, VelkoAssets::RobotoCondensedMedium_ttfSize },
+        Resource { VelkoAssets::RobotoCondensedBold_ttf, VelkoAssets::RobotoCondensedBold_ttfSize },
+        Resource { VelkoAssets::InterRegular_ttf, VelkoAssets::InterRegular_ttfSize },
+        Resource { VelkoAssets::InterMedium_ttf, VelkoAssets::InterMedium_ttfSize },
+        Resource { VelkoAssets::InterSemiBold_ttf, VelkoAssets::InterSemiBold_ttfSize },
+        Resource { VelkoAssets::InterBold_ttf, VelkoAssets::InterBold_ttfSize },
+        Resource { VelkoAssets::SedgwickAveRegular_ttf, VelkoAssets::SedgwickAveRegular_ttfSize },
+        Resource { VelkoAssets::SedgwickAveDisplayRegular_ttf, VelkoAssets::SedgwickAveDisplayRegular_ttfSize },
+    };
+
+    return slot >= 0 && slot < numSlots ? resources[(size_t) slot] : Resource {};
 }
 
 juce::Typeface::Ptr geistFace (int weight)
@@ -82,8 +188,11 @@ juce::Typeface::Ptr handFace (bool displayCut)
     return FontCache::get().face (displayCut ? FontCache::handwritingDisplay : FontCache::handwriting);
 }
 
-juce::Font geist (float height, int weight, bool /*tabular*/)
+juce::Font geist (float height, int weight, bool tabular)
 {
+    if (tabular)
+        return makeFont (FontCache::get().tabularFace (FontCache::geistRegular + juce::jlimit (0, 4, weight)), height);
+
     return makeFont (geistFace (weight), height);
 }
 

@@ -36,7 +36,12 @@ public:
 
     juce::Typeface::Ptr face (int slot);
 
-    /** The embedded file of a slot (null and 0 when the build carries none). */
+    /** The slot's face with all ten digits on one advance, the widest digit's, each
+        centred in it: JUCE 7 cannot switch on a face's tabular figures (OpenType tnum),
+        so readouts of faces with proportional digits get them this way. */
+    juce::Typeface::Ptr tabularFace (int slot);
+
+    /** The embedded file of a slot. */
     struct Resource
     {
         const void* data = nullptr;
@@ -46,7 +51,7 @@ public:
 
 private:
     FontCache() = default;
-    std::array<juce::Typeface::Ptr, numSlots> faces;
+    std::array<juce::Typeface::Ptr, numSlots> faces, tabularFaces;
     static FontCache* instance;
 };
 
@@ -55,12 +60,12 @@ juce::Typeface::Ptr plateFace (int index);        // Roboto Condensed: 0 Medium,
 juce::Typeface::Ptr interFace (int weight);       // weight clamped to 0..3
 juce::Typeface::Ptr handFace (bool displayCut);   // Sedgwick Ave, or its display cut
 
-/** Geist at `height`. JUCE 7 has no OpenType feature switches; the embedded faces'
-    default figures are already tabular, which is what `tabular` asks for. */
+/** Geist at `height`; with `tabular`, its digits share one advance (see tabularFace). */
 juce::Font geist (float height, int weight, bool tabular);
 
 /** The plate face (Bold above weight 3, else Medium) at 1.355 × size with a little
-    extra tracking, the face of the onyx skin's labels and readouts. */
+    extra tracking, the face of the onyx skin's labels and readouts. Its figures are
+    tabular by design, so `tabular` needs nothing more. */
 juce::Font plateFont (float size, int weight, bool tabular);
 
 } // namespace velko

@@ -2,7 +2,6 @@
 #include "velko_plugin/ParameterSnapshot.h"
 #include "velko_plugin/Trash.h"
 #include "velko_plugin/XmlLimits.h"
-#include "velko_plugin/VelkoProcessor.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -165,8 +164,10 @@ namespace
 
 //==============================================================================
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameters, const juce::String& name,
+                              const juce::String& vendor, const juce::String& version,
                               std::vector<FactoryPreset> presets, juce::CriticalSection* lock)
-    : apvts (&parameters), pluginName (name), factoryPresets (std::move (presets)),
+    : apvts (&parameters), pluginName (name), vendorName (vendor), versionString (version),
+      factoryPresets (std::move (presets)),
       stateLock (lock != nullptr ? lock : &ownStateLock)
 {
     rescan();
@@ -499,7 +500,7 @@ juce::File PresetManager::getPluginDirectory() const
 {
     const auto root = userRoot != juce::File()
                         ? userRoot
-                        : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Morrick Engineering");
+                        : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (vendorName);
 
     return root.getChildFile (pluginName);
 }
@@ -548,7 +549,7 @@ std::unique_ptr<juce::XmlElement> PresetManager::createPresetXml (const juce::St
     snapshot.setProperty ("formatVersion", 1, nullptr);
     if (description.isNotEmpty())
         snapshot.setProperty ("description", description, nullptr);
-    snapshot.setProperty ("savedBy", VelkoProcessor::versionString, nullptr);
+    snapshot.setProperty ("savedBy", versionString, nullptr);
 
     return snapshot.createXml();
 }

@@ -31,9 +31,11 @@ public:
         int entry = -1;
     };
 
-    /** `stateLock` guards writes of the state tree's properties against a host
-        saving the state from another thread; may be null. */
+    /** The product's short name and vendor name its folder; its version is written
+        into the presets it saves. `stateLock` guards writes of the state tree's
+        properties against a host saving the state from another thread; may be null. */
     PresetManager (juce::AudioProcessorValueTreeState& apvts, const juce::String& pluginName,
+                   const juce::String& vendorName, const juce::String& versionString,
                    std::vector<FactoryPreset> factoryPresets, juce::CriticalSection* stateLock = nullptr);
 
     void rescan();
@@ -71,6 +73,8 @@ public:
 
     juce::AudioProcessorValueTreeState* apvts = nullptr;
     juce::String pluginName;
+    juce::String vendorName;
+    juce::String versionString;
     juce::String referenceName;
     bool referenceValid = false;
     std::map<juce::String, float> referenceValues;

@@ -5,8 +5,6 @@
 namespace velko
 {
 
-const juce::String VelkoProcessor::versionString { "1.0.12" };
-
 namespace
 {
     constexpr int maxDryDelay = LookaheadDelay::maximumDelay;
@@ -63,9 +61,10 @@ VelkoProcessor::VelkoProcessor (juce::AudioProcessorValueTreeState::ParameterLay
     : juce::AudioProcessor (makeBuses (options)),
       apvts (*this, &undoManager, "VELKO_STATE", withCommonParameters (std::move (layout))),
       monoToStereo (options.monoToStereo),
-      presetManager (apvts, pluginName, std::move (factoryPresets), &stateLock),
+      presetManager (apvts, pluginName, options.vendor, options.version, std::move (factoryPresets), &stateLock),
       abCompare (&apvts, &stateLock),
-      productName (options.productName.isNotEmpty() ? options.productName : pluginName)
+      productName (options.productName.isNotEmpty() ? options.productName : pluginName),
+      versionString (options.version)
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter (params::ids::bypass));
     addListener (this);

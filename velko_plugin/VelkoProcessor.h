@@ -27,11 +27,15 @@ class VelkoProcessor : public juce::AudioProcessor,
                        public juce::AudioProcessorListener
 {
 public:
+    /** What the product asks of the framework, and who it is: the framework has no
+        name, vendor or version of its own. */
     struct Options
     {
         bool sidechain = false;     // add a stereo "Sidechain" input, disabled at first
         bool monoToStereo = false;  // accept a mono main input with a stereo output
         juce::String productName;   // the name hosts show; the short name when empty
+        juce::String vendor;        // names the folder of the user's presets
+        juce::String version;       // stored with the state and presets as "savedBy"
     };
 
     VelkoProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
@@ -107,7 +111,8 @@ public:
     using MillisecondClock = juce::uint32 (*)();
     void setMillisecondClock (MillisecondClock clock) noexcept { millisecondClock = clock; }
 
-    static const juce::String versionString; // "1.0.12"
+    /** The product's version, as stored with the state and its presets. */
+    const juce::String& getVersionString() const noexcept { return versionString; }
 
     //==============================================================================
     juce::CriticalSection stateLock;
@@ -174,6 +179,7 @@ private:
 
     MillisecondClock millisecondClock = &juce::Time::getMillisecondCounter;
     juce::String productName;
+    juce::String versionString;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkoProcessor)
 };

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "KavriTestHarness.h"
 #include "support/AllocationCounter.h"
-#include <juce_dsp/juce_dsp.h>
+#include "support/Spectrum.h"
 
 using namespace kavritest;
 
@@ -9,28 +9,6 @@ namespace
 {
     constexpr int phaseDynamic = 0, phaseCrossover = 1, phaseLinear = 2;
     const char* modeName (int mode) { return mode == 0 ? "Dynamic" : (mode == 1 ? "Crossover" : "Linear"); }
-
-    /** Magnitude response in dB of an impulse response, for bins 1 .. size/2 - 1. */
-    std::vector<double> magnitudeDb (const Signal& impulseResponse, int order)
-    {
-        const int size = 1 << order;
-        juce::dsp::FFT fft (order);
-        std::vector<float> data ((size_t) size * 2, 0.0f);
-        std::copy_n (impulseResponse.begin(), std::min ((size_t) size, impulseResponse.size()), data.begin());
-        fft.performFrequencyOnlyForwardTransform (data.data());
-
-        std::vector<double> db;
-        for (int k = 1; k < size / 2; ++k)
-            db.push_back (toDb (data[(size_t) k]));
-        return db;
-    }
-
-    Signal impulse (int length, int at = 0)
-    {
-        Signal s ((size_t) length, 0.0f);
-        s[(size_t) at] = 1.0f;
-        return s;
-    }
 } // namespace
 
 //==============================================================================
@@ -159,7 +137,7 @@ TEST (PhaseSwitch, AFreshBlockSwitchesAtOnceAtFullLevel)
         {
             h.run (constant (0.5f, 2560), 256);
             h.processor->reset();
-            clockMs += 150;   // long enough after the last block that the wrapper arms no declick
+            TestClock::nowMs += 150;   // long enough after the last block that the wrapper arms no declick
         }
 
         h.set (kavri::ids::phaseMode, (float) phaseLinear);
@@ -572,7 +550,7 @@ TEST (Reset, AfterResetTheOutputEqualsAFreshProcessors)
         used.run (loud, 256, &loud);
         used.processor->reset();
 
-        clockMs += 150;   // a reset well after the last block: no declick from the wrapper
+        TestClock::nowMs += 150;   // a reset well after the last block: no declick from the wrapper
         const auto afterReset = used.run (input, 256, &input);
         const auto reference = fresh.run (input, 256, &input);
         EXPECT_LT (maxAbsDifference (afterReset, reference), 1.0e-6f);

@@ -1,21 +1,17 @@
 #pragma once
 
 #include "kavri/KavriProcessor.h"
-#include <atomic>
-#include <cmath>
+#include "support/Parameters.h"
+#include "support/Signals.h"
+#include "support/TestClock.h"
 #include <memory>
-#include <random>
-#include <vector>
 
 namespace kavritest
 {
 
-/** The wall clock the processors under test read: it only moves when a test moves
-    it, so that a slow machine never takes the wrapper's gap road by accident. */
-inline std::atomic<juce::uint32> clockMs { 1000 };
-inline juce::uint32 testClock() { return clockMs.load(); }
-
-using Signal = std::vector<float>;
+// Parameter setters, signals, their measures and the test clock are shared with
+// the framework's tests.
+using namespace testsupport;
 
 /** Drives a KavriProcessor the way a host does: stereo main bus, optional stereo
     sidechain on channels 2..3, parameters through setValueNotifyingHost. */
@@ -25,14 +21,9 @@ struct Harness
     double sampleRate = 48000.0;
     bool sidechainEnabled = false;
 
-    Harness() { processor->setMillisecondClock (&testClock); }
+    Harness() { processor->setMillisecondClock (&TestClock::read); }
 
-    void set (const juce::String& id, float plainValue)
-    {
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor->apvts.getParameter (id));
-        jassert (parameter != nullptr);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
+    void set (const juce::String& id, float plainValue) { setPlain (*processor, id, plainValue); }
 
     void setAllBands (const char* key, float plainValue)
     {
@@ -113,54 +104,5 @@ struct Harness
     float reduction (int band) const { return processor->gainReductionDb[(size_t) band].load(); }
     float level (int band) const { return processor->bandLevelDb[(size_t) band].load(); }
 };
-
-inline Signal sine (double frequency, float amplitude, int length, double sampleRate = 48000.0)
-{
-    Signal s ((size_t) length);
-    for (int i = 0; i < length; ++i)
-        s[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate);
-    return s;
-}
-
-inline Signal constant (float value, int length) { return Signal ((size_t) length, value); }
-
-/** White noise whose level is modulated slowly, so that every band compresses and releases. */
-inline Signal modulatedNoise (int length, unsigned seed, double sampleRate = 48000.0)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    Signal s ((size_t) length);
-    for (int i = 0; i < length; ++i)
-    {
-        const auto envelope = 0.55 + 0.45 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * i / sampleRate);
-        s[(size_t) i] = (float) envelope * uniform (rng);
-    }
-    return s;
-}
-
-inline Signal scaled (Signal s, float gain)
-{
-    for (auto& x : s)
-        x *= gain;
-    return s;
-}
-
-inline float maxAbsDifference (const Signal& a, const Signal& b, size_t from = 0)
-{
-    float worst = 0.0f;
-    for (size_t i = from; i < std::min (a.size(), b.size()); ++i)
-        worst = std::max (worst, std::abs (a[i] - b[i]));
-    return worst;
-}
-
-inline float peak (const Signal& a, size_t from = 0, size_t to = SIZE_MAX)
-{
-    float p = 0.0f;
-    for (size_t i = from; i < std::min (to, a.size()); ++i)
-        p = std::max (p, std::abs (a[i]));
-    return p;
-}
-
-inline double toDb (double gain) { return 20.0 * std::log10 (std::max (gain, 1.0e-30)); }
 
 } // namespace kavritest

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include "support/Signals.h"
+#include "support/Spectrum.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <complex>
 #include <random>
 #include <vector>
 
@@ -19,11 +19,10 @@ namespace
 {
     using testsupport::impulse;
     using testsupport::noise;
+    using testsupport::dbAt;
 
     using Gains = std::array<float, 4>;
     using Frequencies = std::array<float, 3>;
-
-    constexpr double pi = 3.14159265358979323846;
 
     kavri::DynamicShelves makeShelves (double sampleRate, const Frequencies& crossovers)
     {
@@ -47,17 +46,6 @@ namespace
         }
 
         return y;
-    }
-
-    double dbAt (const std::vector<float>& h, double frequencyHz, double sampleRate)
-    {
-        const auto w = 2.0 * pi * frequencyHz / sampleRate;
-        std::complex<double> sum;
-
-        for (size_t n = 0; n < h.size(); ++n)
-            sum += (double) h[n] * std::polar (1.0, -w * (double) n);
-
-        return 20.0 * std::log10 (std::abs (sum));
     }
 
     /** Response in dB of the shelves at a frequency, with fixed band gains. */

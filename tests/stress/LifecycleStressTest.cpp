@@ -56,10 +56,10 @@ int expectedLatency (int mode, double sampleRate)
 std::unique_ptr<kavri::KavriProcessor> neutralProcessor (int mode)
 {
     auto processor = std::make_unique<kavri::KavriProcessor>();
-    processor->setMillisecondClock (&stress::testClock);
+    processor->setMillisecondClock (&testsupport::TestClock::read);
     for (int b = 0; b < 4; ++b)
-        stress::setPlain (*processor, kavri::ids::band (b, "ratio"), 1.0f);
-    stress::setPlain (*processor, kavri::ids::phaseMode, (float) mode);
+        testsupport::setPlain (*processor, kavri::ids::band (b, "ratio"), 1.0f);
+    testsupport::setPlain (*processor, kavri::ids::phaseMode, (float) mode);
     return processor;
 }
 
@@ -210,7 +210,7 @@ TEST_P (LifecycleStress, EveryOrderOfPrepareReleaseResetAndProcess)
                         {
                             const int latencyBefore = processor->getLatencySamples();
                             mode = (mode + 1) % 3;
-                            stress::setPlain (*processor, kavri::ids::phaseMode, (float) mode);
+                            testsupport::setPlain (*processor, kavri::ids::phaseMode, (float) mode);
 
                             // Prepared, the new mode's latency is reported at once; released
                             // (or never prepared), the report waits for the next prepare.

@@ -158,14 +158,14 @@ TEST (PresetFuzz, DamagedUserPresetsLoadSafely)
 
         // From settings far from the defaults, so that an applied default shows.
         for (int b = 0; b < 4; ++b)
-            stress::setPlain (*processor, kavri::ids::band (b, "ratio"), 20.0f);
-        stress::setPlain (*processor, "bypass", 0.0f);
+            testsupport::setPlain (*processor, kavri::ids::band (b, "ratio"), 20.0f);
+        testsupport::setPlain (*processor, "bypass", 0.0f);
 
         presets.load (index);
         ASSERT_EQ (stress::parameterRangeProblems (*processor), "");
 
         for (const auto& e : file.expected)
-            EXPECT_NEAR (stress::plainValue (*processor, e.id), e.value, 1.0e-3f * (1.0f + std::abs (e.value)))
+            EXPECT_NEAR (testsupport::plainValue (*processor, e.id), e.value, 1.0e-3f * (1.0f + std::abs (e.value)))
                 << e.id;
 
         // The modified check and stepping read the same files.
@@ -199,7 +199,7 @@ TEST (PresetFuzz, DamagedUserDefault)
         auto processor = std::make_unique<kavri::KavriProcessor>();
         ASSERT_EQ (stress::parameterRangeProblems (*processor), "") << "after construction";
         for (const auto& e : file.expected)
-            EXPECT_NEAR (stress::plainValue (*processor, e.id), e.value, 1.0e-3f * (1.0f + std::abs (e.value)))
+            EXPECT_NEAR (testsupport::plainValue (*processor, e.id), e.value, 1.0e-3f * (1.0f + std::abs (e.value)))
                 << e.id;
 
         processor->presetManager.loadDefault();

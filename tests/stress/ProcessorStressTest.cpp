@@ -194,14 +194,14 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
     SCOPED_TRACE (context.str());
 
     auto processor = std::make_unique<kavri::KavriProcessor>();
-    processor->setMillisecondClock (&stress::testClock);
+    processor->setMillisecondClock (&testsupport::TestClock::read);
     ASSERT_TRUE (stress::setLayout (*processor, param.layout));
     processor->prepareToPlay (param.sampleRate, announcedMax);
 
     auto& parameters = processor->getParameters();
     ASSERT_EQ (parameters.size(), 38);
-    auto* phaseMode = stress::parameter (*processor, kavri::ids::phaseMode);
-    auto* bypass = stress::parameter (*processor, "bypass");
+    auto* phaseMode = &testsupport::parameter (*processor, kavri::ids::phaseMode);
+    auto* bypass = &testsupport::parameter (*processor, "bypass");
     ASSERT_NE (phaseMode, nullptr);
     ASSERT_NE (bypass, nullptr);
 
@@ -277,7 +277,7 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
         }
         if (rng() % 200u == 0u)
         {
-            stress::clockMs += 300; // the host stopped calling for a while
+            testsupport::TestClock::nowMs += 300; // the host stopped calling for a while
             changedBeforeBlock << "[300 ms gap] ";
         }
 
@@ -384,7 +384,7 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
         done += n;
         clockRemainderMs += 1000.0 * n / param.sampleRate;
         const auto wholeMs = (juce::uint32) clockRemainderMs;
-        stress::clockMs += wholeMs;
+        testsupport::TestClock::nowMs += wholeMs;
         clockRemainderMs -= wholeMs;
     }
 
@@ -418,9 +418,9 @@ TEST_P (NonFiniteParameter, NeverReachesTheOutput)
 {
     const int mode = GetParam();
     auto processor = std::make_unique<kavri::KavriProcessor>();
-    processor->setMillisecondClock (&stress::testClock);
+    processor->setMillisecondClock (&testsupport::TestClock::read);
     auto& parameters = processor->getParameters();
-    auto* phaseMode = stress::parameter (*processor, kavri::ids::phaseMode);
+    auto* phaseMode = &testsupport::parameter (*processor, kavri::ids::phaseMode);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;

@@ -13,11 +13,11 @@ namespace
 /** Known, non-default settings, so that a rejected state is visible as "unchanged". */
 void setKnownSettings (kavri::KavriProcessor& processor)
 {
-    stress::setPlain (processor, kavri::ids::band (0, "threshold"), -30.0f);
-    stress::setPlain (processor, kavri::ids::band (1, "ratio"), 4.0f);
-    stress::setPlain (processor, kavri::ids::band (2, "attack"), 55.0f);
-    stress::setPlain (processor, kavri::ids::phaseMode, 1.0f);
-    stress::setPlain (processor, kavri::ids::output, 3.0f);
+    testsupport::setPlain (processor, kavri::ids::band (0, "threshold"), -30.0f);
+    testsupport::setPlain (processor, kavri::ids::band (1, "ratio"), 4.0f);
+    testsupport::setPlain (processor, kavri::ids::band (2, "attack"), 55.0f);
+    testsupport::setPlain (processor, kavri::ids::phaseMode, 1.0f);
+    testsupport::setPlain (processor, kavri::ids::output, 3.0f);
 }
 
 juce::MemoryBlock wrapXml (const juce::String& xmlText)
@@ -112,7 +112,7 @@ protected:
     void SetUp() override
     {
         processor = std::make_unique<kavri::KavriProcessor>();
-        processor->setMillisecondClock (&stress::testClock);
+        processor->setMillisecondClock (&testsupport::TestClock::read);
         processor->prepareToPlay (48000.0, 256);
         setKnownSettings (*processor);
         processor->getStateInformation (goodState);
@@ -206,8 +206,8 @@ TEST_F (StateFuzz, WrongTypesAndDamagedValues)
         const auto block = wrapXml ("<VELKO_STATE>" + param (threshold1, "-33") + param (ratio2, damaged)
                                     + param (attack3, damaged) + param (gain4, "-7.5") + "</VELKO_STATE>");
         applyAndCheck (*processor, block.getData(), (int) block.getSize(), "value \"" + damaged.toStdString() + "\"");
-        EXPECT_FLOAT_EQ (stress::plainValue (*processor, threshold1), -33.0f) << damaged;
-        EXPECT_NEAR (stress::plainValue (*processor, gain4), -7.5f, 1.0e-4f) << damaged;
+        EXPECT_FLOAT_EQ (testsupport::plainValue (*processor, threshold1), -33.0f) << damaged;
+        EXPECT_NEAR (testsupport::plainValue (*processor, gain4), -7.5f, 1.0e-4f) << damaged;
     }
 
     // Out of range, unknown ids, a missing id, the common "bypass" out of range.
@@ -223,7 +223,7 @@ TEST_F (StateFuzz, WrongTypesAndDamagedValues)
         const auto block = wrapXml ("<VELKO_STATE>" + param (threshold1, "-33") + param (threshold1, "nan")
                                     + param (threshold1, "-45") + "</VELKO_STATE>");
         applyAndCheck (*processor, block.getData(), (int) block.getSize(), "duplicated ids");
-        const auto value = stress::plainValue (*processor, threshold1);
+        const auto value = testsupport::plainValue (*processor, threshold1);
         EXPECT_TRUE (std::abs (value + 33.0f) < 1.0e-3f || std::abs (value + 45.0f) < 1.0e-3f) << value;
     }
 
@@ -235,7 +235,7 @@ TEST_F (StateFuzz, WrongTypesAndDamagedValues)
                                     + param (threshold1, "-33") + "</VELKO_STATE>");
         applyAndCheck (*processor, block.getData(), (int) block.getSize(),
                        "non-PARAM child with a parameter id and value " + damaged.toStdString());
-        EXPECT_FLOAT_EQ (stress::plainValue (*processor, threshold1), -33.0f) << "beside a NOTE child with " << damaged;
+        EXPECT_FLOAT_EQ (testsupport::plainValue (*processor, threshold1), -33.0f) << "beside a NOTE child with " << damaged;
     }
 
     // Parameters nested where they do not belong, and a damaged A/B comparison.
@@ -278,7 +278,7 @@ TEST_F (StateFuzz, HugeStates)
                                 + children + param (threshold1, "-33") + "</VELKO_STATE>");
     ASSERT_GT (block.getSize(), 4u << 20);
     applyAndCheck (*processor, block.getData(), (int) block.getSize(), "huge state");
-    EXPECT_FLOAT_EQ (stress::plainValue (*processor, threshold1), -33.0f);
+    EXPECT_FLOAT_EQ (testsupport::plainValue (*processor, threshold1), -33.0f);
 
 }
 

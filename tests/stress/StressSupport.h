@@ -2,6 +2,8 @@
 
 #include "kavri/KavriProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/Parameters.h"
+#include "support/TestClock.h"
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -65,12 +67,6 @@ inline double stressSeconds (double defaultSeconds)
 
     return defaultSeconds;
 }
-
-//==============================================================================
-/** The wall clock the processors under test read; it moves only when a test
-    moves it, so that a slow (sanitizer) run never takes the gap road by chance. */
-inline std::atomic<juce::uint32> clockMs { 1000 };
-inline juce::uint32 testClock() { return clockMs.load(); }
 
 //==============================================================================
 enum class Layout
@@ -171,24 +167,6 @@ inline std::string describeParameters (juce::AudioProcessor& processor)
                     + std::to_string (ranged->convertFrom0to1 (ranged->getValue())) + " ";
 
     return text;
-}
-
-inline juce::RangedAudioParameter* parameter (kavri::KavriProcessor& processor, const juce::String& id)
-{
-    return processor.apvts.getParameter (id);
-}
-
-/** Sets a plain value as a host does (no gesture). */
-inline void setPlain (kavri::KavriProcessor& processor, const juce::String& id, float plainValue)
-{
-    if (auto* p = parameter (processor, id))
-        p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
-}
-
-inline float plainValue (kavri::KavriProcessor& processor, const juce::String& id)
-{
-    auto* p = parameter (processor, id);
-    return p != nullptr ? p->convertFrom0to1 (p->getValue()) : std::nanf ("");
 }
 
 } // namespace stress

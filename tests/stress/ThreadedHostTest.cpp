@@ -74,7 +74,7 @@ void runAudioThread (kavri::KavriProcessor& processor, std::atomic<bool>& stop, 
             }
 
         ++findings.blocks;
-        stress::clockMs += (juce::uint32) (n / 48);
+        testsupport::TestClock::nowMs += (juce::uint32) (n / 48);
         std::this_thread::yield();
     }
 }
@@ -98,7 +98,7 @@ TEST (HostThreads, ThreadedAudioWhileTheMessageThreadEdits)
     std::mt19937 rng (seed);
 
     auto processor = std::make_unique<kavri::KavriProcessor>();
-    processor->setMillisecondClock (&stress::testClock);
+    processor->setMillisecondClock (&testsupport::TestClock::read);
     writeUserPreset (*processor, "Threads Linear", -40.0f, 2);
     writeUserPreset (*processor, "Threads Dynamic", -10.0f, 0);
     processor->presetManager.rescan();
@@ -107,7 +107,7 @@ TEST (HostThreads, ThreadedAudioWhileTheMessageThreadEdits)
 
     juce::MemoryBlock savedStates[3];
     processor->getStateInformation (savedStates[0]);
-    stress::setPlain (*processor, kavri::ids::phaseMode, 2.0f);
+    testsupport::setPlain (*processor, kavri::ids::phaseMode, 2.0f);
     processor->getStateInformation (savedStates[1]);
 
     // A damaged state: a parameter's id twice, the second time not a number.

@@ -1,3 +1,4 @@
+#include "support/gui/GuiTestSupport.h"
 #include "velko_gui/Fonts.h"
 #include <gtest/gtest.h>
 
@@ -76,4 +77,123 @@ TEST_F (FontsTest, StringBoundsSpanTheLineWithItsTrailingSpace)
     EXPECT_NEAR (bounds.getY(), -font.getAscent(), 0.01f);
     EXPECT_NEAR (bounds.getHeight(), font.getHeight(), 0.01f);
     EXPECT_TRUE (velko::stringBounds (font, {}).isEmpty());
+}
+
+//==============================================================================
+// The embedded assets
+
+#include <VelkoAssets.h>
+
+TEST (VelkoAssets, FourteenResourcesInOrderWithTheirFilesSizes)
+{
+    const char* const expected[] = {
+        "Geist-Regular.ttf", "Geist-Medium.ttf", "Geist-SemiBold.ttf", "Geist-Bold.ttf",
+        "Geist-ExtraBold.ttf", "RobotoCondensed-Medium.ttf", "RobotoCondensed-Bold.ttf",
+        "Inter-Regular.ttf", "Inter-Medium.ttf", "Inter-SemiBold.ttf", "Inter-Bold.ttf",
+        "SedgwickAve-Regular.ttf", "SedgwickAveDisplay-Regular.ttf", "morrick-b.png"
+    };
+    ASSERT_EQ (VelkoAssets::namedResourceListSize, 14);
+
+    const juce::File assetFolder { VELKO_ASSET_DIR };
+    for (int i = 0; i < VelkoAssets::namedResourceListSize; ++i)
+    {
+        SCOPED_TRACE (expected[i]);
+        EXPECT_STREQ (VelkoAssets::originalFilenames[i], expected[i]);
+
+        // The array is named after the file: "Inter-Regular.ttf" -> InterRegular_ttf.
+        const auto name = juce::String (expected[i]).removeCharacters ("-").replaceCharacter ('.', '_');
+        EXPECT_EQ (juce::String (VelkoAssets::namedResourceList[i]), name);
+
+        int size = 0;
+        const auto* data = VelkoAssets::getNamedResource (VelkoAssets::namedResourceList[i], size);
+        ASSERT_NE (data, nullptr);
+        EXPECT_EQ ((juce::int64) size, assetFolder.getChildFile (expected[i]).getSize());
+        EXPECT_GT (size, 1000);
+    }
+}
+
+TEST (VelkoAssets, TheMarkIsA90By240PngWithAlpha)
+{
+    const auto mark = juce::ImageFileFormat::loadFrom (VelkoAssets::morrickb_png, (size_t) VelkoAssets::morrickb_pngSize);
+    ASSERT_TRUE (mark.isValid());
+    EXPECT_EQ (mark.getWidth(), 90);
+    EXPECT_EQ (mark.getHeight(), 240);
+    EXPECT_TRUE (mark.hasAlphaChannel());
+
+    // A mark, not a filled block: opaque strokes on a see-through ground.
+    const auto opaque = testsupport::countPixels (mark, [] (juce::Colour c) { return c.getAlpha() == 255; });
+    const auto clear = testsupport::countPixels (mark, [] (juce::Colour c) { return c.getAlpha() == 0; });
+    EXPECT_GT (opaque, 90 * 240 / 5);
+    EXPECT_GT (clear, 90 * 240 / 5);
+}
+
+TEST_F (FontsTest, EachSlotIsItsFamilyAndStyleAndIsParsedOnce)
+{
+    const std::pair<const char*, const char*> expected[] = {
+        { "Geist", "Regular" }, { "Geist", "Medium" }, { "Geist", "SemiBold" }, { "Geist", "Bold" },
+        { "Geist", "ExtraBold" }, { "Roboto Condensed", "Medium" }, { "Roboto Condensed", "Bold" },
+        { "Inter", "Regular" }, { "Inter", "Medium" }, { "Inter", "SemiBold" }, { "Inter", "Bold" },
+        { "Sedgwick Ave", "Regular" }, { "Sedgwick Ave Display", "Regular" }
+    };
+    static_assert (std::size (expected) == velko::FontCache::numSlots);
+
+    auto& cache = velko::FontCache::get();
+    for (int slot = 0; slot < velko::FontCache::numSlots; ++slot)
+    {
+        SCOPED_TRACE (slot);
+        const auto face = cache.face (slot);
+        ASSERT_NE (face, nullptr);
+        EXPECT_EQ (face->getName(), expected[slot].first);
+        EXPECT_EQ (face->getStyle(), expected[slot].second);
+        EXPECT_EQ (cache.face (slot).get(), face.get());
+    }
+
+    EXPECT_EQ (velko::geistFace (-2).get(), cache.face (velko::FontCache::geistRegular).get());
+    EXPECT_EQ (velko::geistFace (9).get(), cache.face (velko::FontCache::geistExtraBold).get());
+    EXPECT_EQ (velko::interFace (4).get(), cache.face (velko::FontCache::interBold).get());
+}
+
+TEST_F (FontsTest, OnyxRolesPickTheirFaces)
+{
+    applySkin (Skin::onyx);
+    const auto plateMedium = velko::plateFace (0), plateBold = velko::plateFace (1);
+
+    EXPECT_EQ (Theme::font (9.0f, Weight::extraBold).getTypefacePtr(), velko::interFace (3));
+    EXPECT_EQ (Theme::font (14.0f, Weight::medium).getTypefacePtr(), velko::interFace (1));
+    EXPECT_EQ (Theme::display (20.0f, 700.0f).getTypefacePtr(), plateMedium);
+    EXPECT_EQ (Theme::display (20.0f, 800.0f).getTypefacePtr(), plateBold);
+    EXPECT_EQ (Theme::numeric (12.0f, Weight::bold).getTypefacePtr(), plateMedium);
+    EXPECT_EQ (Theme::numeric (12.0f, Weight::extraBold).getTypefacePtr(), plateBold);
+    EXPECT_EQ (Theme::label (12.0f).getTypefacePtr(), plateMedium);
+    EXPECT_EQ (Theme::mono (12.0f, true).getTypefacePtr(), plateMedium);
+    EXPECT_EQ (Theme::typeface (Weight::extraBold), plateBold);
+    EXPECT_EQ (Theme::hand (20.0f).getTypefacePtr(), velko::handFace (false));
+    EXPECT_EQ (Theme::hand (20.0f, true).getTypefacePtr(), velko::handFace (true));
+
+    applySkin (Skin::dark);
+    EXPECT_EQ (Theme::font (14.0f, Weight::semiBold).getTypefacePtr()->getName(), "Geist");
+    EXPECT_EQ (Theme::typeface (Weight::bold), velko::geistFace (3));
+}
+
+TEST_F (FontsTest, ReadoutFiguresHaveEqualAdvancesAndATrueMinus)
+{
+    for (auto skin : { Skin::onyx, Skin::dark, Skin::instrument })
+    {
+        applySkin (skin);
+        for (const auto& font : { Theme::numeric (12.0f), Theme::numeric (12.0f, Weight::extraBold), Theme::mono (11.0f) })
+        {
+            SCOPED_TRACE ("skin " + juce::String ((int) skin) + " " + font.getTypefaceName() + " " + font.getTypefaceStyle());
+            const auto zero = font.getStringWidthFloat ("0");
+            for (char digit = '1'; digit <= '9'; ++digit)
+                EXPECT_NEAR (font.getStringWidthFloat (juce::String::charToString (digit)), zero, 1e-3f) << digit;
+            EXPECT_NEAR (font.getStringWidthFloat ("-12.5"), font.getStringWidthFloat ("-88.8"), 1e-3f);
+
+            // U+2212, the minus of negative readouts, is a bar of the face's own, not
+            // the tall box it draws for characters it lacks.
+            juce::Path minus;
+            font.getTypefacePtr()->getOutlineForGlyph (0x2212, minus);
+            const auto bar = minus.getBounds();
+            EXPECT_GT (bar.getWidth(), 3.0f * bar.getHeight());
+        }
+    }
 }

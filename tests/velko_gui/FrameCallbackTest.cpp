@@ -1,5 +1,6 @@
 #include "support/gui/GuiTestSupport.h"
 #include "velko_gui/FrameCallback.h"
+#include "velko_gui/TimedCallback.h"
 #include <gtest/gtest.h>
 
 using velko::FrameCallback;

@@ -160,7 +160,35 @@ TEST (OnyxFinish, SavedAndRestoredWithTheProcessorState)
                    ->getStringAttribute ("onyxFinish"), "1");
 }
 
-TEST (OnyxFinish, TheWriteWaitsForAHostHoldingTheStateLock)
+// Hosts save the state from threads of their own while the user picks a finish on the
+// message thread (named Threaded so that the ThreadSanitizer run sees them).
+TEST (OnyxFinish, ThreadedHostSavesWhileTheUserPicksFinishes)
+{
+    testsupport::GuiTestProcessor processor;
+    std::atomic<int> damaged { 0 };
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            juce::MemoryBlock data;
+            processor.getStateInformation (data);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+            const auto finish = xml != nullptr ? xml->getStringAttribute ("onyxFinish", "missing") : "no state";
+            if (finish != "missing" && finish != "0" && finish != "1")
+                ++damaged;
+        }
+    });
+
+    auto state = processor.apvts.state;
+    for (int i = 0; i < 200; ++i)
+        velko::onyx::setFinish (state, i % 2 == 0 ? Finish::black : Finish::purple, processor.getStateLock());
+
+    host.join();
+    EXPECT_EQ (damaged.load(), 0);
+}
+
+TEST (OnyxFinish, ThreadedHostHoldingTheStateLockDelaysTheWrite)
 {
     testsupport::GuiTestProcessor processor;
     juce::WaitableEvent locked;

@@ -247,3 +247,54 @@ TEST (TextDraw, DrawingIsDeterministic)
     EXPECT_EQ (testsupport::imageHash (testsupport::renderPainting (130, 70, 1.37f, paint)),
                testsupport::imageHash (testsupport::renderPainting (130, 70, 1.37f, paint)));
 }
+
+//==============================================================================
+// In a real window the peer's own graphics context draws: glyphs must land on the
+// window's pixels through the editor's scale (run under scripts/xvfb-run.sh).
+TEST (WindowedText, GlyphsLandOnTheWindowsPixelsUnderANonIntegerScale)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
+        GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
+
+    struct Label : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            auto glyphs = text::layoutText (velko::makeFont (nullptr, 13.0f), "Output -3.5 dB", getLocalBounds().toFloat(),
+                                            juce::Justification::centred, false);
+            text::snapToPixels (glyphs, g);
+            if (const auto toPhysical = text::physicalTransform (g))
+                for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+                    origins.push_back (juce::Point<float> (glyphs.getGlyph (i).getLeft(), glyphs.getGlyph (i).getBaselineY())
+                                           .transformedBy (*toPhysical));
+            ++paints;
+        }
+
+        std::vector<juce::Point<float>> origins;
+        int paints = 0;
+    };
+
+    juce::Component window;
+    juce::Component content;
+    Label label;
+    window.setBounds (0, 0, 400, 200);
+    content.setBounds (0, 0, 400, 200);
+    content.setTransform (juce::AffineTransform::scale (1.37f)); // the editor's content scale
+    label.setBounds (17, 23, 150, 24);
+    window.addAndMakeVisible (content);
+    content.addAndMakeVisible (label);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+
+    for (int i = 0; i < 200 && label.paints == 0; ++i)
+        testsupport::pumpMessages (10);
+    window.removeFromDesktop();
+
+    ASSERT_GT (label.paints, 0) << "the window never painted";
+    ASSERT_FALSE (label.origins.empty()) << "the window's context did not tell its transform";
+    for (const auto& p : label.origins)
+    {
+        EXPECT_NEAR (p.x, std::round (p.x), 2e-3f);
+        EXPECT_NEAR (p.y, std::round (p.y), 2e-3f);
+    }
+}

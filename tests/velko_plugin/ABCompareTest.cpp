@@ -1,6 +1,9 @@
-#include "StateTestSupport.h"
+#include <gtest/gtest.h>
+#include "support/Parameters.h"
+#include "support/StoredState.h"
+#include "support/TestProduct.h"
 
-using namespace statetest;
+using namespace testsupport;
 
 namespace
 {
@@ -8,9 +11,9 @@ struct AB : ::testing::Test
 {
     AB()
     {
-        setPlain (processor, "b1_threshold", -30.0f);
-        setPlain (processor, "mix", 70.0f);
-        setNormalised (processor, "bypass", 1.0f);
+        editPlain (processor, "threshold", -30.0f);
+        editPlain (processor, "mix", 70.0f);
+        editNormalised (processor, "bypass", 1.0f);
     }
 
     float slotValue (int slot, const juce::String& id)
@@ -19,7 +22,7 @@ struct AB : ::testing::Test
         return (float) velko::VelkoProcessor::paramChild (ab.slots[slot], id)["value"];
     }
 
-    kavri::KavriProcessor processor;
+    TestProduct processor;
     velko::ABCompare& ab = processor.abCompare;
 };
 } // namespace
@@ -27,12 +30,12 @@ struct AB : ::testing::Test
 TEST_F (AB, FirstSwitchToBCopiesAWithoutChangingAnythingAndASecondDoesNothing)
 {
     ASSERT_EQ (ab.getActive(), 0);
-    const auto before = values (processor);
+    const auto before = normalisedValues (processor);
     GestureCounter counter (processor);
 
     ab.select (1);
     EXPECT_EQ (ab.getActive(), 1);
-    EXPECT_EQ (values (processor), before);
+    EXPECT_EQ (normalisedValues (processor), before);
     EXPECT_EQ (counter.totalBegins(), 0);
     ASSERT_TRUE (ab.slots[0].isValid());
     ASSERT_TRUE (ab.slots[1].isValid());
@@ -41,63 +44,63 @@ TEST_F (AB, FirstSwitchToBCopiesAWithoutChangingAnythingAndASecondDoesNothing)
 
     // Selecting B again neither captures nor applies: a change made since stays
     // live and the stored A is untouched.
-    setPlain (processor, "b1_threshold", -10.0f);
+    editPlain (processor, "threshold", -10.0f);
     const auto storedA = ab.slots[0].createCopy();
     ab.select (1);
     ab.select (5); // any index above 0 means B
     EXPECT_EQ (ab.getActive(), 1);
-    EXPECT_FLOAT_EQ (plain (processor, "b1_threshold"), -10.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "threshold"), -10.0f);
     EXPECT_TRUE (ab.slots[0].isEquivalentTo (storedA));
 }
 
 TEST_F (AB, SwitchingBackRestoresAAndKeepsBsChangeInB)
 {
     ab.select (1);
-    setPlain (processor, "b1_threshold", -12.0f);
-    setPlain (processor, "output", 3.0f);
+    editPlain (processor, "threshold", -12.0f);
+    editPlain (processor, "output", 3.0f);
 
     GestureCounter counter (processor);
     ab.select (0);
     EXPECT_EQ (ab.getActive(), 0);
-    EXPECT_FLOAT_EQ (plain (processor, "b1_threshold"), -30.0f);
-    EXPECT_FLOAT_EQ (plain (processor, "output"), 0.0f);
-    EXPECT_FLOAT_EQ (plain (processor, "mix"), 70.0f);
-    EXPECT_EQ (param (processor, "bypass").getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "threshold"), -30.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "output"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "mix"), 70.0f);
+    EXPECT_EQ (parameter (processor, "bypass").getValue(), 1.0f);
     // Only the two parameters that differ move, each as one gesture.
     EXPECT_EQ (counter.totalBegins(), 2);
     EXPECT_EQ (counter.totalEnds(), 2);
-    EXPECT_FLOAT_EQ (slotValue (1, "b1_threshold"), -12.0f);
+    EXPECT_FLOAT_EQ (slotValue (1, "threshold"), -12.0f);
     EXPECT_FLOAT_EQ (slotValue (1, "output"), 3.0f);
 
     ab.select (-1); // any index up to 0 means A: nothing to do
     EXPECT_EQ (ab.getActive(), 0);
 
     ab.select (1);
-    EXPECT_FLOAT_EQ (plain (processor, "b1_threshold"), -12.0f);
-    EXPECT_FLOAT_EQ (plain (processor, "output"), 3.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "threshold"), -12.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "output"), 3.0f);
 }
 
 TEST_F (AB, CopyWhileBIsLiveOverwritesA)
 {
     ab.select (1);
-    setPlain (processor, "b3_ratio", 8.0f);
+    editPlain (processor, "ratio", 8.0f);
     ab.copyActiveToOther();
     EXPECT_EQ (ab.getActive(), 1);
-    EXPECT_FLOAT_EQ (slotValue (0, "b3_ratio"), 8.0f);
+    EXPECT_FLOAT_EQ (slotValue (0, "ratio"), 8.0f);
 
     GestureCounter counter (processor);
     ab.select (0);
     EXPECT_EQ (counter.totalBegins(), 0);
-    EXPECT_FLOAT_EQ (plain (processor, "b3_ratio"), 8.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "ratio"), 8.0f);
 }
 
 TEST_F (AB, CopyBeforeAnySwitchFillsB)
 {
     ab.copyActiveToOther();
-    setPlain (processor, "b1_threshold", -50.0f);
+    editPlain (processor, "threshold", -50.0f);
     ab.select (1);
-    EXPECT_FLOAT_EQ (plain (processor, "b1_threshold"), -30.0f);
-    EXPECT_FLOAT_EQ (slotValue (0, "b1_threshold"), -50.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "threshold"), -30.0f);
+    EXPECT_FLOAT_EQ (slotValue (0, "threshold"), -50.0f);
 }
 
 TEST_F (AB, StateHoldsTheActiveIndexAndOnlyTheInactiveSlot)
@@ -108,7 +111,7 @@ TEST_F (AB, StateHoldsTheActiveIndexAndOnlyTheInactiveSlot)
     EXPECT_EQ (state.getNumChildren(), 0);
 
     ab.select (1);
-    setPlain (processor, "mix", 20.0f);
+    editPlain (processor, "mix", 20.0f);
     state = ab.toState();
     EXPECT_EQ ((int) state["active"], 1);
     ASSERT_EQ (state.getNumChildren(), 1);
@@ -116,13 +119,13 @@ TEST_F (AB, StateHoldsTheActiveIndexAndOnlyTheInactiveSlot)
     EXPECT_NE (state.getChild (0), ab.slots[0]);
 
     // Restored elsewhere: B live, A in the other slot, switching back works.
-    kavri::KavriProcessor other;
+    TestProduct other;
     other.abCompare.fromState (juce::ValueTree::fromXml (*state.createXml()));
     EXPECT_EQ (other.abCompare.getActive(), 1);
     EXPECT_FALSE (other.abCompare.slots[1].isValid());
     other.abCompare.select (0);
-    EXPECT_FLOAT_EQ (plain (other, "mix"), 70.0f);
-    EXPECT_FLOAT_EQ (plain (other, "b1_threshold"), -30.0f);
+    EXPECT_FLOAT_EQ (plainValue (other, "mix"), 70.0f);
+    EXPECT_FLOAT_EQ (plainValue (other, "threshold"), -30.0f);
 }
 
 TEST_F (AB, FromStateOfAnythingElseEmptiesBothSlotsWithALive)
@@ -144,7 +147,7 @@ TEST_F (AB, FromStateOfAnythingElseEmptiesBothSlotsWithALive)
     // "active" without a stored slot: B is live and the first switch to A copies it.
     ab.fromState (juce::ValueTree ("AB_COMPARE", { { "active", 1 } }));
     EXPECT_EQ (ab.getActive(), 1);
-    const auto before = values (processor);
+    const auto before = normalisedValues (processor);
     ab.select (0);
-    EXPECT_EQ (values (processor), before);
+    EXPECT_EQ (normalisedValues (processor), before);
 }

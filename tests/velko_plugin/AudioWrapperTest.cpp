@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "support/AllocationCounter.h"
-#include "velko_plugin/TestProduct.h"
+#include "support/TestClock.h"
+#include "support/TestProduct.h"
 
 using testsupport::TestClock;
 using testsupport::TestPlayHead;
@@ -474,7 +475,7 @@ TEST (AudioWrapper, TailIsTheLatencyInSecondsAndZeroWithoutARate)
 TEST (AudioWrapper, NeverAllocatesOnTheAudioThreadAfterPrepare)
 {
     Harness h (busOptions (true, false), 300, 512);
-    h.product.reportParameterLatency = true;
+    h.product.latencyFromParameters = [&product = h.product] { return product.latency; };
     h.product.gain = 0.7f;
     h.prepare();
 

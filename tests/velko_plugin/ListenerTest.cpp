@@ -1,31 +1,27 @@
-#include "StateTestSupport.h"
+#include <gtest/gtest.h>
+#include "support/Parameters.h"
+#include "support/TestProduct.h"
 #include <thread>
 
-using namespace statetest;
+using namespace testsupport;
 
 namespace
 {
-/** Asks for a latency that follows "phaseMode", as a product with a
-    linear-phase mode would. */
-class LatencyProcessor : public kavri::KavriProcessor
-{
-public:
-    int latencyForCurrentParameters() const override
-    {
-        return phaseModeParam->getIndex() == 2 ? 4096 : 0;
-    }
-};
-
 struct Listener : ::testing::Test
 {
-    Listener() { processor.undoManager.clearUndoHistory(); }
+    Listener()
+    {
+        // A latency that follows "mode", as a product with a linear-phase mode has.
+        processor.latencyFromParameters = [this] { return processor.modeIndex() == 2 ? 4096 : 0; };
+        processor.undoManager.clearUndoHistory();
+    }
 
-    juce::RangedAudioParameter& threshold() { return param (processor, "b1_threshold"); }
-    juce::RangedAudioParameter& gain() { return param (processor, "b2_gain"); }
+    juce::RangedAudioParameter& threshold() { return parameter (processor, "threshold"); }
+    juce::RangedAudioParameter& output() { return parameter (processor, "output"); }
     float treeValue (const juce::String& id) { return (float) velko::VelkoProcessor::paramChild (processor.apvts.state, id)["value"]; }
     int transactions() { return processor.undoManager.getUndoDescriptions().size(); }
 
-    LatencyProcessor processor;
+    TestProduct processor;
 };
 } // namespace
 
@@ -33,30 +29,30 @@ TEST_F (Listener, TwoKnobsDraggedAtOnceShareOneUndoTransaction)
 {
     threshold().beginChangeGesture();
     threshold().setValueNotifyingHost (threshold().convertTo0to1 (-40.0f));
-    gain().beginChangeGesture();
-    gain().setValueNotifyingHost (gain().convertTo0to1 (6.0f));
+    output().beginChangeGesture();
+    output().setValueNotifyingHost (output().convertTo0to1 (6.0f));
     threshold().setValueNotifyingHost (threshold().convertTo0to1 (-45.0f));
     threshold().endChangeGesture();
-    gain().setValueNotifyingHost (gain().convertTo0to1 (8.0f));
-    gain().endChangeGesture();
+    output().setValueNotifyingHost (output().convertTo0to1 (8.0f));
+    output().endChangeGesture();
 
     // Recorded into the tree as the plain values.
-    EXPECT_FLOAT_EQ (treeValue ("b1_threshold"), -45.0f);
-    EXPECT_FLOAT_EQ (treeValue ("b2_gain"), 8.0f);
+    EXPECT_FLOAT_EQ (treeValue ("threshold"), -45.0f);
+    EXPECT_FLOAT_EQ (treeValue ("output"), 8.0f);
     EXPECT_EQ (transactions(), 1);
 
     ASSERT_TRUE (processor.undoManager.undo());
-    EXPECT_FLOAT_EQ (plain (processor, "b1_threshold"), -20.0f);
-    EXPECT_FLOAT_EQ (plain (processor, "b2_gain"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "threshold"), -20.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "output"), 0.0f);
     EXPECT_FALSE (processor.undoManager.canUndo());
 
     // A later gesture, with none open, starts its own transaction.
     ASSERT_TRUE (processor.undoManager.redo());
-    setPlain (processor, "b1_threshold", -10.0f);
+    editPlain (processor, "threshold", -10.0f);
     EXPECT_EQ (transactions(), 2);
     ASSERT_TRUE (processor.undoManager.undo());
-    EXPECT_FLOAT_EQ (plain (processor, "b1_threshold"), -45.0f);
-    EXPECT_FLOAT_EQ (plain (processor, "b2_gain"), 8.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "threshold"), -45.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "output"), 8.0f);
 }
 
 TEST_F (Listener, AGestureBeginningAgainOnAnOpenParameterStartsANewTransaction)
@@ -70,7 +66,7 @@ TEST_F (Listener, AGestureBeginningAgainOnAnOpenParameterStartsANewTransaction)
 
     EXPECT_EQ (transactions(), 2);
     ASSERT_TRUE (processor.undoManager.undo());
-    EXPECT_FLOAT_EQ (plain (processor, "b1_threshold"), -40.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "threshold"), -40.0f);
     EXPECT_TRUE (processor.openGestures.empty());
 }
 
@@ -84,7 +80,7 @@ TEST_F (Listener, ChangesOutsideAGestureAreNotRecordedByTheListener)
 TEST_F (Listener, ThreadedAutomationRecordsNothingAndLeavesLatencyAlone)
 {
     processor.prepared = true;
-    auto& phaseMode = param (processor, "phaseMode");
+    auto& mode = parameter (processor, "mode");
 
     // A gesture open on the message thread, so that only the thread decides.
     threshold().beginChangeGesture();
@@ -95,28 +91,28 @@ TEST_F (Listener, ThreadedAutomationRecordsNothingAndLeavesLatencyAlone)
         threshold().beginChangeGesture();
         threshold().setValueNotifyingHost (threshold().convertTo0to1 (-40.0f));
         threshold().endChangeGesture();
-        phaseMode.setValueNotifyingHost (1.0f);
+        mode.setValueNotifyingHost (1.0f);
     });
     audio.join();
 
     EXPECT_EQ (processor.undoManager.getNumActionsInCurrentTransaction(), actionsBefore);
-    EXPECT_FLOAT_EQ (treeValue ("b1_threshold"), -20.0f);
+    EXPECT_FLOAT_EQ (treeValue ("threshold"), -20.0f);
     EXPECT_EQ (processor.openGestures, std::set<int> { threshold().getParameterIndex() });
     EXPECT_EQ (processor.getLatencySamples(), 0);
     threshold().endChangeGesture();
 
     // The same change on the message thread refreshes the latency, but not
     // while preparing or before the processor is prepared.
-    phaseMode.setValueNotifyingHost (0.0f);
+    mode.setValueNotifyingHost (0.0f);
     processor.preparing = true;
-    phaseMode.setValueNotifyingHost (1.0f);
+    mode.setValueNotifyingHost (1.0f);
     EXPECT_EQ (processor.getLatencySamples(), 0);
     processor.preparing = false;
-    phaseMode.setValueNotifyingHost (0.0f);
-    phaseMode.setValueNotifyingHost (1.0f);
+    mode.setValueNotifyingHost (0.0f);
+    mode.setValueNotifyingHost (1.0f);
     EXPECT_EQ (processor.getLatencySamples(), 4096);
     processor.prepared = false;
-    phaseMode.setValueNotifyingHost (0.0f);
+    mode.setValueNotifyingHost (0.0f);
     EXPECT_EQ (processor.getLatencySamples(), 4096);
 }
 

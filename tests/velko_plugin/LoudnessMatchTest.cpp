@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "support/AllocationCounter.h"
 #include "support/ReferenceLoudness.h"
+#include "support/TestClock.h"
+#include "support/TestProduct.h"
 #include "velko_plugin/LoudnessMatch.h"
 #include "velko_plugin/VelkoProcessor.h"
 #include <cmath>
@@ -492,30 +494,14 @@ TEST (LoudnessMatch, PrepareRestoresAFreshState)
 //==============================================================================
 // Through the audio wrapper: a product whose effect is 6 dB of gain, with
 // Match on, plays at the loudness of its input.
-class LouderProduct : public velko::VelkoProcessor
-{
-public:
-    LouderProduct()
-        : VelkoProcessor ({}, "MatchTest", {}, {})
-    {
-        setMillisecondClock ([]() -> juce::uint32 { return 1000; });   // no gaps between test blocks
-    }
-
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    void prepareEffect (double, int) override { setEffectLatency (0); }
-
-    void processEffect (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>*) override
-    {
-        main.applyGain (juce::Decibels::decibelsToGain (6.0f));
-    }
-};
-
 TEST (LoudnessMatch, WrapperPlaysAtTheDryLoudness)
 {
     constexpr double sr = 48000.0;
     constexpr int blockSize = 512;
 
-    LouderProduct product;
+    testsupport::TestProduct product;
+    product.gain = juce::Decibels::decibelsToGain (6.0f);
+    product.setMillisecondClock (&testsupport::TestClock::read);   // no gaps between test blocks
     product.setPlayConfigDetails (2, 2, sr, blockSize);
     product.prepareToPlay (sr, blockSize);
     product.matchEnabled = true;

@@ -1,23 +1,25 @@
-#include "StateTestSupport.h"
+#include <gtest/gtest.h>
+#include "support/Parameters.h"
+#include "support/TestProduct.h"
 
-using namespace statetest;
+using namespace testsupport;
 using velko::ParameterSnapshot;
 
 namespace
 {
 struct Snapshot : ::testing::Test
 {
-    kavri::KavriProcessor processor;
+    TestProduct processor;
     juce::AudioProcessorValueTreeState& apvts = processor.apvts;
 };
 } // namespace
 
 TEST_F (Snapshot, CaptureHoldsEveryParameterButBypassInOrderAsPlainValues)
 {
-    setPlain (processor, "b2_threshold", -33.5f);
-    setPlain (processor, "xover2", 2500.0f);
-    setPlain (processor, "phaseMode", 2.0f);
-    setNormalised (processor, "bypass", 1.0f);
+    editPlain (processor, "threshold", -33.5f);
+    editPlain (processor, "freq", 2500.0f);
+    editPlain (processor, "mode", 2.0f);
+    editNormalised (processor, "bypass", 1.0f);
 
     const auto tree = ParameterSnapshot::capture (apvts);
     ASSERT_TRUE (tree.hasType ("SNAPSHOT"));
@@ -40,9 +42,9 @@ TEST_F (Snapshot, CaptureHoldsEveryParameterButBypassInOrderAsPlainValues)
         EXPECT_FLOAT_EQ ((float) child["value"], ranged->convertFrom0to1 (ranged->getValue()));
     }
 
-    EXPECT_FLOAT_EQ ((float) velko::VelkoProcessor::paramChild (tree, "b2_threshold")["value"], -33.5f);
-    EXPECT_NEAR ((float) velko::VelkoProcessor::paramChild (tree, "xover2")["value"], 2500.0f, 0.05f);
-    EXPECT_FLOAT_EQ ((float) velko::VelkoProcessor::paramChild (tree, "phaseMode")["value"], 2.0f);
+    EXPECT_FLOAT_EQ ((float) velko::VelkoProcessor::paramChild (tree, "threshold")["value"], -33.5f);
+    EXPECT_NEAR ((float) velko::VelkoProcessor::paramChild (tree, "freq")["value"], 2500.0f, 0.05f);
+    EXPECT_FLOAT_EQ ((float) velko::VelkoProcessor::paramChild (tree, "mode")["value"], 2.0f);
 }
 
 TEST_F (Snapshot, ApplyRestoresEveryCapturedValueIncludingAfterXmlRoundTrip)
@@ -50,7 +52,7 @@ TEST_F (Snapshot, ApplyRestoresEveryCapturedValueIncludingAfterXmlRoundTrip)
     juce::Random random (20261216);
     randomise (processor, random);
 
-    const auto captured = values (processor);
+    const auto captured = normalisedValues (processor);
     // Presets travel as XML, where every value becomes text.
     const auto xml = ParameterSnapshot::capture (apvts).createXml();
     const auto fromText = juce::ValueTree::fromXml (*xml);
@@ -58,7 +60,7 @@ TEST_F (Snapshot, ApplyRestoresEveryCapturedValueIncludingAfterXmlRoundTrip)
     ParameterSnapshot::resetToDefaults (apvts);
     ParameterSnapshot::apply (apvts, fromText);
 
-    for (auto& [id, value] : values (processor))
+    for (auto& [id, value] : normalisedValues (processor))
     {
         SCOPED_TRACE (id);
         EXPECT_NEAR (value, captured.at (id), 1.0e-6f);
@@ -70,11 +72,11 @@ TEST_F (Snapshot, SetValueSendsOneGestureOnlyForChangesOf1e7OrMore)
     struct Case { float normalisedOffset; int gestures; };
     const Case cases[] { { 0.0f, 0 }, { 5.0e-8f, 0 }, { 5.0e-6f, 1 }, { 0.25f, 1 } };
 
-    auto& mix = param (processor, "mix");
+    auto& mix = parameter (processor, "mix");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.normalisedOffset);
-        setNormalised (processor, "mix", 0.5f);
+        editNormalised (processor, "mix", 0.5f);
         GestureCounter counter (processor);
 
         ParameterSnapshot::setValue (mix, mix.convertFrom0to1 (0.5f + c.normalisedOffset));
@@ -91,7 +93,7 @@ TEST_F (Snapshot, SetValueSendsOneGestureOnlyForChangesOf1e7OrMore)
 
 TEST_F (Snapshot, ApplyingTheLiveValuesSendsNoGestureAtAll)
 {
-    setPlain (processor, "b1_ratio", 7.0f);
+    editPlain (processor, "ratio", 7.0f);
     const auto snapshot = ParameterSnapshot::capture (apvts);
 
     GestureCounter counter (processor);
@@ -104,21 +106,21 @@ TEST_F (Snapshot, ApplyingTheLiveValuesSendsNoGestureAtAll)
 
 TEST_F (Snapshot, BypassIsNeverCapturedAppliedOrReset)
 {
-    setNormalised (processor, "bypass", 1.0f);
+    editNormalised (processor, "bypass", 1.0f);
     EXPECT_FALSE (velko::VelkoProcessor::paramChild (ParameterSnapshot::capture (apvts), "bypass").isValid());
 
     juce::ValueTree snapshot ("SNAPSHOT");
     snapshot.appendChild (juce::ValueTree ("PARAM", { { "id", "bypass" }, { "value", 0 } }), nullptr);
     ParameterSnapshot::apply (apvts, snapshot);
-    EXPECT_EQ (param (processor, "bypass").getValue(), 1.0f);
+    EXPECT_EQ (parameter (processor, "bypass").getValue(), 1.0f);
 
     ParameterSnapshot::resetToDefaults (apvts);
-    EXPECT_EQ (param (processor, "bypass").getValue(), 1.0f);
+    EXPECT_EQ (parameter (processor, "bypass").getValue(), 1.0f);
 
-    setNormalised (processor, "bypass", 0.0f);
+    editNormalised (processor, "bypass", 0.0f);
     snapshot.getChild (0).setProperty ("value", 1, nullptr);
     ParameterSnapshot::apply (apvts, snapshot);
-    EXPECT_EQ (param (processor, "bypass").getValue(), 0.0f);
+    EXPECT_EQ (parameter (processor, "bypass").getValue(), 0.0f);
 }
 
 TEST_F (Snapshot, ResetToDefaultsPutsEveryOtherParameterAtItsDefault)
@@ -141,73 +143,75 @@ TEST_F (Snapshot, ApplyTakesWhatItCanFromAForeignOrDamagedSnapshot)
 {
     struct Case { const char* id; juce::var stored; bool applied; float expectedPlain; };
     const Case cases[] {
-        { "b1_threshold", -12.0, true, -12.0f },
-        { "b1_gain", "6.5", true, 6.5f },            // text, as read from XML
-        { "b2_gain", " -3 ", true, -3.0f },          // surrounding blanks
-        { "b3_gain", "1e1", true, 10.0f },
-        { "b1_ratio", "abc", false, 0.0f },
-        { "b2_ratio", "", false, 0.0f },
-        { "b3_ratio", "-", false, 0.0f },
-        { "b4_ratio", "e", false, 0.0f },
-        { "b1_attack", "5ms", false, 0.0f },
-        { "b2_attack", std::numeric_limits<double>::quiet_NaN(), false, 0.0f },
-        { "b3_attack", "nan", false, 0.0f },
-        { "b4_attack", std::numeric_limits<double>::infinity(), false, 0.0f },
-        { "b1_release", juce::var(), false, 0.0f },  // no value at all
-        { "b2_release", 1.0e9, true, 2000.0f },      // clamped to the maximum
-        { "b3_release", -50.0, true, 10.0f },        // clamped to the minimum
-        { "b4_release", "-1e300", true, 10.0f },     // beyond float, still clamped
-        { "xover1", 1.0e300, true, 500.0f },
-        { "phaseMode", 7, true, 2.0f },              // choice clamped to its last item
-        { "b1_solo", true, true, 1.0f },
+        { "threshold", -12.0, true, -12.0f },
+        { "output", "6.5", true, 6.5f },            // text, as read from XML
+        { "output", " -3 ", true, -3.0f },          // surrounding blanks
+        { "output", "1e1", true, 10.0f },
+        { "output", "abc", false, 0.0f },
+        { "output", "", false, 0.0f },
+        { "output", "-", false, 0.0f },
+        { "output", "e", false, 0.0f },
+        { "time", "5ms", false, 0.0f },
+        { "time", std::numeric_limits<double>::quiet_NaN(), false, 0.0f },
+        { "time", "nan", false, 0.0f },
+        { "time", std::numeric_limits<double>::infinity(), false, 0.0f },
+        { "time", juce::var(), false, 0.0f },       // no value at all
+        { "time", 1.0e9, true, 2000.0f },           // clamped to the maximum
+        { "time", -50.0, true, 10.0f },             // clamped to the minimum
+        { "time", "-1e300", true, 10.0f },          // beyond float, still clamped
+        { "freq", 1.0e300, true, 20000.0f },
+        { "mode", 7, true, 2.0f },                  // choice clamped to its last item
+        { "switch", true, true, 1.0f },
     };
 
-    const auto before = values (processor);
-
-    juce::ValueTree snapshot ("SNAPSHOT");
-    snapshot.appendChild (juce::ValueTree ("PARAM", { { "id", "noSuchParameter" }, { "value", 1 } }), nullptr);
-    snapshot.appendChild (juce::ValueTree ("PARAM", { { "value", 1 } }), nullptr);
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (juce::String (c.id) + " = " + c.stored.toString());
+        ParameterSnapshot::resetToDefaults (apvts);
+        editNormalised (processor, c.id, 0.25f);
+        const auto before = normalisedValues (processor);
+
+        juce::ValueTree snapshot ("SNAPSHOT");
+        snapshot.appendChild (juce::ValueTree ("PARAM", { { "id", "noSuchParameter" }, { "value", 1 } }), nullptr);
+        snapshot.appendChild (juce::ValueTree ("PARAM", { { "value", 1 } }), nullptr);
         juce::ValueTree child ("PARAM");
         child.setProperty ("id", c.id, nullptr);
         if (! c.stored.isVoid())
             child.setProperty ("value", c.stored, nullptr);
         snapshot.appendChild (child, nullptr);
-    }
-    // Children of any type name parameters.
-    snapshot.appendChild (juce::ValueTree ("OTHER", { { "id", "output" }, { "value", -4.0 } }), nullptr);
 
-    ParameterSnapshot::apply (apvts, snapshot);
+        ParameterSnapshot::apply (apvts, snapshot);
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.id);
-        auto& parameter = param (processor, c.id);
-        EXPECT_TRUE (std::isfinite (parameter.getValue()));
+        auto& p = parameter (processor, c.id);
+        EXPECT_TRUE (std::isfinite (p.getValue()));
         if (c.applied)
         {
-            EXPECT_NEAR (plain (processor, c.id), c.expectedPlain, 1.0e-3f * std::max (1.0f, std::abs (c.expectedPlain)));
+            EXPECT_NEAR (plainValue (processor, c.id), c.expectedPlain, 1.0e-3f * std::max (1.0f, std::abs (c.expectedPlain)));
         }
         else
         {
-            EXPECT_EQ (parameter.getValue(), before.at (c.id));
+            EXPECT_EQ (normalisedValues (processor), before);
         }
     }
-    EXPECT_FLOAT_EQ (plain (processor, "output"), -4.0f);
+
+    // Children of any type name parameters.
+    juce::ValueTree other ("SNAPSHOT");
+    other.appendChild (juce::ValueTree ("OTHER", { { "id", "output" }, { "value", -4.0 } }), nullptr);
+    ParameterSnapshot::apply (apvts, other);
+    EXPECT_FLOAT_EQ (plainValue (processor, "output"), -4.0f);
 }
 
 TEST (SnapshotRelease, AutoReleaseFollowsReleaseAtItsMinimum)
 {
-    statetest::ReleaseProcessor processor;
+    TestProduct processor (TestProduct::createReleaseLayout(), {}, 0, "Release");
     auto& apvts = processor.apvts;
 
     // Captured: "autoRelease" says whether "release" sits at its minimum,
     // whatever the switch itself holds.
-    setPlain (processor, "release", 10.0f);
+    editPlain (processor, "release", 10.0f);
     EXPECT_EQ ((int) velko::VelkoProcessor::paramChild (ParameterSnapshot::capture (apvts), "autoRelease")["value"], 1);
-    setPlain (processor, "release", 300.0f);
-    setNormalised (processor, "autoRelease", 1.0f);
+    editPlain (processor, "release", 300.0f);
+    editNormalised (processor, "autoRelease", 1.0f);
     EXPECT_EQ ((int) velko::VelkoProcessor::paramChild (ParameterSnapshot::capture (apvts), "autoRelease")["value"], 0);
 
     // Applied: an automatic release moves "release" to its minimum.
@@ -215,9 +219,9 @@ TEST (SnapshotRelease, AutoReleaseFollowsReleaseAtItsMinimum)
     snapshot.appendChild (juce::ValueTree ("PARAM", { { "id", "release" }, { "value", 500.0 } }), nullptr);
     snapshot.appendChild (juce::ValueTree ("PARAM", { { "id", "autoRelease" }, { "value", 1 } }), nullptr);
     ParameterSnapshot::apply (apvts, snapshot);
-    EXPECT_FLOAT_EQ (plain (processor, "release"), 10.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "release"), 10.0f);
 
     snapshot.getChild (1).setProperty ("value", 0, nullptr);
     ParameterSnapshot::apply (apvts, snapshot);
-    EXPECT_NEAR (plain (processor, "release"), 500.0f, 0.01f);
+    EXPECT_NEAR (plainValue (processor, "release"), 500.0f, 0.01f);
 }

@@ -1,62 +1,17 @@
 #include <gtest/gtest.h>
 #include "velko_plugin/ParameterSnapshot.h"
 #include "velko_plugin/Trash.h"
-#include "velko_plugin/VelkoProcessor.h"
+#include "support/Parameters.h"
+#include "support/TestProduct.h"
 #include <cstdlib>
 #include <random>
 
+using testsupport::plainValue;
+using testsupport::setPlain;
+using testsupport::TestProduct;
+
 namespace
 {
-//==============================================================================
-// A small product of the framework: five parameters of different kinds and
-// three factory presets, so that the manager is tested apart from any one product.
-class TestProcessor : public velko::VelkoProcessor
-{
-public:
-    explicit TestProcessor (const juce::String& name = "Testee")
-        : VelkoProcessor (layout(), name, presets(), Options {})
-    {
-    }
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout l;
-        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 }, "Level",
-                                                            juce::NormalisableRange<float> (-24.0f, 24.0f), 0.0f));
-        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "freq", 1 }, "Freq",
-                                                            juce::NormalisableRange<float> (20.0f, 20000.0f, 0.0f, 0.3f), 1000.0f));
-        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "amount", 1 }, "Amount",
-                                                            juce::NormalisableRange<float> (0.0f, 100.0f), 50.0f));
-        l.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Mode",
-                                                             juce::StringArray { "A", "B", "C" }, 0));
-        l.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "switch", 1 }, "Switch", false));
-        return withCommonParameters (std::move (l));
-    }
-
-    static std::vector<velko::FactoryPreset> presets()
-    {
-        return { { "Alpha", "Cat A", { { "level", 6.0f } }, "warm bright tone" },
-                 { "Beta", "Cat B", { { "level", -6.0f }, { "amount", 20.0f } }, "bright warm tone" },
-                 { "Gamma", "", { { "freq", 200.0f }, { "unknown", 3.0f } }, "" } };
-    }
-
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    void prepareEffect (double, int) override {}
-    void processEffect (juce::AudioBuffer<float>&, const juce::AudioBuffer<float>*) override {}
-};
-
-float plain (velko::VelkoProcessor& p, const char* id)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
-
-void setPlain (velko::VelkoProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 void writeText (const juce::File& f, const std::string& text) { f.replaceWithData (text.data(), text.size()); }
 
 juce::File freshTemporaryFolder (const juce::String& prefix)
@@ -102,7 +57,7 @@ protected:
     void SetUp() override
     {
         root = freshTemporaryFolder ("kavri-presets-");
-        processor = std::make_unique<TestProcessor>();
+        processor = std::make_unique<TestProduct>();
         pm().setUserRoot (root);
     }
 
@@ -123,7 +78,7 @@ protected:
     }
 
     juce::File root;
-    std::unique_ptr<TestProcessor> processor;
+    std::unique_ptr<TestProduct> processor;
 };
 
 //==============================================================================
@@ -140,11 +95,11 @@ TEST_F (PresetManagerTest, StepWrapsBetweenFactoryAndUserPresets)
     pm().step (1);
     EXPECT_EQ (pm().current, 0);
     EXPECT_EQ (pm().getCurrentName(), "Alpha");
-    EXPECT_FLOAT_EQ (plain (*processor, "level"), 6.0f);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "level"), 6.0f);
 
     pm().step (-1);
     EXPECT_EQ (pm().getCurrentName(), "User Two");
-    EXPECT_NEAR (plain (*processor, "level"), 2.0f, 1.0e-4f);
+    EXPECT_NEAR (plainValue (*processor, "level"), 2.0f, 1.0e-4f);
 
     pm().step (-7); // wraps more than once
     EXPECT_EQ (pm().current, 2);
@@ -169,7 +124,7 @@ TEST_F (PresetManagerTest, UserPresetNamedLikeAFactoryPreset)
 
     pm().revert(); // the first entry of the name is the factory one
     EXPECT_EQ (pm().current, indexOf ("Beta", true));
-    EXPECT_FLOAT_EQ (plain (*processor, "level"), -6.0f);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "level"), -6.0f);
     EXPECT_FALSE (pm().isModified());
 }
 
@@ -182,10 +137,10 @@ TEST_F (PresetManagerTest, LoadingResetsUnlistedParametersButNeverBypass)
 
     pm().load (indexOf ("Gamma", true)); // lists "freq" and an id this product lacks
 
-    EXPECT_NEAR (plain (*processor, "freq"), 200.0f, 0.01f);
-    EXPECT_FLOAT_EQ (plain (*processor, "amount"), 50.0f);
-    EXPECT_FLOAT_EQ (plain (*processor, "level"), 0.0f);
-    EXPECT_FLOAT_EQ (plain (*processor, "mode"), 0.0f);
+    EXPECT_NEAR (plainValue (*processor, "freq"), 200.0f, 0.01f);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "amount"), 50.0f);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "level"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "mode"), 0.0f);
     EXPECT_TRUE (processor->bypassParameter->get());
     EXPECT_EQ (pm().getCurrentName(), "Gamma");
 
@@ -230,7 +185,7 @@ TEST_F (PresetManagerTest, IsModifiedFollowsTheCurrentPreset)
     EXPECT_FALSE (pm().isModified());
     pm().revert(); // no entry of that name: the default
     EXPECT_EQ (pm().getCurrentName(), "Default");
-    EXPECT_FLOAT_EQ (plain (*processor, "amount"), 50.0f);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "amount"), 50.0f);
 }
 
 //==============================================================================
@@ -309,21 +264,21 @@ TEST_F (PresetManagerTest, SavingTrimsOverwritesAndWritesTheSnapshotFormat)
     auto xml = juce::parseXML (file);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "SNAPSHOT");
-    EXPECT_EQ (attributes (*xml), "plugin=Testee formatVersion=1 savedBy=1.0.12");
+    EXPECT_EQ (attributes (*xml), "plugin=Testee formatVersion=1 savedBy=2.3.4");
     juce::StringArray ids;
     for (auto* child : xml->getChildIterator())
     {
         EXPECT_EQ (child->getTagName(), "PARAM");
         ids.add (child->getStringAttribute ("id"));
     }
-    EXPECT_EQ (ids.joinIntoString (","), "level,freq,amount,mode,switch");
+    EXPECT_EQ (ids.joinIntoString (","), "level,freq,amount,mode,switch,threshold,ratio,time,mix,output");
     EXPECT_NEAR (xml->getChildByAttribute ("id", "level")->getDoubleAttribute ("value"), -5.0, 1.0e-4);
 
     // The description comes between the format and the writer.
     ASSERT_TRUE (pm().saveUserPreset ("Described", "a \"quoted\" <text>"));
     auto described = juce::parseXML (pm().getUserDirectory().getChildFile ("Described.velkopreset"));
     ASSERT_NE (described, nullptr);
-    EXPECT_EQ (attributes (*described), "plugin=Testee formatVersion=1 description=a \"quoted\" <text> savedBy=1.0.12");
+    EXPECT_EQ (attributes (*described), "plugin=Testee formatVersion=1 description=a \"quoted\" <text> savedBy=2.3.4");
     EXPECT_EQ (pm().entries[(size_t) pm().current].description, "a \"quoted\" <text>");
 }
 
@@ -492,12 +447,12 @@ TEST_F (PresetManagerTest, UserDefaultSaveLoadAndClear)
     EXPECT_FALSE (pm().getUserDefaultFile().loadFileAsString().contains ("description"));
 
     pm().loadInit();
-    EXPECT_FLOAT_EQ (plain (*processor, "level"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "level"), 0.0f);
     EXPECT_EQ (pm().getCurrentName(), "Init");
 
     pm().loadDefault();
-    EXPECT_NEAR (plain (*processor, "level"), 7.0f, 1.0e-4f);
-    EXPECT_FLOAT_EQ (plain (*processor, "mode"), 1.0f);
+    EXPECT_NEAR (plainValue (*processor, "level"), 7.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "mode"), 1.0f);
     EXPECT_EQ (pm().getCurrentName(), "Default");
     EXPECT_FALSE (pm().isModified());
 
@@ -523,8 +478,8 @@ TEST (PresetManagerConstruction, AppliesTheUserDefaultWithoutUndoHistory)
     const juce::String name = "CtorTestee" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
     juce::File folder;
     {
-        TestProcessor first (name);
-        EXPECT_FLOAT_EQ (plain (first, "amount"), 50.0f);
+        TestProduct first ({}, 0, name);
+        EXPECT_FLOAT_EQ (plainValue (first, "amount"), 50.0f);
         setPlain (first, "amount", 75.0f);
         ASSERT_TRUE (first.presetManager.saveCurrentAsDefault());
         folder = first.presetManager.getPluginDirectory();
@@ -533,9 +488,11 @@ TEST (PresetManagerConstruction, AppliesTheUserDefaultWithoutUndoHistory)
     // The test process runs under a temporary home: the folder is never the real user's.
     ASSERT_TRUE (folder.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
     ASSERT_TRUE (folder.getFullPathName().startsWith (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName()));
+    // The product's own folder: Documents / vendor / short name.
+    EXPECT_EQ (folder, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Test Vendor").getChildFile (name));
 
-    TestProcessor second (name);
-    EXPECT_NEAR (plain (second, "amount"), 75.0f, 1.0e-3f);
+    TestProduct second ({}, 0, name);
+    EXPECT_NEAR (plainValue (second, "amount"), 75.0f, 1.0e-3f);
     EXPECT_FALSE (second.undoManager.canUndo());
     EXPECT_EQ (second.presetManager.getCurrentName(), "Default");
     EXPECT_FALSE (second.presetManager.isModified());
@@ -582,8 +539,8 @@ TEST_P (CorruptPresetTest, LoadsWhatIsValid)
     pm().load (index);
 
     EXPECT_EQ (pm().getCurrentName(), "Broken");
-    EXPECT_NEAR (plain (*processor, "level"), c.expectedLevel, 1.0e-3f);
-    EXPECT_NEAR (plain (*processor, "amount"), c.expectedAmount, 1.0e-3f);
+    EXPECT_NEAR (plainValue (*processor, "level"), c.expectedLevel, 1.0e-3f);
+    EXPECT_NEAR (plainValue (*processor, "amount"), c.expectedAmount, 1.0e-3f);
 
     for (auto* p : processor->getParameters())
     {
@@ -653,7 +610,7 @@ TEST_F (PresetManagerTest, UnreadableUserDefaultGivesPlainDefaults)
     writeText (pm().getUserDefaultFile(), "<SNAPSHOT><PARAM id=\"level\"");
     setPlain (*processor, "level", 5.0f);
     pm().loadDefault();
-    EXPECT_FLOAT_EQ (plain (*processor, "level"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (*processor, "level"), 0.0f);
     EXPECT_FALSE (pm().isModified());
 }
 

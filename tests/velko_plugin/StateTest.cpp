@@ -1,27 +1,14 @@
-#include "StateTestSupport.h"
+#include <gtest/gtest.h>
+#include "support/Parameters.h"
+#include "support/StoredState.h"
+#include "support/TestProduct.h"
 #include <atomic>
 #include <thread>
 
-using namespace statetest;
+using namespace testsupport;
 
 namespace
 {
-/** Counts the migrations asked for; moves an old id to its current name so
-    that the test sees migration run before the state is applied. */
-class MigratingProcessor : public kavri::KavriProcessor
-{
-public:
-    void migrateState (juce::ValueTree& state, int fromVersion) override
-    {
-        fromVersions.push_back (fromVersion);
-        auto old = paramChild (state, "oldMix");
-        if (old.isValid())
-            old.setProperty ("id", "mix", nullptr);
-    }
-
-    std::vector<int> fromVersions;
-};
-
 void setProperty (velko::VelkoProcessor& p, const juce::Identifier& name, const juce::var& value)
 {
     const juce::ScopedLock sl (p.getStateLock());
@@ -36,11 +23,11 @@ void configure (velko::VelkoProcessor& p, juce::uint32 seed)
     p.abCompare.select (1);
     randomise (p, random, false);
 
-    setNormalised (p, "bypass", 1.0f);
+    editNormalised (p, "bypass", 1.0f);
     setProperty (p, "presetName", "Tight Drums");
     p.setUiScale (1.75f);
     setProperty (p, "onyxFinish", 0);
-    setProperty (p, "kavriSelected", 2);
+    setProperty (p, "selected", 2);
 }
 
 void expectNoStoredOnlyProperties (const juce::ValueTree& live)
@@ -53,7 +40,7 @@ void expectNoStoredOnlyProperties (const juce::ValueTree& live)
 
 TEST (State, SaveAndLoadRoundTripEverything)
 {
-    kavri::KavriProcessor source;
+    TestProduct source;
     configure (source, 31);
 
     const auto block = save (source);
@@ -62,24 +49,24 @@ TEST (State, SaveAndLoadRoundTripEverything)
     const auto stored = storedTree (block);
     EXPECT_EQ (stored.getType().toString(), "VELKO_STATE");
     EXPECT_EQ ((int) stored["stateVersion"], 1);
-    EXPECT_EQ (stored["savedBy"].toString(), "1.0.12");
+    EXPECT_EQ (stored["savedBy"].toString(), "2.3.4"); // the product's version
     EXPECT_EQ (stored.getChildWithName ("AB_COMPARE").getNumChildren(), 1);
 
-    kavri::KavriProcessor target;
+    TestProduct target;
     target.abCompare.copyActiveToOther(); // something to be replaced
     load (target, block);
 
-    for (auto& [id, value] : values (source))
+    for (auto& [id, value] : normalisedValues (source))
     {
         SCOPED_TRACE (id);
-        EXPECT_NEAR (values (target).at (id), value, 1.0e-6f);
+        EXPECT_NEAR (normalisedValues (target).at (id), value, 1.0e-6f);
     }
-    EXPECT_EQ (param (target, "bypass").getValue(), 1.0f);
+    EXPECT_EQ (parameter (target, "bypass").getValue(), 1.0f);
 
     EXPECT_EQ (target.apvts.state["presetName"].toString(), "Tight Drums");
     EXPECT_FLOAT_EQ (target.getUiScale(), 1.75f);
     EXPECT_EQ ((int) target.apvts.state["onyxFinish"], 0);
-    EXPECT_EQ ((int) target.apvts.state["kavriSelected"], 2);
+    EXPECT_EQ ((int) target.apvts.state["selected"], 2);
     expectNoStoredOnlyProperties (target.apvts.state);
 
     EXPECT_EQ (target.abCompare.getActive(), 1);
@@ -89,10 +76,10 @@ TEST (State, SaveAndLoadRoundTripEverything)
     // Switching back to A gives the same values on both instances.
     source.abCompare.select (0);
     target.abCompare.select (0);
-    for (auto& [id, value] : values (source))
+    for (auto& [id, value] : normalisedValues (source))
     {
         SCOPED_TRACE (id);
-        EXPECT_NEAR (values (target).at (id), value, 1.0e-6f);
+        EXPECT_NEAR (normalisedValues (target).at (id), value, 1.0e-6f);
     }
 
     // The loaded state saves again as the same tree.
@@ -103,7 +90,7 @@ TEST (State, SaveAndLoadRoundTripEverything)
 
 TEST (State, PropertiesNeverWrittenStayAbsentAndReadTheirDefaults)
 {
-    kavri::KavriProcessor source, target;
+    TestProduct source, target;
     setProperty (target, "presetName", "Leftover");
     target.setUiScale (2.0f);
 
@@ -118,20 +105,20 @@ TEST (State, PropertiesNeverWrittenStayAbsentAndReadTheirDefaults)
 
 TEST (State, ParametersMissingFromAnOlderStateLoadAtTheirDefaults)
 {
-    kavri::KavriProcessor source;
-    setPlain (source, "b3_gain", 9.0f);
-    setPlain (source, "b1_threshold", -44.0f);
+    TestProduct source;
+    editPlain (source, "output", 9.0f);
+    editPlain (source, "threshold", -44.0f);
     auto stored = storedTree (save (source));
-    stored.removeChild (velko::VelkoProcessor::paramChild (stored, "b3_gain"), nullptr);
+    stored.removeChild (velko::VelkoProcessor::paramChild (stored, "output"), nullptr);
     stored.appendChild (juce::ValueTree ("PARAM", { { "id", "retiredParameter" }, { "value", 3 } }), nullptr);
 
-    kavri::KavriProcessor target;
-    setPlain (target, "b3_gain", -7.0f);
+    TestProduct target;
+    editPlain (target, "output", -7.0f);
     load (target, wrap (stored));
 
-    EXPECT_FLOAT_EQ (plain (target, "b3_gain"), 0.0f);
-    EXPECT_FLOAT_EQ (plain (target, "b1_threshold"), -44.0f);
-    EXPECT_FLOAT_EQ ((float) velko::VelkoProcessor::paramChild (target.apvts.state, "b3_gain")["value"], 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (target, "output"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (target, "threshold"), -44.0f);
+    EXPECT_FLOAT_EQ ((float) velko::VelkoProcessor::paramChild (target.apvts.state, "output")["value"], 0.0f);
     // Entries the processor does not know stay in the tree, unapplied.
     EXPECT_TRUE (velko::VelkoProcessor::paramChild (target.apvts.state, "retiredParameter").isValid());
 }
@@ -139,62 +126,75 @@ TEST (State, ParametersMissingFromAnOlderStateLoadAtTheirDefaults)
 // A damaged stored value must not reach the parameter as 0 or NaN.
 TEST (State, StoredValuesThatAreNotFiniteNumbersLoadAtTheirDefaultsAndOutOfRangeOnesClamp)
 {
-    kavri::KavriProcessor source;
+    TestProduct source;
     auto stored = storedTree (save (source));
-    velko::VelkoProcessor::paramChild (stored, "b1_threshold").setProperty ("value", "nan", nullptr);
-    velko::VelkoProcessor::paramChild (stored, "b1_ratio").setProperty ("value", "abc", nullptr);
-    velko::VelkoProcessor::paramChild (stored, "b1_attack").setProperty ("value", "inf", nullptr);
-    velko::VelkoProcessor::paramChild (stored, "b1_release").removeProperty ("value", nullptr);
-    velko::VelkoProcessor::paramChild (stored, "b1_gain").setProperty ("value", "1e9", nullptr);
+    velko::VelkoProcessor::paramChild (stored, "threshold").setProperty ("value", "nan", nullptr);
+    velko::VelkoProcessor::paramChild (stored, "ratio").setProperty ("value", "abc", nullptr);
+    velko::VelkoProcessor::paramChild (stored, "time").setProperty ("value", "inf", nullptr);
+    velko::VelkoProcessor::paramChild (stored, "freq").removeProperty ("value", nullptr);
+    velko::VelkoProcessor::paramChild (stored, "output").setProperty ("value", "1e9", nullptr);
     // A second entry for a parameter is dropped, whatever it holds.
     stored.appendChild (juce::ValueTree ("PARAM", { { "id", "mix" }, { "value", "nan" } }), nullptr);
 
-    kavri::KavriProcessor target;
+    TestProduct target;
     for (auto* p : target.getParameters())
         p->setValueNotifyingHost (0.9f);
     load (target, wrap (stored));
 
-    EXPECT_FLOAT_EQ (plain (target, "b1_threshold"), -20.0f);
-    EXPECT_FLOAT_EQ (plain (target, "b1_ratio"), 2.5f);
-    EXPECT_NEAR (plain (target, "b1_attack"), 30.0f, 1.0e-3f);
-    EXPECT_NEAR (plain (target, "b1_release"), 200.0f, 1.0e-2f);
-    EXPECT_FLOAT_EQ (plain (target, "b1_gain"), 24.0f);
-    EXPECT_FLOAT_EQ (plain (target, "mix"), 100.0f);
+    EXPECT_FLOAT_EQ (plainValue (target, "threshold"), -20.0f);
+    EXPECT_FLOAT_EQ (plainValue (target, "ratio"), 2.5f);
+    EXPECT_NEAR (plainValue (target, "time"), 200.0f, 1.0e-2f);
+    EXPECT_NEAR (plainValue (target, "freq"), 1000.0f, 0.05f);
+    EXPECT_FLOAT_EQ (plainValue (target, "output"), 24.0f);
+    EXPECT_FLOAT_EQ (plainValue (target, "mix"), 100.0f);
     int mixEntries = 0;
     for (const auto& child : target.apvts.state)
         mixEntries += child["id"].toString() == "mix" ? 1 : 0;
     EXPECT_EQ (mixEntries, 1);
     for (auto* p : target.getParameters())
         EXPECT_TRUE (std::isfinite (p->getValue()));
-    EXPECT_FLOAT_EQ ((float) velko::VelkoProcessor::paramChild (target.apvts.state, "b1_gain")["value"], 24.0f);
+    EXPECT_FLOAT_EQ ((float) velko::VelkoProcessor::paramChild (target.apvts.state, "output")["value"], 24.0f);
 }
 
 TEST (State, MigrationRunsOnceForAStateWithoutVersionAndNeverForVersion1)
 {
-    kavri::KavriProcessor source;
-    setPlain (source, "output", 5.0f);
-    setPlain (source, "mix", 40.0f);
+    TestProduct source;
+    editPlain (source, "output", 5.0f);
+    editPlain (source, "mix", 40.0f);
     auto stored = storedTree (save (source));
 
-    MigratingProcessor current;
+    // Records the migrations asked for; moves the old id to its current name, so
+    // that the test sees migration run before the state is applied.
+    std::vector<int> fromVersions;
+    const auto migrate = [&fromVersions] (juce::ValueTree& state, int fromVersion)
+    {
+        fromVersions.push_back (fromVersion);
+        auto old = velko::VelkoProcessor::paramChild (state, "oldMix");
+        if (old.isValid())
+            old.setProperty ("id", "mix", nullptr);
+    };
+
+    TestProduct current;
+    current.onMigrate = migrate;
     load (current, wrap (stored));
-    EXPECT_TRUE (current.fromVersions.empty());
-    EXPECT_FLOAT_EQ (plain (current, "mix"), 40.0f);
+    EXPECT_TRUE (fromVersions.empty());
+    EXPECT_FLOAT_EQ (plainValue (current, "mix"), 40.0f);
 
     // Before versions were written, "mix" had another id.
     stored.removeProperty ("stateVersion", nullptr);
     velko::VelkoProcessor::paramChild (stored, "mix").setProperty ("id", "oldMix", nullptr);
-    MigratingProcessor old;
+    TestProduct old;
+    old.onMigrate = migrate;
     load (old, wrap (stored));
-    EXPECT_EQ (old.fromVersions, std::vector<int> { 0 });
-    EXPECT_FLOAT_EQ (plain (old, "mix"), 40.0f);
-    EXPECT_FLOAT_EQ (plain (old, "output"), 5.0f);
+    EXPECT_EQ (fromVersions, std::vector<int> { 0 });
+    EXPECT_FLOAT_EQ (plainValue (old, "mix"), 40.0f);
+    EXPECT_FLOAT_EQ (plainValue (old, "output"), 5.0f);
     EXPECT_FALSE (velko::VelkoProcessor::paramChild (old.apvts.state, "oldMix").isValid());
 }
 
 TEST (State, DataThatIsNotOurStateChangesNothing)
 {
-    kavri::KavriProcessor processor;
+    TestProduct processor;
     configure (processor, 5);
     const auto valid = save (processor);
 
@@ -221,7 +221,7 @@ TEST (State, DataThatIsNotOurStateChangesNothing)
 
     const auto liveBefore = processor.apvts.copyState();
     const auto abBefore = processor.abCompare.toState();
-    const auto valuesBefore = values (processor);
+    const auto valuesBefore = normalisedValues (processor);
 
     for (const auto& [name, block] : inputs)
     {
@@ -229,37 +229,37 @@ TEST (State, DataThatIsNotOurStateChangesNothing)
         processor.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_TRUE (processor.apvts.copyState().isEquivalentTo (liveBefore));
         EXPECT_TRUE (processor.abCompare.toState().isEquivalentTo (abBefore));
-        EXPECT_EQ (values (processor), valuesBefore);
+        EXPECT_EQ (normalisedValues (processor), valuesBefore);
     }
 
     processor.setStateInformation (nullptr, 100);
-    EXPECT_EQ (values (processor), valuesBefore);
+    EXPECT_EQ (normalisedValues (processor), valuesBefore);
 }
 
 TEST (State, ReleaseTravelsWithAutoRelease)
 {
-    statetest::ReleaseProcessor source;
-    setPlain (source, "release", 10.0f);
+    TestProduct source (TestProduct::createReleaseLayout(), {}, 0, "Release");
+    editPlain (source, "release", 10.0f);
     // Saved: the switch says what the knob shows, even when the two disagree live.
     EXPECT_EQ ((int) velko::VelkoProcessor::paramChild (storedTree (save (source)), "autoRelease")["value"], 1);
-    setPlain (source, "release", 400.0f);
-    setNormalised (source, "autoRelease", 1.0f);
+    editPlain (source, "release", 400.0f);
+    editNormalised (source, "autoRelease", 1.0f);
     auto stored = storedTree (save (source));
     EXPECT_EQ ((int) velko::VelkoProcessor::paramChild (stored, "autoRelease")["value"], 0);
 
     // Loaded: an automatic release puts "release" at its minimum.
     velko::VelkoProcessor::paramChild (stored, "autoRelease").setProperty ("value", 1, nullptr);
-    statetest::ReleaseProcessor target;
+    TestProduct target (TestProduct::createReleaseLayout(), {}, 0, "Release");
     load (target, wrap (stored));
-    EXPECT_FLOAT_EQ (plain (target, "release"), 10.0f);
-    EXPECT_EQ (param (target, "autoRelease").getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (plainValue (target, "release"), 10.0f);
+    EXPECT_EQ (parameter (target, "autoRelease").getValue(), 1.0f);
 }
 
 // Hosts save from their own threads while the editor and presets change the
 // tree on the message thread.
 TEST (State, ThreadedSavingWhileTheMessageThreadEditsIsSafe)
 {
-    kavri::KavriProcessor processor;
+    TestProduct processor;
     const int numParameters = processor.getParameters().size();
 
     std::atomic<bool> done { false };
@@ -298,7 +298,7 @@ TEST (State, ThreadedSavingWhileTheMessageThreadEditsIsSafe)
         {
             const juce::ScopedLock sl (processor.getStateLock());
             processor.apvts.state.setProperty ("presetName", "Preset " + juce::String (i), nullptr);
-            processor.apvts.state.setProperty ("kavriSelected", i % 4, nullptr);
+            processor.apvts.state.setProperty ("selected", i % 4, nullptr);
         }
         if (i % 500 == 0)
             processor.abCompare.select (processor.abCompare.getActive() == 0 ? 1 : 0);
