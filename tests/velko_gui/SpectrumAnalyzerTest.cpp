@@ -610,6 +610,47 @@ TEST_F (SpectrumAnalyzerTest, SnapshotOfPinkNoiseUnderACompressedTiltedOutput)
 }
 
 //==============================================================================
+// The audio thread pushes while the analyzer reads, switches the queues with the
+// view, and goes away (ThreadSanitizer runs the tests named Threaded).
+TEST (ThreadedSpectrumAnalyzer, ReadsItsQueuesWhileAnAudioThreadPushes)
+{
+    AnalyzerSettings::reset();
+    Queues queues;
+    queues.preSignal = analyzertest::pinkNoise (5);
+    queues.postSignal = analyzertest::sine (1000.0, sampleRate, 0.5f);
+    auto analyzer = std::make_unique<SpectrumAnalyzer> (queues.pre.get(), queues.post.get());
+    analyzer->setSize (600, 200);
+    analyzer->setVisible (true);
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+    {
+        while (running)
+        {
+            queues.pushFrame();
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    double now = 1.0;
+    for (int f = 0; f < 150; ++f)
+    {
+        AnalyzerSettings::setView (f % 50 < 40 ? AnalyzerSettings::preAndPost : AnalyzerSettings::preOnly);
+        analyzer->onFrame (now += frameSeconds);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    const auto [hz, db] = analyzer->getPost().refinePeak (500.0f, 2000.0f, false);
+    analyzer.reset();
+    const auto stillActive = queues.pre->active || queues.post->active;
+    running = false;
+    audio.join();
+    AnalyzerSettings::reset();
+
+    EXPECT_NEAR (hz, 1000.0f, 2.0f);
+    EXPECT_FALSE (stillActive);
+}
+
+//==============================================================================
 // In a real window the display drives the frames while an audio thread feeds the
 // queues (run under scripts/xvfb-run.sh).
 TEST (WindowedSpectrumAnalyzer, ShowsAToneThatAnAudioThreadFeeds)

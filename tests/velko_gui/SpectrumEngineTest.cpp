@@ -403,12 +403,12 @@ TEST_P (BallisticsTest, SineOnAndOffReach63PercentInTheirTimeConstants)
     auto probeZeros = silence();
     auto probeTone = sine (100 * rate / 4096.0, rate);
     runFrames (probe, probeZeros, 200, perFrame, rate, feel, dt);
-    runFrames (probe, probeTone, 4000, perFrame, rate, feel, dt);
+    runFrames (probe, probeTone, 1500, perFrame, rate, feel, dt);
     const auto high = probe.points()[(size_t) point];
     ASSERT_GT (high, -10.0f);
 
     const auto attackMs = timeToCross (tone, low + 0.632f * (high - low), true);
-    runFrames (engine, tone, 4000, perFrame, rate, feel, dt);
+    runFrames (engine, tone, 1500 - (int) attackMs, perFrame, rate, feel, dt);
     const auto releaseMs = timeToCross (zeros, high - 0.632f * (high - low), false);
 
     SCOPED_TRACE ("speed " + std::to_string (speed));

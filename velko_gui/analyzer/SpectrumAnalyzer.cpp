@@ -17,7 +17,7 @@ constexpr float pointSpacing = 2.0f;  // pixels between display points
 // A display that was away longer than the longest stall grace of the engines
 // restarts its analysis when it shows again: what its queues gathered meanwhile
 // is an old burst, not the signal of the moment.
-constexpr double staleAfterSeconds = 0.4;
+constexpr double staleAfterSeconds = SpectrumEngine::maxGraceSeconds;
 } // namespace
 
 //==============================================================================

@@ -14,7 +14,6 @@ constexpr float minPower = 1.0e-14f;  // reads as the floor (-140 dB)
 
 // A stream counts as stopped after 2.5 times its recent longest gap, within these bounds.
 constexpr float minGraceSeconds = 0.12f;
-constexpr float maxGraceSeconds = 0.4f;
 constexpr float maxGapSeconds = 0.5f;
 constexpr float gapDecaySeconds = 3.0f;
 constexpr float fadePerSecond = 2.0f;        // a full stall fade lasts 0.5 s
@@ -116,7 +115,7 @@ bool SpectrumEngine::advance (float dt, float sampleRate, const Feel& feel) noex
 
         if (! stalled)
         {
-            const auto grace = std::clamp (2.5f * gapEstimate, minGraceSeconds, maxGraceSeconds);
+            const auto grace = std::clamp (2.5f * gapEstimate, minGraceSeconds, SpectrumEngine::maxGraceSeconds);
             if (silentTime > grace)
                 stalled = true;
         }

@@ -30,6 +30,8 @@ public:
     static constexpr int numBins = fftSize / 2 + 1;   // 2049, DC to Nyquist
     static constexpr int hopSamples = 512;            // new samples needed for a transform
     static constexpr float floorDb = -140.0f;
+    /** The longest time a stream may pause before its curves start to fall. */
+    static constexpr float maxGraceSeconds = 0.4f;
 
     /** How the curve moves: averaging, point ballistics, display tilt and smoothing. */
     struct Feel
