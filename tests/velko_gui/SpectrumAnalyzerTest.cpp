@@ -518,6 +518,13 @@ TEST_F (SpectrumAnalyzerTest, GridLabelsKeepClearOfTheEdges)
     EXPECT_LE (bottomRight.getRight(), 397);
     EXPECT_GE (bottomRight.getRight(), 392);
     EXPECT_LE (bottomRight.getBottom(), 297);                                  // 3 pixels above the bottom
+
+    // A step of 0 dB draws the frequency grid alone instead of looping for ever.
+    const auto noLevels = testsupport::renderPainting (400, 300, 1.0f, [&] (juce::Graphics& g)
+                                                       { axis.paintGrid (g, { 0.0f, 0.0f, 400.0f, 300.0f }, true, 0.0f); });
+    const auto lineY = juce::roundToInt (axis.yOf (-12.0f, 0.0f, 300.0f));
+    EXPECT_GT (image.getPixelAt (200, lineY).getAlpha(), 0);
+    EXPECT_EQ (noLevels.getPixelAt (200, lineY).getAlpha(), 0);
 }
 
 TEST_F (SpectrumAnalyzerTest, FormatsFrequencies)

@@ -40,7 +40,8 @@ void FrequencyAxis::paintGrid (juce::Graphics& g, juce::Rectangle<float> area, b
         g.drawVerticalLine (juce::roundToInt (xOf (hz, x0, w)), y0, y0 + h);
     }
 
-    const auto firstLevel = std::ceil (dbMin / stepDb) * stepDb;
+    // Without a positive step there are no level lines (and no endless loop).
+    const auto firstLevel = stepDb > 0.0f ? std::ceil (dbMin / stepDb) * stepDb : dbMax + 1.0f;
     for (auto db = firstLevel; db <= dbMax; db += stepDb)
     {
         g.setColour (db == 0.0f ? theme.overlay.withMultipliedAlpha (0.85f)

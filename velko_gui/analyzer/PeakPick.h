@@ -19,8 +19,8 @@ struct SpectrumPeak
 
 /** Chooses the display point that is the peak near a cursor, or -1.
 
-    Display points are 2 pixels apart from the area's left edge of `area`, which
-    is also the area `axis` maps onto. A point qualifies when it is a local
+    `levels` are display points 2 pixels apart, the first centred 1 pixel from the
+    left edge of `area`, which is also the area that `axis` maps onto. A point qualifies when it is a local
     maximum over two neighbours on each side, stands at least 3 dB above the
     lowest level within half an octave, and shows at least 4 pixels above the
     bottom. Among qualifying points within `searchOctaves` of the cursor the
