@@ -27,15 +27,23 @@ struct Accent
     still reads against a light panel. */
 juce::Colour onLightAccent (const Accent& accent);
 
-/** The font weights of the theme's fonts. */
-enum class Weight : int
+/** A font weight of the theme's fonts, 0 to 4; plain ints convert both ways so painters
+    can write Theme::font (13, selected ? 2 : 1). */
+struct Weight
 {
-    regular = 0,
-    medium = 1,
-    semiBold = 2,
-    bold = 3,
-    extraBold = 4
+    constexpr Weight (int weightIndex = 0) noexcept : value (weightIndex) {}
+    constexpr operator int() const noexcept { return value; }
+
+    static const Weight regular, medium, semiBold, bold, extraBold;
+
+    int value;
 };
+
+inline constexpr Weight Weight::regular { 0 };
+inline constexpr Weight Weight::medium { 1 };
+inline constexpr Weight Weight::semiBold { 2 };
+inline constexpr Weight Weight::bold { 3 };
+inline constexpr Weight Weight::extraBold { 4 };
 
 /** The look record every painter reads.
 

@@ -38,7 +38,7 @@ namespace
 
 juce::File UserSettings::location()
 {
-    // The base directory spec says relative values are to be ignored.
+    // The XDG base directory rules say relative values are to be ignored.
     const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     const auto base = juce::File::isAbsolutePath (configHome) ? juce::File (configHome)
                                                               : juce::File ("~/.config");

@@ -159,7 +159,7 @@ TEST_F (FontsTest, OnyxRolesPickTheirFaces)
     const auto plateMedium = velko::plateFace (0), plateBold = velko::plateFace (1);
 
     EXPECT_EQ (Theme::font (9.0f, Weight::extraBold).getTypefacePtr(), velko::interFace (3));
-    EXPECT_EQ (Theme::font (14.0f, Weight::medium).getTypefacePtr(), velko::interFace (1));
+    EXPECT_EQ (Theme::font (14.0f, 1).getTypefacePtr(), velko::interFace (1)); // plain int weights too
     EXPECT_EQ (Theme::display (20.0f, 700.0f).getTypefacePtr(), plateMedium);
     EXPECT_EQ (Theme::display (20.0f, 800.0f).getTypefacePtr(), plateBold);
     EXPECT_EQ (Theme::numeric (12.0f, Weight::bold).getTypefacePtr(), plateMedium);

@@ -1,5 +1,5 @@
 // The editor test harness itself: later editor tests rely on it reporting faithfully.
-#include "support/gui/GuiTestProcessor.h"
+#include "support/TestProduct.h"
 #include "support/gui/GuiTestSupport.h"
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ TEST (Harness, MouseDriverSendsWhatJuceWould)
 
 TEST (Harness, GestureCounterSeesGesturesAndUndoSteps)
 {
-    testsupport::GuiTestProcessor processor;
+    testsupport::TestProduct processor;
     testsupport::GestureCounter counter (processor);
     auto* level = processor.apvts.getParameter ("level");
 

@@ -1,4 +1,4 @@
-#include "support/gui/GuiTestProcessor.h"
+#include "support/TestProduct.h"
 #include "support/gui/GuiTestSupport.h"
 #include "velko_gui/onyx/Finish.h"
 #include "velko_gui/onyx/OnyxColours.h"
@@ -86,7 +86,7 @@ FinishMenu inspect (juce::PopupMenu& menu)
 
 TEST (OnyxFinish, ColourMenuTicksTheStoredFinishAndPickingStoresItWithoutUndo)
 {
-    testsupport::GuiTestProcessor processor;
+    testsupport::TestProduct processor;
     auto state = processor.apvts.state;
     int changed = 0;
 
@@ -140,7 +140,7 @@ TEST (OnyxFinish, ColourMenuTicksTheStoredFinishAndPickingStoresItWithoutUndo)
 
 TEST (OnyxFinish, SavedAndRestoredWithTheProcessorState)
 {
-    testsupport::GuiTestProcessor saved;
+    testsupport::TestProduct saved;
     velko::onyx::setFinish (saved.apvts.state, Finish::black, saved.getStateLock());
 
     juce::MemoryBlock data;
@@ -149,7 +149,7 @@ TEST (OnyxFinish, SavedAndRestoredWithTheProcessorState)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("onyxFinish"), "0");
 
-    testsupport::GuiTestProcessor restored;
+    testsupport::TestProduct restored;
     EXPECT_EQ (velko::onyx::finishOf (restored.apvts.state), Finish::purple);
     restored.setStateInformation (data.getData(), (int) data.getSize());
     EXPECT_EQ (velko::onyx::finishOf (restored.apvts.state), Finish::black);
@@ -164,7 +164,7 @@ TEST (OnyxFinish, SavedAndRestoredWithTheProcessorState)
 // message thread (named Threaded so that the ThreadSanitizer run sees them).
 TEST (OnyxFinish, ThreadedHostSavesWhileTheUserPicksFinishes)
 {
-    testsupport::GuiTestProcessor processor;
+    testsupport::TestProduct processor;
     std::atomic<int> damaged { 0 };
 
     std::thread host ([&]
@@ -190,7 +190,7 @@ TEST (OnyxFinish, ThreadedHostSavesWhileTheUserPicksFinishes)
 
 TEST (OnyxFinish, ThreadedHostHoldingTheStateLockDelaysTheWrite)
 {
-    testsupport::GuiTestProcessor processor;
+    testsupport::TestProduct processor;
     juce::WaitableEvent locked;
     std::atomic<bool> released { false };
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+namespace velko
+{
+
+/** The component property that holds a control's help text. The footer shows the
+    text of the component under the mouse, or of its nearest ancestor that has one. */
+inline const juce::Identifier helpProperty { "velkoHelp" };
+
+/** Stores a control's help text where the footer and assistive technology read it:
+    in the "velkoHelp" property and as the accessibility description. A control whose
+    help follows its state calls this again. */
+void setHelp (juce::Component& component, const juce::String& help);
+
+/** A minimal accessibility handler for a control that is pressed: the role, one
+    press action, no value or text interfaces, and the current state from `state`
+    when given (else JUCE's default state). The press runs as given, so a control
+    passes one that checks isEnabled() itself: assistive technology can press a
+    disabled control. */
+std::unique_ptr<juce::AccessibilityHandler> pressHandler (juce::Component& component,
+                                                          juce::AccessibilityRole role,
+                                                          std::function<void()> press,
+                                                          std::function<juce::AccessibleState()> state = {});
+
+} // namespace velko
