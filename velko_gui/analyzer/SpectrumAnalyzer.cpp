@@ -7,8 +7,6 @@ namespace velko
 
 namespace
 {
-constexpr float maxFrameSeconds = 0.1f;
-constexpr float firstFrameSeconds = 1.0f / 60;
 constexpr float hoverRefreshSeconds = 0.12f;
 constexpr float hoverSearchOctaves = 0.4f;
 constexpr float gridStepDb = 12.0f;
@@ -265,9 +263,7 @@ bool SpectrumAnalyzer::isOnDisplay() const
 
 void SpectrumAnalyzer::onFrame (double seconds)
 {
-    const auto dt = lastFrameTime > 0.0 ? (float) juce::jlimit (0.0, (double) maxFrameSeconds, seconds - lastFrameTime)
-                                        : firstFrameSeconds;
-    lastFrameTime = seconds;
+    const auto dt = (float) frameClock.tick (seconds);
     if (lastShownTime < 0.0)
         lastShownTime = seconds;
 
@@ -292,14 +288,9 @@ void SpectrumAnalyzer::onFrame (double seconds)
         changed = preChanged || postChanged;
     }
 
-    overlayTarget = hoverX.has_value() || showPeakHold ? 1.0f : 0.0f;
-    const auto overlayMoving = overlay != overlayTarget;
-    if (overlayMoving)
-    {
-        overlay += (overlayTarget - overlay) * (1.0f - std::exp (-1000.0f * dt / overlayFadeMs));
-        if (std::abs (overlayTarget - overlay) < 1.0e-4f)
-            overlay = overlayTarget;
-    }
+    overlay.target = hoverX.has_value() || showPeakHold ? 1.0f : 0.0f;
+    const auto overlayMoving = overlay.value != overlay.target;
+    overlay.advance (dt, overlayFadeSeconds);
 
     hoverClock += dt;
     if (hoverClock >= hoverRefreshSeconds)
@@ -470,11 +461,11 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     if (withPost && post.engine.getFade() > 0.0f)
         paintFullTrace (g, post, area);
 
-    if (overlay > 0.001f)
+    if (overlay.value > 0.001f)
     {
         if (const auto* trace = shownTrace(); trace != nullptr && trace->engine.getFade() > 0.0f)
         {
-            g.setColour (theme.text.withAlpha (overlay * 0.55f * trace->engine.getFade()));
+            g.setColour (theme.text.withAlpha (overlay.value * 0.55f * trace->engine.getFade()));
             g.strokePath (buildPath (trace->engine.holdPoints(), area, false), juce::PathStrokeType (1.0f));
         }
     }

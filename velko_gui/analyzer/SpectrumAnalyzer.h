@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velko_gui/Animation.h"
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/analyzer/AnalyzerSettings.h"
 #include "velko_gui/analyzer/FrequencyAxis.h"
@@ -122,7 +123,7 @@ public:
     const Trace& getPre() const noexcept { return pre; }
     const Trace& getPost() const noexcept { return post; }
     int getPointCount() const noexcept { return pointCount; }
-    float getOverlay() const noexcept { return overlay; }
+    float getOverlay() const noexcept { return overlay.value; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -142,16 +143,15 @@ private:
     int previousPeakIndex = -1;
     float hoverClock = 0.0f;
     bool showPeakHold = false;
-    float overlay = 0.0f;
-    float overlayTarget = 0.0f;
-    static constexpr float overlayFadeMs = 120.0f;
+    Animated overlay;  // opacity of the peak-hold line, 1 while hovering or asked for
+    static constexpr double overlayFadeSeconds = 0.12;
     FrequencyAxis axis;
     Trace pre, post;
     bool grid = true;
     float opacity = 1.0f;
     int pointCount = 0;
     bool changedLastFrame = false;
-    double lastFrameTime = 0.0;
+    FrameClock frameClock;
     double lastShownTime = -1.0;
     juce::RectangleList<int> occluded, visibleParts;
 
