@@ -452,6 +452,11 @@ TEST_F (SpectrumAnalyzerTest, HoverKeepsAReadoutOfThePeakUnderThePointer)
     EXPECT_NEAR (first.hz, 2000.0f, 3.0f);
     EXPECT_NEAR (first.x, toneX, 0.5f);
     EXPECT_EQ (SpectrumAnalyzer::formatHz (first.hz), "2.00 kHz");
+    for (const auto& peak : { analyzer.findPeakNear (toneX + 10.0f, 0.4f), analyzer.findHoldPeakNear (toneX + 10.0f, 0.4f) })
+    {
+        ASSERT_TRUE (peak.has_value());
+        EXPECT_NEAR (peak->hz, 2000.0f, 3.0f);
+    }
 
     // The pointer wanders over the same peak: the readout keeps its frequency.
     analyzer.setHoverX (toneX - 12.0f);

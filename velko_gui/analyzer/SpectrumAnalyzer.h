@@ -47,7 +47,6 @@ public:
         /** Switches the queue on or off for this trace; switching on starts the
             analysis afresh. */
         void setActive (bool on) noexcept;
-        bool isActive() const noexcept { return active; }
 
         /** Reads what the queue holds into the engine and advances it; true when the
             curves changed. */
@@ -120,7 +119,6 @@ public:
         area's bottom (the fill). Levels below the axis sit 2 pixels below the area. */
     juce::Path buildPath (std::span<const float> levels, juce::Rectangle<float> area, bool closed) const;
 
-    const Trace& getPre() const noexcept { return pre; }
     const Trace& getPost() const noexcept { return post; }
     int getPointCount() const noexcept { return pointCount; }
     float getOverlay() const noexcept { return overlay.value; }

@@ -71,10 +71,7 @@ public:
     std::span<const float> points() const noexcept     { return displayPoints; }
     std::span<const float> holdPoints() const noexcept { return displayHold; }
     std::span<const float> power() const noexcept      { return averagedPower; }
-    float getMinHz() const noexcept                    { return fMin; }
-    float getMaxHz() const noexcept                    { return fMax; }
     float getFade() const noexcept                     { return fade; }
-    bool isStalled() const noexcept                    { return stalled; }
     bool hasTransform() const noexcept                 { return hasSpectrum; }
 
 private:
