@@ -110,7 +110,6 @@ public:
 
     //==============================================================================
     // State, as painted and for tests.
-    float getValue() const noexcept { return value; }
     float getShownValue() const noexcept { return shown.value; }
     float getHoverAmount() const noexcept { return hover.value; }
     float getPressAmount() const noexcept { return press.value; }
