@@ -6,10 +6,20 @@
 #include <vector>
 
 #include "velko_gui/Animation.h"
+#include "velko_gui/FrameCallback.h"
+#include "velko_gui/onyx/Finish.h"
+#include "velko_gui/onyx/PlateCache.h"
 #include "velko_plugin/Meters.h"
+
+namespace velko
+{
+class Knob;
+}
 
 namespace velko::onyx
 {
+
+class SegmentSwitch;
 
 /** The meter of the output strip: two peak bars that rise at once and fall at 15 dB
     per second, a hold marker per bar that waits 1.5 s before it drops to the bar,
@@ -58,6 +68,66 @@ private:
     float maxReading = silenceDb;
     double clock = 0.0;             // seconds, summed from frame intervals
     FrameClock frames;
+};
+
+//==============================================================================
+/** The narrow onyx panel at the right edge of an editor: an engraved title, a glass
+    readout of the highest peak, two clip lamps, a stereo peak meter with its scale,
+    and below them a column of knobs that the owner passes in (and keeps alive for as
+    long as the strip). A click on the strip itself resets the peak holds, the
+    readout and the lamps.
+
+    It reads the output LevelMeterSource once per display frame, and repaints the
+    meter and readout at every frame; only the stone plate is cached.
+*/
+class OutputStrip : public juce::Component
+{
+public:
+    /** `knobs`, first at the top, become children; they are not owned. */
+    OutputStrip (LevelMeterSource& source, std::vector<Knob*> knobs, const juce::String& label);
+    ~OutputStrip() override;
+
+    std::function<Finish()> getFinish;    // empty: purple
+
+    /** Places `key` (not owned; may be null) under knob `row` and lays out again. */
+    void setAutoKey (SegmentSwitch* key, int row);
+
+    /** Shows `reading` in the readout in place of the highest peak, and runs `reset`
+        on the reset click as well. */
+    void setHeldReading (std::function<float()> reading, std::function<void()> reset);
+
+    /** One display frame at `seconds`: takes the meter source and repaints. */
+    void onFrame (double seconds);
+
+    const StripMeter& getMeter() const noexcept { return meter; }
+    juce::Rectangle<float> getMeterArea() const noexcept { return meterArea; }
+    juce::Rectangle<float> getReadoutArea() const noexcept { return readoutArea; }
+
+    /** What every frame repaints: the meter and the readout with a 4-pixel margin,
+        up to the top edge. */
+    juce::Rectangle<int> frameArea() const;
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    void paintStatic (juce::Graphics&, Finish);
+    juce::ColourGradient meterGradient (float alpha) const;
+    static juce::ColourGradient tubeShade (float x, float width);
+
+    std::vector<Knob*> knobs;
+    juce::String label;
+    SegmentSwitch* autoKey = nullptr;
+    int autoKeyRow = -1;
+    std::function<void()> heldReset;
+    StripMeter meter;
+    juce::Rectangle<float> meterArea, readoutArea;
+    PlateCache plate;
+    FrameCallback frames { *this, [this] (double seconds) { onFrame (seconds); } };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputStrip)
 };
 
 //==============================================================================

@@ -1,10 +1,13 @@
 // A picture of the onyx widgets on the product's parameters, on a stone plate, at 1x
 // and 2x in both finishes, written to <build>/snapshots for a person to look at:
-// dropdowns closed and one open, band and sidechain switches, pearl keys on and off.
+// dropdowns closed and one open, band and sidechain switches, pearl keys on and off,
+// and the output strip with a signal after a clip.
 #include "kavri/KavriProcessor.h"
 #include "velko_gui/Icons.h"
+#include "velko_gui/Knob.h"
 #include "velko_gui/LookAndFeel.h"
 #include "velko_gui/onyx/GlassDropdown.h"
+#include "velko_gui/onyx/OutputStrip.h"
 #include "velko_gui/onyx/Painters.h"
 #include "velko_gui/onyx/PearlKey.h"
 #include "velko_gui/onyx/PlateCache.h"
@@ -53,10 +56,17 @@ void paintMenu (juce::Graphics& g, const juce::PopupMenu& menu, juce::Rectangle<
 /** A slice of the control plate: every widget of this issue in its product size. */
 struct WidgetScene : juce::Component
 {
-    explicit WidgetScene (Finish plateFinish) : finish (plateFinish)
+    WidgetScene (kavri::KavriProcessor& processor, Finish plateFinish)
+        : finish (plateFinish),
+          output (*processor.outputParam, &processor.undoManager, "Output", velko::Knob::fromCentre),
+          mix (*processor.mixParam, &processor.undoManager, "Mix", velko::Knob::fromMinimum),
+          strip (processor.outputMeter, { &output, &mix }, "Peak")
     {
-        setSize (420 + 64, 190 + 64);
+        setSize (32 + 420 + 24 + 76 + 32, 536 + 64);
         plate = { 32, 32, 420, 190 };
+        strip.setBounds (plate.getRight() + 24, 32, 76, 536);
+        strip.getFinish = [this] { return finish; };
+        addAndMakeVisible (strip);
 
         for (auto* c : std::initializer_list<juce::Component*> { &bandPicker, &soloKey, &bypassKey, &phaseBox, &slopeBox,
                                                                  &detectionBox, &extSc, &dimmedBox })
@@ -115,25 +125,49 @@ struct WidgetScene : juce::Component
     PearlKey bypassKey { velko::icons::power(), "Bypass band" };
     GlassDropdown phaseBox, slopeBox, detectionBox, dimmedBox, openBox;
     SegmentSwitch extSc { { "OFF", "ON" }, true, "External sidechain" };
+    velko::Knob output, mix;
+    OutputStrip strip;
 };
 
-TEST (OnyxWidgetSnapshots, DropdownsSwitchesAndKeysOnAPlateAt1xAnd2x)
+/** Music-like peaks into the output meter: one clip, then a second of peaks around
+    -4 dB left and -9 dB right. */
+void playAfterAClip (kavri::KavriProcessor& processor, juce::Component& scene)
+{
+    juce::AudioBuffer<float> block (2, 256);
+    double now = 1.0;
+    juce::Random random (17);
+
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        block.clear();
+        const auto swing = 1.0f - 0.15f * random.nextFloat();
+        block.setSample (0, 3, frame == 0 ? 1.0f : 0.63f * swing);
+        block.setSample (1, 7, frame == 0 ? 0.7f : 0.35f * swing);
+        processor.outputMeter.feed (block, 2, block.getNumSamples());
+        now = testsupport::runFrames (scene, now + 1.0 / 60.0, 1);
+    }
+}
+
+TEST (OnyxWidgetSnapshots, DropdownsSwitchesKeysAndTheOutputStripAt1xAnd2x)
 {
     const testsupport::ThemeScope onyx (velko::Skin::onyx);
     kavri::KavriProcessor processor;
     processor.phaseModeParam->setValueNotifyingHost (processor.phaseModeParam->convertTo0to1 (1.0f));
     processor.slopeParam->setValueNotifyingHost (1.0f);
     processor.externalScParam->setValueNotifyingHost (1.0f);
+    processor.outputParam->setValueNotifyingHost (processor.outputParam->convertTo0to1 (-1.5f));
+    processor.mixParam->setValueNotifyingHost (0.8f);
 
     for (auto finish : { Finish::purple, Finish::black })
     {
-        WidgetScene scene (finish);
+        WidgetScene scene (processor, finish);
         ChoiceAttachment phase (scene.phaseBox, *processor.phaseModeParam, &processor.undoManager, {});
         ChoiceAttachment slope (scene.slopeBox, *processor.slopeParam, &processor.undoManager, {});
         ChoiceAttachment detection (scene.detectionBox, *processor.detectionParam, &processor.undoManager, {});
         ChoiceAttachment open (scene.openBox, *processor.detectionParam, &processor.undoManager, {});
         SwitchAttachment extSc (scene.extSc, *processor.externalScParam, &processor.undoManager);
         scene.slopeBox.getText = [&processor] { return processor.slopeParam->getCurrentChoiceName() + "/oct"; };
+        playAfterAClip (processor, scene);
 
         for (float scale : { 1.0f, 2.0f })
         {
