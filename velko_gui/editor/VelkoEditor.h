@@ -44,14 +44,13 @@ public:
         /** The light skin's panel; empty in the other skins. */
         juce::Rectangle<float> inset;
 
-        /** The dark skin's grain: a 128-pixel tile of faint white noise, the same for
-            every editor. */
-        static juce::Image makeGrain();
-
         void paint (juce::Graphics&) override;
         void resized() override;
 
     private:
+        /** The dark skin's grain: a 128-pixel tile of faint white noise, the same for
+            every editor. */
+        static juce::Image makeGrain();
         void paintAnalog (juce::Graphics&);
 
         juce::Image grain;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+using shelltest::pumpUntil;
 using shelltest::ShellTestEditor;
 using velko::Skin;
 
@@ -15,6 +16,7 @@ bool displayConnected()
 {
     return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
+
 
 // The editor shell on the real product processor, under the product's onyx lock.
 struct EditorShell : ::testing::Test
@@ -138,6 +140,34 @@ TEST_F (EditorShell, SkinComesFromTheLockThenTheOverrideThenTheUser)
     EXPECT_EQ (juce::Rectangle<int> (0, 52, 960, 556), e.body);
 }
 
+TEST_F (EditorShell, LightAndDarkSkinsPaintTheirOwnBackgrounds)
+{
+    {
+        const shelltest::SkinLock light ({}, Skin::instrument);
+        ShellTestEditor e (processor);
+        const auto image = testsupport::renderComponent (e.content);
+        const auto& theme = velko::Theme::get();
+        EXPECT_TRUE (testsupport::coloursNear (image.getPixelAt (5, 300), theme.frame, 2)) << "the frame";
+        EXPECT_TRUE (testsupport::coloursNear (image.getPixelAt (18, 300), theme.widget, 2)) << "the panel";
+        EXPECT_TRUE (testsupport::coloursNear (image.getPixelAt (480, 638), theme.frame, 2)) << "below the panel's foot";
+    }
+
+    {
+        const shelltest::SkinLock dark ({}, Skin::dark);
+        ShellTestEditor e (processor);
+        const auto image = testsupport::renderComponent (e.content);
+
+        // The main accent glows from the upper left, the grain makes neighbours differ.
+        const auto glow = image.getPixelAt (173, 100), plain = image.getPixelAt (800, 100);
+        EXPECT_GT (glow.getBlue(), plain.getBlue() + 4) << glow.toDisplayString (false) << " " << plain.toDisplayString (false);
+        int differing = 0;
+        for (int x = 700; x < 764; ++x)
+            differing += image.getPixelAt (x, 100) != image.getPixelAt (x + 1, 100) ? 1 : 0;
+        EXPECT_GT (differing, 8);
+        EXPECT_TRUE (testsupport::identical (image, testsupport::renderComponent (e.content)));
+    }
+}
+
 TEST_F (EditorShell, NoControlIsGivenTheKeyboardFocusWhenOpening)
 {
     auto& e = open();
@@ -230,7 +260,7 @@ TEST_F (LiveResize, AHostResizeSettlesIntoOneRequestForTheDesignProportions)
     EXPECT_EQ ((std::vector<int> { 1 }), selections) << "the software renderer while the window is dragged";
     EXPECT_FLOAT_EQ (2.0f, editor->scaleForCaches (3.0f)) << "caches keep the scale recorded before";
 
-    testsupport::pumpMessages (650);
+    ASSERT_TRUE (pumpUntil ([this] { return ! live(); }));
     EXPECT_EQ (1, host.count ({ 1000, 667 }));
     EXPECT_EQ (juce::Point<int> (1000, 667), size());
     EXPECT_EQ (juce::Point<int> (1000, 667), juce::Point<int> (host.getWidth(), host.getHeight()));
@@ -242,9 +272,8 @@ TEST_F (LiveResize, AHostResizeSettlesIntoOneRequestForTheDesignProportions)
 TEST_F (LiveResize, AWindowWithinFourTenthsOfAPercentOfTheProportionsKeepsItsSize)
 {
     editor->setSize (961, 640);
-    testsupport::pumpMessages (450);
+    ASSERT_TRUE (pumpUntil ([this] { return ! live(); }));
     EXPECT_EQ (juce::Point<int> (961, 640), size());
-    EXPECT_FALSE (live());
 }
 
 TEST_F (LiveResize, AHostThatRefusesIsAskedOnceAndThenFilled)
@@ -254,10 +283,10 @@ TEST_F (LiveResize, AHostThatRefusesIsAskedOnceAndThenFilled)
     host.addAndMakeVisible (*editor);
     editor->setSize (1000, 640);
 
-    testsupport::pumpMessages (900);
+    ASSERT_TRUE (pumpUntil ([this] { return ! live(); }));
+    testsupport::pumpMessages (400);
     EXPECT_EQ (1, host.count ({ 1000, 667 })) << "the same size is never requested twice";
     EXPECT_EQ (juce::Point<int> (1000, 640), size());
-    EXPECT_FALSE (live());
 }
 
 TEST_F (LiveResize, FillingAHostWindowThatDidNotFollowKeepsTheLimits)
@@ -270,7 +299,7 @@ TEST_F (LiveResize, FillingAHostWindowThatDidNotFollowKeepsTheLimits)
         host.setSize (window.x, window.y);
         host.addAndMakeVisible (*editor);
         editor->setSize (window.x, window.y);
-        testsupport::pumpMessages (900);
+        ASSERT_TRUE (pumpUntil ([this] { return ! live(); }));
         EXPECT_EQ (expected, size());
         host.removeChildComponent (editor.get());
     }
@@ -287,9 +316,8 @@ TEST_F (LiveResize, AHeldMouseButtonKeepsTheLiveResizeAndItsCacheScale)
     EXPECT_EQ ((std::vector<int> { 1 }), selections);
 
     buttonDown = false;
-    testsupport::pumpMessages (600);
+    ASSERT_TRUE (pumpUntil ([this] { return ! live(); }));
     EXPECT_EQ (juce::Point<int> (1000, 667), size());
-    EXPECT_FALSE (live());
     EXPECT_EQ ((std::vector<int> { 1, 0 }), selections);
 }
 
@@ -303,8 +331,8 @@ TEST_F (LiveResize, NoEngineSwitchWithoutASoftwareRendererOrWhenItIsCurrent)
         std::vector<int> log;
         editor->setRenderingEngines (std::make_unique<FakeEngines> (engines, current, log));
         editor->setSize (editor->getWidth() + 20, 640);
-        testsupport::pumpMessages (450);
-        EXPECT_FALSE (live());
+        EXPECT_TRUE (live());
+        ASSERT_TRUE (pumpUntil ([this] { return ! live(); }));
         EXPECT_TRUE (log.empty());
     }
 }
@@ -313,22 +341,18 @@ TEST_F (LiveResize, HostWindowMoreThanTwoPixelsOffIsNudgedOnce)
 {
     HostWindow host (HostWindow::ignores);
     host.addAndMakeVisible (*editor);
-    editor->setSize (960, 640);
-    testsupport::pumpMessages (450); // settled
-    host.sizes.clear();
-
     host.setSize (962, 642);
-    testsupport::pumpMessages (350);
-    EXPECT_EQ (0, host.count ({ 960, 641 }));
+    testsupport::pumpMessages (500);
+    EXPECT_TRUE (host.sizes.empty()) << "2 pixels off: no nudge";
 
     host.setSize (963, 640);
-    testsupport::pumpMessages (350);
-    EXPECT_EQ (1, host.count ({ 960, 641 })) << "one pixel taller";
-    EXPECT_EQ (juce::Point<int> (960, 640), size()) << "and back";
+    ASSERT_TRUE (pumpUntil ([&] { return ! host.sizes.empty(); }));
+    EXPECT_EQ ((std::vector<juce::Point<int>> { { 960, 641 }, { 960, 640 } }), host.sizes) << "one pixel taller and back";
 
+    ASSERT_TRUE (pumpUntil ([this] { return ! live(); })); // the nudge was a resize too
     editor->parentSizeChanged(); // the host reports the same size again
-    testsupport::pumpMessages (350);
-    EXPECT_EQ (1, host.count ({ 960, 641 })) << "once per host size";
+    testsupport::pumpMessages (500);
+    EXPECT_EQ (2u, host.sizes.size()) << "once per host size";
 }
 
 TEST_F (EditorShell, CornerKeepsTheProportionsAHostOnlyTheLimits)
@@ -434,8 +458,7 @@ TEST_F (EditorShell, DeltaAndMatchChipsDriveAndFollowTheirFlags)
 
     // Match changed elsewhere: the chip follows within a readout period.
     processor.matchEnabled = false;
-    testsupport::pumpMessages (300);
-    EXPECT_FALSE (e.matchChip.isOn());
+    EXPECT_TRUE (pumpUntil ([&] { return ! e.matchChip.isOn(); }, 1000));
 }
 
 TEST_F (EditorShell, MatchReadoutShowsThePublishedGainInHalfDecibels)
@@ -447,8 +470,7 @@ TEST_F (EditorShell, MatchReadoutShowsThePublishedGainInHalfDecibels)
                                        std::pair { -1.74f, "Match -1.5" }, std::pair { -1.75f, "Match -2.0" } })
     {
         processor.loudnessMatch.gainDb = gain;
-        testsupport::pumpMessages (300);
-        EXPECT_EQ (juce::String (label), e.matchChip.getLabel()) << gain;
+        EXPECT_TRUE (pumpUntil ([&] { return e.matchChip.getLabel() == label; }, 1000)) << gain;
     }
 
     processor.matchEnabled = false;

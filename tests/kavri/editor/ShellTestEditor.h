@@ -10,11 +10,28 @@
 #include "velko_gui/editor/VelkoEditor.h"
 #include "velko_gui/onyx/Painters.h"
 #include "velko_gui/onyx/PlateCache.h"
+#include "support/gui/GuiTestSupport.h"
 
+#include <functional>
 #include <optional>
 
 namespace shelltest
 {
+
+/** Runs the message loop until `done` holds (true) or `timeoutMs` have passed (false),
+    so that what the editor's timers do within their period holds on a busy machine too. */
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10)
+    {
+        if (done())
+            return true;
+
+        testsupport::pumpMessages (10);
+    }
+
+    return done();
+}
 
 /** The skin lock the product sets before it opens its editor, for one test; the theme
     is as a fresh process has it afterwards. */

@@ -149,8 +149,7 @@ TEST_F (WindowedShell, CornerDragKeepsTheProportionsAndAHostResizeSettlesOnThem)
     view.setSize (1000, 640);
     EXPECT_EQ (juce::Point<int> (1000, 640), size());
     EXPECT_EQ (juce::Rectangle<int> (20, 0, 960, 640), e.content.getBoundsInParent());
-    testsupport::pumpMessages (800);
-    EXPECT_EQ (juce::Point<int> (1000, 667), size());
+    EXPECT_TRUE (shelltest::pumpUntil ([this] { return size() == juce::Point<int> (1000, 667); }));
     EXPECT_EQ (juce::Point<int> (1000, 667), juce::Point<int> (view.getWidth(), view.getHeight()));
 }
 
