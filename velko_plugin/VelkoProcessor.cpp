@@ -373,7 +373,7 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (latencyReportDeferred.exchange (false) && effectLatency != reportedLatency.load())
         reportEffectLatencyFromAudioThread (effectLatency);
 
-    // Reset road: the host stopped and restarted processing.
+    // Restart after a reset: the host stopped and restarted processing.
     if (resetRequested.exchange (false))
     {
         const auto now = millisecondClock();
@@ -388,7 +388,7 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
                 if (auto samples = position->getTimeInSamples())
                     pos = *samples;
 
-    // Gap road: the host stopped calling for a while.
+    // Restart after a gap: the host stopped calling for a while.
     if (lastBlockEndMs != 0)
     {
         const auto elapsed = (juce::uint32) (millisecondClock() - lastBlockEndMs);
@@ -478,7 +478,7 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     if (! bypassRamp.isCountingDown() && bypassRamp.target <= 0.0f)
     {
-        // Bypassed road: the delayed dry signal, following the parameters' latency.
+        // Bypassed path: the delayed dry signal, following the parameters' latency.
         const auto latency = latencyForCurrentParameters();
         if (latency >= 0)
         {
@@ -499,7 +499,7 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     }
     else
     {
-        // Processing road.
+        // Processing path.
         const bool restarted = fresh;
         const bool followLatency = bypassRamp.isCountingDown() && fresh;
 
