@@ -193,7 +193,7 @@ private:
                             int channels, float bypassTarget) noexcept;
     void followLatencyChange (int latencyBefore, int latencyAfter, bool followLatency) noexcept;
     void blendInPhaseMatchedDry (int channels, int numSamples) noexcept;
-    float nextWetGain (float bypassTarget) noexcept;
+    inline float nextWetGain (float bypassTarget) noexcept;   // per sample: inline
     void crossfadeWetAndDry (juce::AudioBuffer<float>& main, int channels, float bypassTarget) noexcept;
     void applyDelta (juce::AudioBuffer<float>& main, int channels) noexcept;
     void applyDeclick (juce::AudioBuffer<float>& main, int channels) noexcept;
