@@ -9,10 +9,12 @@ namespace
     {
     public:
         PressHandler (juce::Component& owner, juce::AccessibilityRole accessibilityRole,
-                      std::function<void()> press, std::function<juce::AccessibleState()> stateFunction)
+                      std::function<void()> press, std::function<juce::AccessibleState()> stateFunction,
+                      Interfaces handlerInterfaces)
             : juce::AccessibilityHandler (owner, accessibilityRole,
                                           juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
-                                                                                  std::move (press))),
+                                                                                  std::move (press)),
+                                          std::move (handlerInterfaces)),
               state (std::move (stateFunction))
         {
         }
@@ -36,9 +38,10 @@ void setHelp (juce::Component& component, const juce::String& help)
 std::unique_ptr<juce::AccessibilityHandler> pressHandler (juce::Component& component,
                                                           juce::AccessibilityRole role,
                                                           std::function<void()> press,
-                                                          std::function<juce::AccessibleState()> state)
+                                                          std::function<juce::AccessibleState()> state,
+                                                          juce::AccessibilityHandler::Interfaces interfaces)
 {
-    return std::make_unique<PressHandler> (component, role, std::move (press), std::move (state));
+    return std::make_unique<PressHandler> (component, role, std::move (press), std::move (state), std::move (interfaces));
 }
 
 } // namespace velko
