@@ -1,0 +1,111 @@
+#include "velko_gui/spare/ChoiceBox.h"
+#include "support/TestProduct.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/gui/ThemeScope.h"
+
+#include <gtest/gtest.h>
+
+using velko::Skin;
+
+namespace
+{
+// Menus need a real window: these run under scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1.
+struct WindowedSpareControls : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
+            GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        testsupport::pumpMessages (20);
+        window.removeFromDesktop();
+    }
+
+    void show (juce::Component& control)
+    {
+        control.setTopLeftPosition (10, 10);
+        window.addAndMakeVisible (control);
+        window.setBounds (0, 0, control.getRight() + 10, control.getBottom() + 10);
+        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        window.setVisible (true);
+        testsupport::pumpMessages (50);
+        // A menu closes itself while no window of ours has the focus.
+        control.grabKeyboardFocus();
+        testsupport::pumpMessages (20);
+    }
+
+    // The menu a key opened on `control`, once it is on screen.
+    static juce::Component* openMenuWithKey (juce::Component& control, int keyCode)
+    {
+        EXPECT_TRUE (testsupport::pressKey (control, juce::KeyPress (keyCode)));
+        testsupport::pumpMessages (50);
+        return juce::Component::getCurrentlyModalComponent();
+    }
+
+    // Picks the menu's `itemNumber`th selectable item (from 1) with the keyboard.
+    static void pick (juce::Component& menu, int itemNumber)
+    {
+        for (int i = 0; i < itemNumber; ++i)
+            menu.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        testsupport::pumpMessages (50);
+    }
+
+    const testsupport::ThemeScope scope { Skin::onyx };
+    juce::Component window;
+};
+
+TEST_F (WindowedSpareControls, ChoiceBoxMenuChoosesWithOneUndoStepAndIgnoresTheCurrentChoice)
+{
+    testsupport::TestProduct processor;
+    auto& mode = *dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter ("mode"));
+    testsupport::GestureCounter gestures (processor);
+    velko::ChoiceBox box (mode, &processor.undoManager, "Mode");
+    box.setSize (160, 28);
+    show (box);
+
+    auto* menu = openMenuWithKey (box, juce::KeyPress::returnKey);
+    ASSERT_NE (nullptr, menu) << "Return opened no menu";
+    EXPECT_GE (menu->getWidth(), box.getWidth());
+    pick (*menu, 2);
+    EXPECT_EQ (1, mode.getIndex());
+    EXPECT_EQ (1, gestures.begins);
+    EXPECT_EQ (1, testsupport::GestureCounter::undoSteps (processor.undoManager));
+
+    // The current choice again, and a dismissed menu: nothing.
+    menu = openMenuWithKey (box, juce::KeyPress::returnKey);
+    ASSERT_NE (nullptr, menu);
+    pick (*menu, 2);
+    menu = openMenuWithKey (box, juce::KeyPress::returnKey);
+    ASSERT_NE (nullptr, menu);
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    testsupport::pumpMessages (50);
+    EXPECT_EQ (nullptr, juce::Component::getCurrentlyModalComponent());
+    EXPECT_EQ (1, mode.getIndex());
+    EXPECT_EQ (1, gestures.begins);
+}
+
+TEST_F (WindowedSpareControls, ChoiceBoxMenuLeftOpenCompletesWithoutEffectOnceTheBoxIsGone)
+{
+    testsupport::TestProduct processor;
+    auto& mode = *dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter ("mode"));
+    testsupport::GestureCounter gestures (processor);
+    auto box = std::make_unique<velko::ChoiceBox> (mode, &processor.undoManager, "");
+    box->setSize (160, 28);
+    show (*box);
+
+    juce::Component::SafePointer<juce::Component> menu (openMenuWithKey (*box, juce::KeyPress::returnKey));
+    ASSERT_NE (nullptr, menu.getComponent());
+    box.reset();
+
+    if (menu != nullptr)
+        pick (*menu, 3);
+    testsupport::pumpMessages (50);
+    EXPECT_EQ (0, mode.getIndex());
+    EXPECT_EQ (0, gestures.begins);
+}
+} // namespace
