@@ -34,7 +34,7 @@ namespace
         {
         }
 
-        bool isReadOnly() const override { return false; }
+        bool isReadOnly() const override { return ! setText; }
         juce::String getCurrentValueAsString() const override { return getText ? getText() : juce::String(); }
 
         void setValueAsString (const juce::String& newValue) override

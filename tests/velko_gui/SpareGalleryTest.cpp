@@ -1,6 +1,7 @@
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/onyx/OnyxColours.h"
 #include "velko_gui/spare/ChoiceBox.h"
+#include "velko_gui/spare/GrRangeSwitch.h"
 #include "velko_gui/spare/Ornaments.h"
 #include "velko_gui/spare/Panel.h"
 #include "velko_gui/spare/SegmentedChoice.h"
@@ -10,6 +11,7 @@
 #include "support/gui/ThemeScope.h"
 
 #include <gtest/gtest.h>
+#include <array>
 
 using velko::Skin;
 using velko::Theme;
@@ -131,10 +133,21 @@ juce::Image renderOrnaments (float scale)
     namespace onyx = velko::onyx;
     const auto pearl = onyx::colours::pearl;
 
+    // Range switches: 12 dB, 24 dB hovered, 48 dB disabled.
+    std::array<onyx::GrRangeSwitch, 3> switches;
+    for (size_t i = 0; i < switches.size(); ++i)
+    {
+        const auto span = onyx::GrRangeSwitch::ranges[i + 1];
+        switches[i].getRange = [span] { return span; };
+        switches[i].setSize (48, 22);
+    }
+    testsupport::mouseEnter (switches[1]);
+    switches[2].setEnabled (false);
+
     return testsupport::renderPainting (3 * columnWidth, ornamentsHeight, scale, [&] (juce::Graphics& g)
     {
         g.fillAll (onyx::colours::stone);
-        caption (g, "onyx ornaments: cloud, claws, curl, spiral ribbon, lightning, scales, plus and minus", 15, 20);
+        caption (g, "onyx: ornaments (cloud, claws, curl, spiral ribbon, lightning, scales, plus and minus) and the GR range switch", 15, 20);
 
         g.setColour (pearl);
         g.fillPath (onyx::cloud(), juce::AffineTransform::scale (1.4f).translated (95.0f, 110.0f));
@@ -151,6 +164,10 @@ juce::Image renderOrnaments (float scale)
         const juce::PathStrokeType iconStroke (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
         g.strokePath (onyx::plusIcon(), iconStroke, juce::AffineTransform::scale (1.5f).translated (850.0f, 60.0f));
         g.strokePath (onyx::minusIcon(), iconStroke, juce::AffineTransform::scale (1.5f).translated (850.0f, 120.0f));
+
+        caption (g, "GR range switch: 12, 24 hovered, 48 disabled", 15, 210);
+        for (size_t i = 0; i < switches.size(); ++i)
+            paintAt (g, switches[i], 300 + 60 * (int) i, 195);
     });
 }
 

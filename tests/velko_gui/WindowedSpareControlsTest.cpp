@@ -1,4 +1,5 @@
 #include "velko_gui/spare/ChoiceBox.h"
+#include "velko_gui/spare/GrRangeSwitch.h"
 #include "support/TestProduct.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ThemeScope.h"
@@ -107,5 +108,35 @@ TEST_F (WindowedSpareControls, ChoiceBoxMenuLeftOpenCompletesWithoutEffectOnceTh
     testsupport::pumpMessages (50);
     EXPECT_EQ (0, mode.getIndex());
     EXPECT_EQ (0, gestures.begins);
+}
+
+TEST_F (WindowedSpareControls, RangeSwitchOpensItsMenuOnAClickAndReportsTheChoice)
+{
+    velko::onyx::GrRangeSwitch rangeSwitch;
+    float span = 12.0f;
+    rangeSwitch.getRange = [&span] { return span; };
+    rangeSwitch.setRange = [&span] (float dB) { span = dB; };
+    rangeSwitch.setSize (48, 22);
+    show (rangeSwitch);
+
+    testsupport::MouseDriver (rangeSwitch).click ({ 20.0f, 10.0f });
+    testsupport::pumpMessages (50);
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (nullptr, menu) << "a click opened no menu";
+    pick (*menu, 4); // the header is not selectable: the fourth span
+    EXPECT_EQ (48.0f, span);
+
+    // The keyboard and assistive technology open it too, but not while disabled.
+    menu = openMenuWithKey (rangeSwitch, juce::KeyPress::spaceKey);
+    ASSERT_NE (nullptr, menu);
+    pick (*menu, 1);
+    EXPECT_EQ (6.0f, span);
+
+    rangeSwitch.setEnabled (false);
+    testsupport::MouseDriver (rangeSwitch).click ({ 20.0f, 10.0f });
+    if (auto* handler = rangeSwitch.getAccessibilityHandler())
+        handler->getActions().invoke (juce::AccessibilityActionType::press);
+    testsupport::pumpMessages (50);
+    EXPECT_EQ (nullptr, juce::Component::getCurrentlyModalComponent()) << "a disabled switch opened its menu";
 }
 } // namespace
