@@ -1,5 +1,6 @@
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/onyx/OnyxColours.h"
+#include "velko_gui/spare/AutoReleaseLink.h"
 #include "velko_gui/spare/ChoiceBox.h"
 #include "velko_gui/spare/GrRangeSwitch.h"
 #include "velko_gui/spare/Ornaments.h"
@@ -18,7 +19,7 @@ using velko::Theme;
 
 namespace
 {
-constexpr int columnWidth = 330, columnHeight = 520, ornamentsHeight = 230;
+constexpr int columnWidth = 330, columnHeight = 520, ornamentsHeight = 330;
 
 void caption (juce::Graphics& g, const juce::String& text, float x, float y)
 {
@@ -126,7 +127,7 @@ juce::Image renderColumn (Skin skin, const juce::String& name, float scale)
     return image;
 }
 
-// The onyx skin's ornaments on stone.
+// The onyx skin's ornaments, range switches and release knobs linked to auto release.
 juce::Image renderOrnaments (float scale)
 {
     const testsupport::ThemeScope scope (Skin::onyx);
@@ -143,6 +144,16 @@ juce::Image renderOrnaments (float scale)
     }
     testsupport::mouseEnter (switches[1]);
     switches[2].setEnabled (false);
+
+    // Release knobs linked to auto release: at the minimum ("Auto") and above it.
+    testsupport::TestProduct processor { testsupport::TestProduct::createReleaseLayout(), {}, 0, "Testee" };
+    auto& release = *processor.apvts.getParameter ("release");
+    auto& autoRelease = *dynamic_cast<juce::AudioParameterBool*> (processor.apvts.getParameter ("autoRelease"));
+    velko::Knob atMinimum (release, nullptr, "Release"), aboveIt (release, nullptr, "Release");
+    const velko::AutoReleaseLink minimumLink (atMinimum, release, autoRelease, nullptr),
+                                 aboveLink (aboveIt, release, autoRelease, nullptr);
+    atMinimum.setSize (60, 86);
+    aboveIt.setSize (60, 86);
 
     return testsupport::renderPainting (3 * columnWidth, ornamentsHeight, scale, [&] (juce::Graphics& g)
     {
@@ -165,9 +176,17 @@ juce::Image renderOrnaments (float scale)
         g.strokePath (onyx::plusIcon(), iconStroke, juce::AffineTransform::scale (1.5f).translated (850.0f, 60.0f));
         g.strokePath (onyx::minusIcon(), iconStroke, juce::AffineTransform::scale (1.5f).translated (850.0f, 120.0f));
 
-        caption (g, "GR range switch: 12, 24 hovered, 48 disabled", 15, 210);
+        caption (g, "auto-release link: the release knob at its minimum, then above it", 15, 222);
+        atMinimum.setNormalised (0.0f, false);
+        testsupport::runFrames (atMinimum, 1.0, 60);
+        paintAt (g, atMinimum, 30, 232);
+        aboveIt.setNormalised (0.35f, false);
+        testsupport::runFrames (aboveIt, 1.0, 60);
+        paintAt (g, aboveIt, 110, 232);
+
+        caption (g, "GR range switch: 12, 24 hovered, 48 disabled", 420, 222);
         for (size_t i = 0; i < switches.size(); ++i)
-            paintAt (g, switches[i], 300 + 60 * (int) i, 195);
+            paintAt (g, switches[i], 420 + 60 * (int) i, 240);
     });
 }
 
