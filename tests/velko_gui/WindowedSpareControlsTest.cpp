@@ -39,9 +39,18 @@ struct WindowedSpareControls : ::testing::Test
         testsupport::pumpMessages (20);
     }
 
+    // The real pointer far from the window and its menus: a menu highlights the item
+    // under it, which would move the keyboard's starting point.
+    static void movePointerAway()
+    {
+        juce::Desktop::setMousePosition ({ 1200, 1000 });
+        testsupport::pumpMessages (20);
+    }
+
     // The menu a key opened on `control`, once it is on screen.
     static juce::Component* openMenuWithKey (juce::Component& control, int keyCode)
     {
+        movePointerAway();
         EXPECT_TRUE (testsupport::pressKey (control, juce::KeyPress (keyCode)));
         testsupport::pumpMessages (50);
         return juce::Component::getCurrentlyModalComponent();
@@ -119,6 +128,7 @@ TEST_F (WindowedSpareControls, RangeSwitchOpensItsMenuOnAClickAndReportsTheChoic
     rangeSwitch.setSize (48, 22);
     show (rangeSwitch);
 
+    movePointerAway();
     testsupport::MouseDriver (rangeSwitch).click ({ 20.0f, 10.0f });
     testsupport::pumpMessages (50);
     auto* menu = juce::Component::getCurrentlyModalComponent();
