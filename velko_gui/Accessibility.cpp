@@ -9,10 +9,12 @@ namespace
     {
     public:
         PressHandler (juce::Component& owner, juce::AccessibilityRole accessibilityRole,
-                      std::function<void()> press, std::function<juce::AccessibleState()> stateFunction)
+                      std::function<void()> press, std::function<juce::AccessibleState()> stateFunction,
+                      Interfaces handlerInterfaces)
             : juce::AccessibilityHandler (owner, accessibilityRole,
                                           juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
-                                                                                  std::move (press))),
+                                                                                  std::move (press)),
+                                          std::move (handlerInterfaces)),
               state (std::move (stateFunction))
         {
         }
@@ -34,7 +36,7 @@ namespace
         {
         }
 
-        bool isReadOnly() const override { return ! setText; }
+        bool isReadOnly() const override { return false; }
         juce::String getCurrentValueAsString() const override { return getText ? getText() : juce::String(); }
 
         void setValueAsString (const juce::String& newValue) override
@@ -58,9 +60,10 @@ void setHelp (juce::Component& component, const juce::String& help)
 std::unique_ptr<juce::AccessibilityHandler> pressHandler (juce::Component& component,
                                                           juce::AccessibilityRole role,
                                                           std::function<void()> press,
-                                                          std::function<juce::AccessibleState()> state)
+                                                          std::function<juce::AccessibleState()> state,
+                                                          juce::AccessibilityHandler::Interfaces interfaces)
 {
-    return std::make_unique<PressHandler> (component, role, std::move (press), std::move (state));
+    return std::make_unique<PressHandler> (component, role, std::move (press), std::move (state), std::move (interfaces));
 }
 
 std::unique_ptr<juce::AccessibilityHandler> choiceHandler (juce::Component& component,

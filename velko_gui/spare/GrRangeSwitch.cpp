@@ -124,10 +124,10 @@ void GrRangeSwitch::focusLost (FocusChangeType)   { repaint(); }
 
 std::unique_ptr<juce::AccessibilityHandler> GrRangeSwitch::createAccessibilityHandler()
 {
-    return choiceHandler (*this,
-                          juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [this] { showMenu(); }),
-                          [this] { return spanText (currentSpan()) + " dB"; },
-                          {});
+    // showMenu checks isEnabled(): assistive technology can press a disabled switch.
+    return pressHandler (*this, juce::AccessibilityRole::comboBox, [this] { showMenu(); }, {},
+                         juce::AccessibilityHandler::Interfaces {
+                             std::make_unique<TextValue> ([this] { return spanText (currentSpan()) + " dB"; }) });
 }
 
 //==============================================================================
