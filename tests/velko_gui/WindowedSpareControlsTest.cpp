@@ -1,11 +1,14 @@
 #include "velko_gui/spare/ChoiceBox.h"
 #include "velko_gui/spare/GrRangeSwitch.h"
+#include "velko_gui/spare/SegmentedChoice.h"
+#include "velko_gui/onyx/OnyxColours.h"
 #include "support/TestProduct.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ThemeScope.h"
 
 #include <gtest/gtest.h>
 
+using testsupport::coloursNear;
 using velko::Skin;
 
 namespace
@@ -148,5 +151,45 @@ TEST_F (WindowedSpareControls, RangeSwitchOpensItsMenuOnAClickAndReportsTheChoic
         handler->getActions().invoke (juce::AccessibilityActionType::press);
     testsupport::pumpMessages (50);
     EXPECT_EQ (nullptr, juce::Component::getCurrentlyModalComponent()) << "a disabled switch opened its menu";
+}
+
+TEST_F (WindowedSpareControls, FocusShowsOnTheEdgeOfEachControl)
+{
+    testsupport::TestProduct processor;
+    auto& mode = *dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter ("mode"));
+    velko::ChoiceBox box (mode, nullptr, "");
+    box.setSize (120, 28);
+    velko::SegmentedChoice segments (mode, nullptr);
+    segments.setSize (150, 30);
+    velko::onyx::GrRangeSwitch rangeSwitch;
+    rangeSwitch.setSize (48, 22);
+
+    juce::Component row;
+    row.setSize (360, 40);
+    box.setTopLeftPosition (0, 0);
+    segments.setTopLeftPosition (130, 0);
+    rangeSwitch.setTopLeftPosition (290, 0);
+    for (auto* c : std::initializer_list<juce::Component*> { &box, &segments, &rangeSwitch })
+        row.addAndMakeVisible (c);
+    show (row);
+
+    // At 2x the second pixel row from the top lies inside each control's focus outline.
+    const auto accent = velko::Theme::get().accent.main;
+    const auto topMiddle = [] (juce::Component& c) { return testsupport::renderComponent (c, 2.0f).getPixelAt (c.getWidth(), 1); };
+    struct Case { juce::Component& control; juce::Colour ring; };
+    const Case cases[] = { { box, accent }, { segments, accent }, { rangeSwitch, velko::onyx::colours::pearlBright } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.control.getTitle());
+        c.control.grabKeyboardFocus();
+        testsupport::pumpMessages (20);
+        ASSERT_TRUE (c.control.hasKeyboardFocus (false));
+        EXPECT_TRUE (coloursNear (topMiddle (c.control), c.ring, 8)) << "focused";
+    }
+
+    // The range switch has the focus now: the others show none.
+    for (const auto& c : { cases[0], cases[1] })
+        EXPECT_FALSE (coloursNear (topMiddle (c.control), c.ring, 30)) << c.control.getTitle();
 }
 } // namespace
