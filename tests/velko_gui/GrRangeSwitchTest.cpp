@@ -1,6 +1,7 @@
 #include "velko_gui/Accessibility.h"
 #include "velko_gui/spare/GrRangeSwitch.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/MouseEnter.h"
 #include "support/gui/ThemeScope.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,11 @@ TEST_F (GrRangeSwitchTest, ADisabledSwitchTakesNoKeysClicksOrAccessibilityPresse
 
     EXPECT_TRUE (chosen.empty());
     EXPECT_EQ (nullptr, juce::Component::getCurrentlyModalComponent());
+
+    // Nor does it light up under the mouse.
+    const auto idle = testsupport::renderComponent (rangeSwitch, 2.0f);
+    testsupport::mouseEnter (rangeSwitch);
+    EXPECT_TRUE (testsupport::identical (idle, testsupport::renderComponent (rangeSwitch, 2.0f)));
 }
 
 TEST_F (GrRangeSwitchTest, MenuOffersTheSpansWithTheCurrentOneTicked)

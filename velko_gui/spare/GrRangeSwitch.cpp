@@ -86,7 +86,7 @@ void GrRangeSwitch::showMenu()
 //==============================================================================
 void GrRangeSwitch::mouseEnter (const juce::MouseEvent&)
 {
-    hover = true;
+    hover = isEnabled(); // a disabled switch does not light up under the mouse
     repaint();
 }
 
