@@ -41,4 +41,13 @@ private:
     std::function<juce::String()> getText;
 };
 
+/** The handler of a control that picks one of several texts: role combo box, the
+    given actions (none is fine), and a value interface whose text is `getText` and
+    which assistive technology may set through `setText`. The control looks the text
+    up and checks isEnabled() itself. */
+std::unique_ptr<juce::AccessibilityHandler> choiceHandler (juce::Component& component,
+                                                           juce::AccessibilityActions actions,
+                                                           std::function<juce::String()> getText,
+                                                           std::function<void (const juce::String&)> setText);
+
 } // namespace velko
