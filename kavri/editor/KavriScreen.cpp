@@ -39,6 +39,11 @@ namespace
 
     constexpr float fineDragFactor = 0.15f;
 
+    // The line under each band's name, and how close texts come to the screen's sides.
+    constexpr float captionBaseline = 120.0f;
+    constexpr float captionSize = 13.0f;
+    constexpr float textMargin = 4.0f;
+
     constexpr float noLimit = std::numeric_limits<float>::max();
 
     float curtainDepth (float reductionDb) noexcept
@@ -77,6 +82,21 @@ namespace
         path.lineTo (centre.x - halfDiagonal, centre.y);
         path.closeSubPath();
         return path;
+    }
+
+    /** Runs `paint` only when `area` meets the region being repainted, with the clip
+        reduced to it. A frame repaints a list of small rectangles, and every path a
+        paint fills would otherwise be clipped against each of them. */
+    template <typename Paint>
+    void paintWithin (juce::Graphics& g, juce::Rectangle<float> area, Paint&& paint)
+    {
+        const auto bounds = area.getSmallestIntegerContainer();
+        if (! g.clipRegionIntersects (bounds))
+            return;
+
+        const juce::Graphics::ScopedSaveState keep (g);
+        g.reduceClipRegion (bounds);
+        paint();
     }
 
     bool sameList (const juce::RectangleList<int>& a, const juce::RectangleList<int>& b)
@@ -437,51 +457,91 @@ void KavriScreen::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
 void KavriScreen::onFrame (double seconds)
 {
     const auto dt = frameClock.tick (seconds);
-    bool dirty = false;
-    juce::String signature;
+    juce::RectangleList<int> dirty;
+    int keys = 0;
 
     for (size_t b = 0; b < 4; ++b)
     {
+        const auto band = (int) b;
+        const auto left = geo.bandEdge (band), right = geo.bandEdge (band + 1);
+
         auto& reduction = grSmooth[b];
-        const auto reductionBefore = reduction.value;
+        const auto depthBefore = curtainDepth (reduction.value);
         reduction.target = processor.gainReductionDb[b].load (std::memory_order_relaxed);
         reduction.advance (dt, reductionTauSeconds);
-        const bool curtainMoved = std::abs (curtainDepth (reduction.value) - curtainDepth (reductionBefore)) > 0.05f;
+        const auto depth = curtainDepth (reduction.value);
+        if (std::abs (depth - depthBefore) > 0.05f)
+            dirty.add (juce::Rectangle<float> (left + 7.0f, curtainTop - 1.0f, right - left - 14.0f,
+                                               std::max (depth, depthBefore) + 3.0f).getSmallestIntegerContainer());
 
         auto& level = levelSmooth[b];
-        const auto levelBefore = level.value;
+        const auto markerBefore = markerTop (level.value);
         level.target = std::max (processor.bandLevelDb[b].load (std::memory_order_relaxed), levelFloorDb);
         level.advance (dt, level.target > level.value ? levelRiseTauSeconds : levelFallTauSeconds);
-        const bool markerMoved = std::abs (levelBefore - level.value) / -ScreenGeometry::floorDb * geo.thresholdSpan() > 0.3f;
+        const auto marker = markerTop (level.value);
+        if (std::abs (marker - markerBefore) > 0.3f)
+            dirty.add (juce::Rectangle<float> ((left + right) / 2.0f - 12.0f, std::min (marker, markerBefore) - 1.0f, 24.0f,
+                                               std::abs (marker - markerBefore) + 4.0f).getSmallestIntegerContainer());
 
         if (heldLowest[b].feed (reduction.target, dt, 0) || heldLabels[b].isEmpty())
         {
             const auto text = decibels (heldLowest[b].held);
             if (text != heldLabels[b])
             {
+                dirty.add (captionArea (band));
                 heldLabels[b] = text;
-                dirty = true;
+                dirty.add (captionArea (band));
             }
         }
 
-        dirty = dirty || curtainMoved || markerMoved;
-
-        const auto& band = processor.bandParams[b];
-        signature << (band.solo->get() ? "1" : "0") << (band.bypass->get() ? "1" : "0");
+        const auto& parameters = processor.bandParams[b];
+        keys |= (parameters.solo->get() ? 1 : 0) << (2 * band);
+        keys |= (parameters.bypass->get() ? 2 : 0) << (2 * band);
     }
 
-    // A new analyzer range moves the level rules of the background: show it whole,
-    // not only where something else happens to repaint.
-    dirty = dirty || (backgroundKey.isNotEmpty() && velko::AnalyzerSettings::rangeDb() != backgroundRangeDb);
-
-    if (signature != keysSignature)
+    // Solo and bypass shade whole bands. A new analyzer range moves the background's
+    // level rules: show it whole, not only where something else happens to repaint.
+    const bool rangeChanged = backgroundKey.isNotEmpty() && velko::AnalyzerSettings::rangeDb() != backgroundRangeDb;
+    if (keys != keysState || rangeChanged)
     {
-        keysSignature = signature;
-        dirty = true;
+        keysState = keys;
+        repaintVisible();
+        return;
     }
 
-    if (dirty)
-        repaintVisible();
+    for (const auto& r : occluded)
+        dirty.subtract (r);
+    for (const auto& r : dirty)
+        repaint (r);
+}
+
+float KavriScreen::markerTop (float levelDb) const noexcept
+{
+    return std::max (ScreenGeometry::zeroDbY, geo.yForThreshold (levelDb)) - 1.0f;
+}
+
+juce::Rectangle<int> KavriScreen::captionArea (int band) const
+{
+    const auto& parameters = processor.bandParams[(size_t) band];
+    const auto text = bandCaption (band == selected, parameters.solo->get(), parameters.bypass->get(), anySolo(),
+                                   heldLabels[(size_t) band]).text;
+    const auto font = velko::Theme::font (captionSize, velko::Weight::semiBold);
+    const auto width = std::ceil (font.getStringWidthFloat (text));
+    const auto left = textLeftEdge ((geo.bandEdge (band) + geo.bandEdge (band + 1)) / 2.0f, width,
+                                    juce::Justification::centred, textMargin, geo.plot.getRight() - textMargin);
+
+    // A pixel around it for the glyphs' snapping to the pixel grid.
+    return juce::Rectangle<float> (left, captionBaseline - font.getAscent(), width, font.getHeight())
+        .expanded (2.0f)
+        .getSmallestIntegerContainer();
+}
+
+bool KavriScreen::anySolo() const noexcept
+{
+    for (const auto& band : processor.bandParams)
+        if (band.solo->get())
+            return true;
+    return false;
 }
 
 //==============================================================================
@@ -499,12 +559,48 @@ void KavriScreen::paint (juce::Graphics& g)
         backgroundRangeDb = rangeDb;
     }
 
-    velko::onyx::drawPixelExact (g, *this, background, {}, scale);
+    // Windows beyond 4 physical pixels per unit draw the base scaled up rather than
+    // hold a picture that large.
+    const auto physical = juce::jlimit (0.25f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    composeBase (physical, scale);
+    velko::onyx::drawPixelExact (g, *this, base, {}, baseScale);
+}
 
+void KavriScreen::composeBase (float physicalScale, float backgroundScale)
+{
     const auto left = geo.bandEdge (selected), right = geo.bandEdge (selected + 1);
-    g.setGradientFill (juce::ColourGradient (glow.withAlpha (0.3f), left, 0.0f,
-                                             glow.withAlpha (0.14f), right, geo.plot.getBottom(), false));
-    g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, geo.plot.getHeight()));
+    const auto displayKey = backgroundKey + "|" + juce::String (physicalScale, 3);
+    const auto key = displayKey + "|" + juce::String (left, 2) + "-" + juce::String (right, 2);
+    if (key == baseKey && base.isValid())
+        return;
+
+    const auto w = geo.plot.getWidth(), h = geo.plot.getHeight();
+    if (displayKey != displayBackgroundKey || ! displayBackground.isValid())
+    {
+        displayBackgroundKey = displayKey;
+        if (physicalScale == backgroundScale)
+        {
+            displayBackground = background;
+        }
+        else
+        {
+            displayBackground = juce::Image (juce::Image::RGB, std::max (1, juce::roundToInt (physicalScale * w)),
+                                             std::max (1, juce::roundToInt (physicalScale * h)), false);
+            juce::Graphics resampled (displayBackground);
+            resampled.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            resampled.drawImageTransformed (background, juce::AffineTransform::scale (physicalScale / backgroundScale));
+        }
+    }
+
+    base = displayBackground.createCopy();
+    baseKey = key;
+    baseScale = physicalScale;
+
+    juce::Graphics g (base);
+    g.addTransform (juce::AffineTransform::scale (physicalScale));
+    g.setGradientFill (juce::ColourGradient (glow.withAlpha (0.3f), left, 0.0f, glow.withAlpha (0.14f), right,
+                                             geo.plot.getBottom(), false));
+    g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, h));
 }
 
 void KavriScreen::renderBackground (float scale)
@@ -566,12 +662,9 @@ void KavriScreen::paintOverChildren (juce::Graphics& g)
 
 void KavriScreen::paintGainReduction (juce::Graphics& g)
 {
-    bool anySolo = false;
-    for (const auto& band : processor.bandParams)
-        anySolo = anySolo || band.solo->get();
-
+    const bool soloing = anySolo();
     const auto h = geo.plot.getHeight();
-    const auto textMin = 4.0f, textMax = geo.plot.getRight() - 4.0f;
+    const auto textMin = textMargin, textMax = geo.plot.getRight() - textMargin;
 
     for (int b = 0; b < 4; ++b)
     {
@@ -593,7 +686,7 @@ void KavriScreen::paintGainReduction (juce::Graphics& g)
             }
         }
 
-        const auto caption = bandCaption (b == selected, solo, bypass, anySolo, heldLabels[(size_t) b]);
+        const auto caption = bandCaption (b == selected, solo, bypass, soloing, heldLabels[(size_t) b]);
         if (caption.muted)
         {
             g.setColour (juce::Colours::black.withAlpha (bypass ? 0.34f : 0.26f));
@@ -611,7 +704,7 @@ void KavriScreen::paintGainReduction (juce::Graphics& g)
         const auto centre = (left + right) / 2.0f;
         screenText (g, bandLabels[b], centre, 104.0f, caption.nameAlpha, 15.0f, juce::Justification::centred,
                     velko::Weight::bold, textMin, textMax);
-        screenText (g, caption.text, centre, 120.0f, caption.textAlpha, 13.0f, juce::Justification::centred,
+        screenText (g, caption.text, centre, captionBaseline, caption.textAlpha, captionSize, juce::Justification::centred,
                     velko::Weight::semiBold, textMin, textMax);
     }
 }
@@ -627,14 +720,14 @@ void KavriScreen::paintHandles (juce::Graphics& g)
         const auto threshold = geo.thresholds[(size_t) b];
         const auto y = geo.yForThreshold (threshold);
         const auto alpha = isHot (Kind::threshold, b) ? 0.95f : (b == selected ? 0.7f : 0.35f);
-        velko::onyx::paintDashedRule (g, { xL, y, xR, y }, alpha, 4.0f, 3.0f);
+        paintWithin (g, { xL, y - 1.0f, xR - xL, 2.0f },
+                     [&] { velko::onyx::paintDashedRule (g, { xL, y, xR, y }, alpha, 4.0f, 3.0f); });
 
         const auto level = levelSmooth[(size_t) b].value;
         if (xR - xL > 30.0f && level > levelShownAboveDb)
         {
             g.setColour (colours::pearlBright.withAlpha (level > threshold ? 0.85f : 0.35f));
-            const auto top = std::max (ScreenGeometry::zeroDbY, geo.yForThreshold (level)) - 1.0f;
-            g.fillRect (juce::Rectangle<float> ((xL + xR) / 2.0f - 11.0f, top, 22.0f, 2.0f));
+            g.fillRect (juce::Rectangle<float> ((xL + xR) / 2.0f - 11.0f, markerTop (level), 22.0f, 2.0f));
         }
     }
 
@@ -655,17 +748,24 @@ void KavriScreen::paintHandles (juce::Graphics& g)
         const auto m = isSelected || lit ? 1.0f : 0.7f;
         const auto centre = geo.diamondCentre (b);
 
-        g.setColour (glow.withAlpha ((lit ? 0.14f : 0.08f) * m));
-        g.fillPath (diamond (centre, size + 2.5f));
-        g.setColour (glow.withAlpha ((lit ? 0.25f : 0.16f) * m));
-        g.fillPath (diamond (centre, size + 1.0f));
-        g.setColour (isSelected || lit ? colours::pearlBright : juce::Colour (225, 225, 232).withAlpha (0.75f));
-        g.fillPath (diamond (centre, size));
+        paintWithin (g, juce::Rectangle<float> (2.0f * size + 6.0f, 2.0f * size + 6.0f).withCentre (centre), [&]
+        {
+            g.setColour (glow.withAlpha ((lit ? 0.14f : 0.08f) * m));
+            g.fillPath (diamond (centre, size + 2.5f));
+            g.setColour (glow.withAlpha ((lit ? 0.25f : 0.16f) * m));
+            g.fillPath (diamond (centre, size + 1.0f));
+            g.setColour (isSelected || lit ? colours::pearlBright : juce::Colour (225, 225, 232).withAlpha (0.75f));
+            g.fillPath (diamond (centre, size));
+        });
     }
 
+    // A lit bead reaches 9.4 pixels from its centre.
     for (int i = 0; i < 3; ++i)
-        velko::onyx::paintHandle (g, geo.beadCentre (i), velko::onyx::Handle::circle, 7.0f,
-                                  isHot (Kind::crossover, i), {}, 0.0f);
+        paintWithin (g, juce::Rectangle<float> (24.0f, 24.0f).withCentre (geo.beadCentre (i)), [&]
+        {
+            velko::onyx::paintHandle (g, geo.beadCentre (i), velko::onyx::Handle::circle, 7.0f,
+                                      isHot (Kind::crossover, i), {}, 0.0f);
+        });
 
     paintReadout (g);
 }
@@ -673,7 +773,7 @@ void KavriScreen::paintHandles (juce::Graphics& g)
 void KavriScreen::paintReadout (juce::Graphics& g)
 {
     const auto target = drag.kind != Kind::none ? drag : hot;
-    const auto textMin = 4.0f, textMax = geo.plot.getRight() - 4.0f;
+    const auto textMin = textMargin, textMax = geo.plot.getRight() - textMargin;
 
     if (target.kind == Kind::crossover)
     {

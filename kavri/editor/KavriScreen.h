@@ -85,7 +85,12 @@ private:
     void updateHover (const juce::MouseEvent& e, Target target);
     void pickBand (int band);
 
+    float markerTop (float levelDb) const noexcept;
+    juce::Rectangle<int> captionArea (int band) const;
+    bool anySolo() const noexcept;
+
     void renderBackground (float scale);
+    void composeBase (float physicalScale, float backgroundScale);
     void paintGainReduction (juce::Graphics& g);
     void paintHandles (juce::Graphics& g);
     void paintReadout (juce::Graphics& g);
@@ -112,7 +117,7 @@ private:
     std::array<velko::Animated, 4> levelSmooth {};  // displayed band level, dB
     std::array<velko::HeldLowest, 4> heldLowest {};
     std::array<juce::String, 4> heldLabels;
-    juce::String keysSignature;                     // solo and bypass of the four bands
+    int keysState = 0;                              // solo and bypass of the four bands, two bits each
     velko::FrameClock frameClock;
 
     juce::RectangleList<int> occluded;
@@ -120,6 +125,13 @@ private:
     juce::String backgroundKey;
     float backgroundRangeDb = 0.0f;                 // the analyzer range it was drawn for
     int backgroundRenders = 0;
+
+    // What each frame starts from, at the window's physical scale so that painting
+    // copies it instead of resampling the background: the background resampled once
+    // to that scale, and over it the selected band's light.
+    juce::Image displayBackground, base;
+    juce::String displayBackgroundKey, baseKey;
+    float baseScale = 1.0f;
 
     // Last member: detached before anything it calls goes.
     velko::FrameCallback frameCallback { *this, [this] (double seconds) { onFrame (seconds); } };

@@ -360,12 +360,30 @@ TEST_F (KavriScreenTest, RepaintsOnlyWhenSomethingVisibleChangesAndNeverUnderThe
     runUntil (now + 2.0);
     EXPECT_FALSE (recorder->any());
 
-    // Movement repaints, always around the plate.
+    // A curtain that moves repaints its own band's top, and never the plate.
     processor.gainReductionDb[2] = -3.0f;
+    for (int f = 0; f < 30; ++f)
+    {
+        runUntil (now + frame);
+        EXPECT_EQ (0, recorder->whole);
+        EXPECT_FALSE (recorder->parts.intersects (plate));
+    }
+    ASSERT_TRUE (recorder->any());
+    const auto band3Top = juce::Rectangle<float> (geo.bandEdge (2), 0.0f, geo.bandEdge (3) - geo.bandEdge (2), 130.0f);
+    EXPECT_TRUE (band3Top.getSmallestIntegerContainer().contains (recorder->parts.getBounds()))
+        << recorder->parts.getBounds().toString();
+
+    // A level marker that moves repaints around the marker alone.
+    runUntil (now + 2.0);
+    recorder->clear();
+    processor.bandLevelDb[0] = -30.0f;
     runUntil (now + frame);
-    EXPECT_TRUE (recorder->any());
-    EXPECT_EQ (0, recorder->whole);
-    EXPECT_FALSE (recorder->parts.intersects (plate));
+    const auto markerX = (geo.bandEdge (0) + geo.bandEdge (1)) / 2.0f;
+    EXPECT_TRUE (juce::Rectangle<float> (markerX - 13.0f, geo.yForThreshold (-12.0f) - 3.0f, 26.0f,
+                                         geo.yForThreshold (-30.0f) - geo.yForThreshold (-12.0f) + 6.0f)
+                      .getSmallestIntegerContainer()
+                      .contains (recorder->parts.getBounds()))
+        << recorder->parts.getBounds().toString();
 
     // A solo from the host repaints at the next frame.
     runUntil (now + 2.0);

@@ -1,0 +1,31 @@
+#pragma once
+
+// Wall-clock timing of benchmark loops whose iterations are display frames.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace benchsupport
+{
+inline constexpr double framesPerSecond = 60.0;
+
+/** Times the benchmark loop on the wall clock and reports, per iteration (one display
+    frame), the microseconds spent and the share of one core that takes at 60 fps. */
+class FrameTimer
+{
+public:
+    explicit FrameTimer (benchmark::State& s) : state (s), start (std::chrono::steady_clock::now()) {}
+
+    ~FrameTimer()
+    {
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        state.counters["us_per_frame"] = benchmark::Counter (seconds * 1.0e6, benchmark::Counter::kAvgIterations);
+        state.counters["core_percent_at_60fps"] = benchmark::Counter (seconds * framesPerSecond * 100.0,
+                                                                      benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& state;
+    std::chrono::steady_clock::time_point start;
+};
+} // namespace benchsupport
