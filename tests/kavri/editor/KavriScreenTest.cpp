@@ -185,6 +185,23 @@ TEST_F (KavriScreenTest, PopupClicksDoNothingAndPlainClicksPickBands)
     EXPECT_EQ (1u, picks.size());
 }
 
+TEST_F (KavriScreenTest, ADisabledScreenEditsAndPicksNothing)
+{
+    // JUCE 7 delivers mouse events to disabled components too.
+    screen.setEnabled (false);
+    screen.setSelected (3);
+    const auto diamond = geo.diamondCentre (2);
+    mouse.dragFromTo (diamond, diamond + juce::Point<float> (0.0f, 40.0f));
+    mouse.doubleClick (geo.beadCentre (0));
+    mouse.wheelNotches (diamond, 2);
+    mouse.click ({ 20.0f, 300.0f });
+
+    EXPECT_EQ (0, host.begins);
+    EXPECT_FLOAT_EQ (-20.0f, threshold (2));
+    EXPECT_TRUE (picks.empty());
+    EXPECT_EQ (3, screen.getSelected());
+}
+
 TEST_F (KavriScreenTest, WheelStepsCountNotchesAndEachEventIsOneUndoStep)
 {
     // Over the empty plot of band 2: its threshold.
