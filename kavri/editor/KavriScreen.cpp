@@ -98,16 +98,6 @@ namespace
         g.reduceClipRegion (bounds);
         paint();
     }
-
-    bool sameList (const juce::RectangleList<int>& a, const juce::RectangleList<int>& b)
-    {
-        if (a.getNumRectangles() != b.getNumRectangles())
-            return false;
-        for (int i = 0; i < a.getNumRectangles(); ++i)
-            if (a.getRectangle (i) != b.getRectangle (i))
-                return false;
-        return true;
-    }
 } // namespace
 
 //==============================================================================
@@ -177,8 +167,7 @@ void KavriScreen::setSelected (int band)
 
 void KavriScreen::setOccluded (const juce::RectangleList<int>& area)
 {
-    if (! sameList (area, occluded))
-        occluded = area;
+    occluded = area;
 
     auto forAnalyzer = occluded;
     forAnalyzer.offsetAll (-analyzer.getPosition());
