@@ -39,17 +39,28 @@ TEST (WheelNotches, NotchedEventsTurnAtLeastOneNotchAndRoundTiesToEven)
 
 TEST (WheelNotches, SmoothEventsGatherFractionsAndDropThemWhenTheDirectionTurns)
 {
+    struct Event
+    {
+        float delta;
+        int notches;
+        float restAfter;
+    };
+
+    constexpr auto notch = velko::wheel::notchDelta;
+    const Event events[] = {
+        { 0.1f, 0, 0.1f / notch },
+        { 0.1f, 0, 0.2f / notch },
+        { 0.1f, 1, 0.3f / notch - 1.0f },
+        { -0.1f, 0, -0.1f / notch },          // turning back starts from nothing
+        { -0.2f, -1, -0.3f / notch + 1.0f },
+    };
+
     float rest = 0.0f;
-    const auto tenth = wheel (0.1f, true);
-
-    EXPECT_EQ (0, velko::wheel::notches (tenth, rest));
-    EXPECT_EQ (0, velko::wheel::notches (tenth, rest));
-    EXPECT_EQ (1, velko::wheel::notches (tenth, rest));
-    EXPECT_NEAR (0.3f / velko::wheel::notchDelta - 1.0f, rest, 1.0e-5f);
-
-    // Turning back starts from nothing: 0.9 of a notch down is still no notch.
-    EXPECT_EQ (0, velko::wheel::notches (wheel (-0.9f * velko::wheel::notchDelta, true), rest));
-    EXPECT_NEAR (-0.9f, rest, 1.0e-5f);
-    EXPECT_EQ (-1, velko::wheel::notches (wheel (-0.2f * velko::wheel::notchDelta, true), rest));
+    for (const auto& event : events)
+    {
+        SCOPED_TRACE (event.delta);
+        EXPECT_EQ (event.notches, velko::wheel::notches (wheel (event.delta, true), rest));
+        EXPECT_NEAR (event.restAfter, rest, 1.0e-5f);
+    }
 }
 } // namespace
