@@ -19,7 +19,7 @@ class ProgrammeFeeds
 public:
     static constexpr double sampleRate = 48000.0;
     static constexpr int samplesPerFrame = 800;   // one display frame at 60 Hz
-    static constexpr float thresholdDb = -20.0f, ratio = 4.0f;
+    static constexpr float thresholdDb = -16.0f, ratio = 3.0f;
 
     velko::LevelMeterSource meter;
     velko::AtomicLevel inputLevel, gainChange;
