@@ -16,6 +16,7 @@
 #include "velko_gui/spare/Goniometer.h"
 #include "velko_gui/spare/LevelMeter.h"
 #include "velko_gui/spare/LoudnessDisplay.h"
+#include "velko_gui/spare/ScrollingGraph.h"
 
 namespace
 {
@@ -24,15 +25,20 @@ using benchsupport::framesPerSecond;
 
 enum Display
 {
-    levelMeter, gainReductionMeter, dynamicsCurve, loudnessDisplay, goniometer, numDisplays
+    levelMeter, gainReductionMeter, dynamicsCurve, loudnessDisplay, goniometer, scrollingGraph, numDisplays
 };
 
 // Sizes a product would give them in an editor of the design size.
-const juce::Rectangle<int> sizes[numDisplays] = { { 44, 220 }, { 28, 220 }, { 180, 180 }, { 220, 300 }, { 180, 206 } };
-const char* const names[numDisplays] = { "level meter", "gain-reduction meter", "dynamics curve", "loudness display", "goniometer" };
+const juce::Rectangle<int> sizes[numDisplays] = { { 44, 220 }, { 28, 220 }, { 180, 180 }, { 220, 300 }, { 180, 206 }, { 360, 140 } };
+const char* const names[numDisplays] = { "level meter", "gain-reduction meter", "dynamics curve", "loudness display", "goniometer",
+                                         "history graph" };
 
 std::unique_ptr<juce::Component> create (Display display, testsupport::ProgrammeFeeds& feeds)
 {
+    // The history graph's dashed line follows a threshold parameter.
+    static juce::AudioParameterFloat threshold (juce::ParameterID { "threshold", 1 }, "Threshold",
+                                                juce::NormalisableRange<float> (-60.0f, 0.0f), -20.0f);
+
     switch (display)
     {
         case levelMeter:         return std::make_unique<velko::LevelMeter> (feeds.meter, "Out");
@@ -40,6 +46,12 @@ std::unique_ptr<juce::Component> create (Display display, testsupport::Programme
         case dynamicsCurve:      return std::make_unique<velko::DynamicsCurve> (&testsupport::ProgrammeFeeds::curve, &feeds.inputLevel);
         case loudnessDisplay:    return std::make_unique<velko::LoudnessDisplay> (feeds.loudness);
         case goniometer:         return std::make_unique<velko::Goniometer> (*feeds.scope);
+        case scrollingGraph:
+        {
+            auto graph = std::make_unique<velko::ScrollingGraph> (*feeds.history, 4.0);
+            graph->setThresholdParameter (&threshold, nullptr);
+            return graph;
+        }
         case numDisplays:        break;
     }
     return {};
@@ -121,4 +133,5 @@ BENCHMARK (BM_DisplayAreaFillReference)->ArgName ("display")->DenseRange (0, num
 BENCHMARK (BM_SpareDisplayFrame)
     ->ArgNames ({ "display", "skin", "full" })
     ->ArgsProduct ({ { levelMeter, gainReductionMeter }, { 0, 2 }, { 0, 1 } })
-    ->ArgsProduct ({ { dynamicsCurve, loudnessDisplay, goniometer }, { 2 }, { 0, 1 } });
+    ->ArgsProduct ({ { dynamicsCurve, loudnessDisplay, goniometer, scrollingGraph }, { 2 }, { 0, 1 } })
+    ->ArgsProduct ({ { scrollingGraph }, { 0 }, { 0 } });
