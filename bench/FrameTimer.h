@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 
 namespace benchsupport
 {
@@ -29,7 +30,8 @@ private:
 };
 
 /** Like FrameTimer, for loops that also do work which is not to be counted (feeding
-    a display what the audio side would): only the time inside measure() counts. */
+    a display what the audio side would): only the time inside measure() counts, as
+    the thread's CPU time, so that a busy machine's other work does not. */
 class FrameSections
 {
 public:
@@ -45,12 +47,19 @@ public:
     template <typename Work>
     void measure (Work&& work)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = threadSeconds();
         work();
-        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        seconds += threadSeconds() - start;
     }
 
 private:
+    static double threadSeconds()
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+    }
+
     benchmark::State& state;
     double seconds = 0.0;
 };
