@@ -245,3 +245,19 @@ TEST (GainReductionMeter, LightSkinMarksOnlyARealReduction)
         EXPECT_EQ (inked > 0, marked);
     }
 }
+
+TEST (DynamicsCurve, CachedCurveFollowsTheSkin)
+{
+    DynamicsCurve curve (compressor, nullptr);
+    curve.setSize (128, 128);
+    const auto at = DynamicsCurve::pointFor (-40.0f, -40.0f, curve.plotArea()).toInt();
+
+    for (auto skin : { Skin::onyx, Skin::instrument, Skin::onyx })
+    {
+        SCOPED_TRACE ((int) skin);
+        const testsupport::ThemeScope theme (skin);
+        const auto image = testsupport::renderComponent (curve);
+        const auto ink = velko::Theme::screen().accent.main.interpolatedWith (velko::Theme::screen().accent.second, 0.33f);
+        EXPECT_TRUE (testsupport::coloursNear (image.getPixelAt (at.x, at.y), ink, 40));
+    }
+}

@@ -71,7 +71,6 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, juce::Re
         drawnArea = area;
         drawnScale = scale;
         drawnKey = key;
-        ++renders;
     }
 
     onyx::drawPixelExact (g, owner, image, area.getPosition().toFloat(), drawnScale);

@@ -21,12 +21,6 @@ public:
     void draw (juce::Graphics& g, const juce::Component& owner, juce::Rectangle<int> area,
                juce::uint64 inputs, const std::function<void (juce::Graphics&)>& render);
 
-    /** Forgets the image, so the next draw renders the layer again. */
-    void clear() { image = {}; }
-
-    /** How many times the layer was rendered. */
-    int renderCount() const noexcept { return renders; }
-
     /** A hash of the screen theme and the main theme's skin, the theme inputs of
         every display's picture. */
     static juce::uint64 themeKey();
@@ -36,7 +30,6 @@ private:
     juce::Rectangle<int> drawnArea;
     float drawnScale = 0.0f;
     juce::uint64 drawnKey = 0;
-    int renders = 0;
 };
 
 /** Folds `value` into an FNV-1a hash. */

@@ -103,9 +103,6 @@ public:
                               { plot.getX() - (float) (left - (double) from) / scale, plot.getY() - plotMargin }, scale);
     }
 
-    /** Columns rendered so far, for tests of what a frame costs. */
-    juce::int64 columnsRendered = 0;
-
 private:
     void moveLeft (juce::int64 newBase)
     {
@@ -130,7 +127,6 @@ private:
         const auto reach = 4.0 * s + 2.0;   // the widest stroke's half width, and a pixel of smoothing
         const auto first = juce::jmax (oldest, (juce::int64) std::floor (((double) from - reach) / pitch) - 1);
         const auto last = juce::jmin (graph.framesRead - 1, (juce::int64) std::ceil (((double) to + reach) / pitch) + 1);
-        columnsRendered += to - from;
 
         juce::Graphics g (image);
         g.reduceClipRegion ({ (int) (from - base), 0, (int) (to - from), rows });
