@@ -1,3 +1,5 @@
+#include "support/TestClock.h"
+#include "support/TestProduct.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RepaintRecorder.h"
 #include "support/gui/ThemeScope.h"
@@ -142,6 +144,31 @@ TEST_F (LevelMeterTest, AlmostFullScaleLightsTheClipLampUntilAClick)
     meter.setEnabled (false);
     mouse.click ({ 20.0f, 100.0f });
     EXPECT_TRUE (meter.channelState (0).clip);
+}
+
+TEST (LevelMeterOnAProcessor, ShowsTheInputTheAudioWrapperFeeds)
+{
+    const testsupport::ThemeScope onyx (Skin::onyx);
+    testsupport::TestProduct product;
+    product.setMillisecondClock (&testsupport::TestClock::read);
+    product.prepareToPlay (48000.0, 800);
+    LevelMeter meter (product.inputMeter, "In");
+
+    juce::AudioBuffer<float> block (2, 800);
+    juce::MidiBuffer midi;
+    double now = 3.0;
+    for (int f = 0; f < 150; ++f)   // 2.5 s: the RMS has settled
+    {
+        for (int i = 0; i < 800; ++i)
+            for (int c = 0; c < 2; ++c)
+                block.setSample (c, i, (float) (gainFor (-12.0f) * std::sin (juce::MathConstants<double>::twoPi * (f * 800 + i) / 48.0)));
+        product.processBlock (block, midi);
+        meter.onFrame (now += frame);
+    }
+
+    EXPECT_NEAR (meter.channelState (0).bar, -12.0f, 0.05f);
+    EXPECT_NEAR (meter.channelState (1).rms, -12.0f + sineRmsDb, 0.2f);
+    EXPECT_NEAR (meter.getMaxPeak(), -12.0f, 0.05f);
 }
 
 TEST (LevelMeterReadout, ShowsMinusInfinityAtOrBelowMinus99)
