@@ -39,6 +39,7 @@ struct ScrollingGraphTest : ::testing::Test
     }
 
     const testsupport::ThemeScope onyx { Skin::onyx };
+    testsupport::TestProduct product;   // its threshold parameter outlives the graph's attachment to it
     std::unique_ptr<HistoryFifo> fifo = std::make_unique<HistoryFifo>();
     ScrollingGraph graph { *fifo, 4.0 };
     double now = 5.0;
@@ -205,7 +206,6 @@ TEST_F (ScrollingGraphTest, AStepShowsWhereItsTimeIs)
 
 TEST_F (ScrollingGraphTest, CaptionHidesInputOutputAndLabelsButKeepsReductionAndThreshold)
 {
-    testsupport::TestProduct product;
     graph.setThresholdParameter (product.apvts.getParameter ("threshold"), &product.undoManager);
     runConstant (300, { -10.0f, -14.0f, -6.0f, -12.0f });
 
@@ -270,7 +270,6 @@ struct ScrollingGraphThreshold : ScrollingGraphTest
         runConstant (10, beat (0));
     }
 
-    testsupport::TestProduct product;
     juce::RangedAudioParameter* threshold = product.apvts.getParameter ("threshold");   // -60..0 dB, default -20
     testsupport::GestureCounter host { product };
 };
