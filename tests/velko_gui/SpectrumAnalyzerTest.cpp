@@ -308,9 +308,7 @@ TEST_F (SpectrumAnalyzerTest, RepaintsOnlyWhileSomethingMovesAndNeverUnderCovere
     SpectrumAnalyzer analyzer (queues.pre.get(), queues.post.get());
     analyzer.setSize (400, 200);
     analyzer.setVisible (true);
-    RepaintRecorder* recorder = new RepaintRecorder();
-    analyzer.setCachedComponentImage (recorder);
-    recorder->clear();
+    auto* recorder = &testsupport::RepaintRecorder::attach (analyzer);
 
     // Nothing has arrived: nothing moves, nothing is repainted.
     for (int f = 0; f < 10; ++f)

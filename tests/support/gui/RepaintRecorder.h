@@ -5,12 +5,19 @@
 namespace testsupport
 {
 
-/** Records what a component and its children ask to repaint, through the cached-image
-    hook that every repaint passes. Install it with the component's
-    setCachedComponentImage (which takes ownership). Painting the component directly
-    (paintEntireComponent, createComponentSnapshot) does not go through it. */
+/** Records what a component and its children ask to repaint, through the cached-image hook every
+    repaint of a visible component passes. The component owns the recorder. */
 struct RepaintRecorder : public juce::CachedComponentImage
 {
+    /** Installs a new recorder on `component` (which must be visible to repaint). */
+    static RepaintRecorder& attach (juce::Component& component)
+    {
+        auto* recorder = new RepaintRecorder();
+        component.setCachedComponentImage (recorder);
+        recorder->clear();
+        return *recorder;
+    }
+
     void paint (juce::Graphics&) override {}
     bool invalidateAll() override { ++whole; return true; }
     bool invalidate (const juce::Rectangle<int>& area) override { parts.add (area); return true; }
