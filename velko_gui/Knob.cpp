@@ -421,7 +421,9 @@ void Knob::showTextEntry()
     entry->onFocusLost = [this] { postTextEntryClose(); };
 
     addAndMakeVisible (*entry);
-    entry->grabKeyboardFocus();
+    // Focus goes only to what is on screen; a knob painted off-screen has nowhere to type.
+    if (entry->isShowing())
+        entry->grabKeyboardFocus();
     repaint();
 }
 
