@@ -45,6 +45,12 @@ struct WindowedShell : ::testing::Test
 
     ShellTestEditor& show()
     {
+        // The server's real pointer would otherwise sit wherever the last run left it,
+        // possibly inside the new window, and its crossing and motion events would mix
+        // with the synthetic ones below.
+        juce::Desktop::setMousePosition ({ 1270, 1015 });
+        testsupport::pumpMessages (20);
+
         editor = std::make_unique<ShellTestEditor> (processor);
         view.addAndMakeVisible (*editor);
         view.setBounds (editor->getBounds());
