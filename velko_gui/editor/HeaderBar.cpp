@@ -612,12 +612,15 @@ void HeaderBar::showNotice (const juce::String& noticeTitle, const juce::String&
 void HeaderBar::openPrompt (const juce::String& promptTitle, const juce::String& message, const juce::String* text,
                             const juce::StringArray& buttons, std::function<void (const juce::String&)> onConfirm)
 {
+    // An alert window measures itself against the display it is on; without one
+    // (headless) there is nothing to show it on.
     auto* top = getTopLevelComponent();
-    if (top == this)
-        return; // not inside an editor
+    if (top == this || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return;
 
     // Replaces (and deletes) any earlier prompt.
     prompt = std::make_unique<juce::AlertWindow> (promptTitle, message, juce::MessageBoxIconType::NoIcon);
+    promptMessage = message;
 
     if (text != nullptr)
         prompt->addTextEditor ("text", *text, {}, false);

@@ -89,6 +89,8 @@ public:
 
     PresetBrowser* getBrowser() const noexcept { return browser.get(); }
     juce::AlertWindow* getPrompt() const noexcept { return prompt.get(); }
+    /** The open prompt's message (why an earlier try failed, or the question). */
+    const juce::String& getPromptMessage() const noexcept { return promptMessage; }
     juce::Rectangle<int> getBrandArea() const noexcept { return brandArea; }
 
     //==============================================================================
@@ -120,6 +122,7 @@ public:
 private:
     std::unique_ptr<PresetBrowser> browser;
     std::unique_ptr<juce::AlertWindow> prompt;
+    juce::String promptMessage;
     juce::Rectangle<int> brandArea;
     juce::Image markImage;
     bool markLoaded = false;
