@@ -359,7 +359,9 @@ void PresetBrowser::chooseHighlighted()
 
 void PresetBrowser::setQuery (const juce::String& query)
 {
-    searchBox.setText (query, true);
+    // The text editor's own change message arrives later; the list filters now.
+    searchBox.setText (query, false);
+    rebuild();
 }
 
 juce::String PresetBrowser::getQuery() const

@@ -178,12 +178,20 @@ struct HeaderFixture : ::testing::Test
         testsupport::pumpMessages (30);
     }
 
+    /** A mouse event on `c` at `position` (in its coordinates) as a mouse listener
+        receives it; listeners get no events from MouseDriver, which calls the
+        component's own handlers. */
+    static juce::MouseEvent eventOn (juce::Component& c, juce::Point<float> position = { 5.0f, 5.0f },
+                                     juce::ModifierKeys modifiers = {})
+    {
+        return { juce::Desktop::getInstance().getMainMouseSource(), position, modifiers, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &c, &c, juce::Time::getCurrentTime(), position, juce::Time::getCurrentTime(), 1, false };
+    }
+
     /** A mouse-down on `clicked` as the global mouse listener reports it. */
     static juce::MouseEvent mouseDownOn (juce::Component& clicked)
     {
-        return { juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier,
-                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &clicked, &clicked, juce::Time::getCurrentTime(), { 5.0f, 5.0f },
-                 juce::Time::getCurrentTime(), 1, false };
+        return eventOn (clicked, { 5.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier);
     }
 
     shelltest::SkinLock onyxLock { velko::Skin::onyx };
