@@ -3,6 +3,9 @@
 // one: under scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1 (no window of their own).
 #include "HeaderTestSupport.h"
 
+#include "velko_plugin/Trash.h"
+#include <cstdlib>
+
 using headertest::HeaderFixture;
 using testsupport::MouseDriver;
 
@@ -146,6 +149,92 @@ TEST_F (WindowedPrompts, ClosingTheEditorWithAPromptOrMenuOpenActsOnNothingLater
     menus.pick ("200%");
     EXPECT_FLOAT_EQ (0.1f, parameter ("mix"));
     EXPECT_EQ ("Init", processor.presetManager.getCurrentName());
+}
+
+TEST_F (WindowedPrompts, TheBrowsersSaveKeyClosesItAndOpensThePrompt)
+{
+    auto& b = openBrowser();
+    MouseDriver (b.saveKey).click ({ 30.0f, 14.0f });
+    ASSERT_NE (nullptr, header().getPrompt()) << "the prompt opens in the same event";
+    testsupport::pumpMessages (20);
+    EXPECT_EQ (nullptr, browser()) << "the browser goes at the next turn of the loop";
+
+    answerPrompt (1, "  Tight Drums  ");
+    EXPECT_TRUE (userFile ("Tight Drums").existsAsFile());
+    EXPECT_FALSE (userFile ("  Tight Drums  ").exists());
+}
+
+TEST_F (WindowedPrompts, RenameFromTheActionsMenu)
+{
+    processor.presetManager.load (entryNamed ("Vocal Air"));
+    auto& b = openBrowser();
+    b.showActionsMenu();
+    menus.pick ("Rename \"Vocal Air\"...");
+    ASSERT_NE (nullptr, header().getPrompt());
+    answerPrompt (1, "Vocal Shine");
+    EXPECT_TRUE (userFile ("Vocal Shine").existsAsFile());
+    EXPECT_EQ ("Vocal Shine", processor.presetManager.getCurrentName());
+}
+
+TEST_F (WindowedPrompts, AFailedDeleteSaysWhyAndLeavesTheFile)
+{
+    processor.presetManager.load (entryNamed ("Old Mix"));
+    auto& b = openBrowser();
+
+    // A file where the trash folder should be: nothing can be moved into it.
+    const auto trash = velko::trash::homeTrashDirectory();
+    const auto trashRoot = trash.getParentDirectory().getChildFile ("Trash-saved");
+    ASSERT_TRUE (! trash.exists() || trash.moveFileTo (trashRoot));
+    ASSERT_TRUE (trash.getParentDirectory().createDirectory());
+    ASSERT_TRUE (trash.replaceWithText ("not a folder"));
+
+    b.showActionsMenu();
+    menus.pick ("Delete \"Old Mix\" (to Trash)");
+    EXPECT_TRUE (userFile ("Old Mix").existsAsFile());
+    ASSERT_NE (nullptr, header().getPrompt());
+    EXPECT_TRUE (header().getPromptMessage().contains ("was not deleted")) << header().getPromptMessage();
+    EXPECT_TRUE (header().getPromptMessage().contains (trash.getFullPathName())) << header().getPromptMessage();
+    answerPrompt (0);
+    EXPECT_EQ (nullptr, header().getPrompt());
+
+    trash.deleteFile();
+    if (trashRoot.exists())
+        trashRoot.moveFileTo (trash);
+}
+
+TEST_F (WindowedPrompts, AFolderThatCannotBeOpenedIsReported)
+{
+    const auto savedPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    const auto emptyBin = root.getChildFile ("empty-bin");
+    ASSERT_TRUE (emptyBin.createDirectory());
+    ::setenv ("PATH", emptyBin.getFullPathName().toRawUTF8(), 1);
+
+    auto& b = openBrowser();
+    b.showActionsMenu();
+    menus.pick ("Show presets folder");
+    ::setenv ("PATH", savedPath.toRawUTF8(), 1);
+
+    ASSERT_NE (nullptr, header().getPrompt());
+    EXPECT_TRUE (header().getPromptMessage().contains ("xdg-open")) << header().getPromptMessage();
+    EXPECT_TRUE (header().getPromptMessage().contains (processor.presetManager.getUserDirectory().getFullPathName()));
+}
+
+TEST_F (WindowedPrompts, AFailedDefaultSaveKeepsTheSettings)
+{
+    processor.presetManager.load (entryNamed ("Glue Bus"));
+    setParameter ("mix", 0.15f);
+    const auto defaultFile = processor.presetManager.getUserDefaultFile();
+    // A folder that is not empty where the file must go.
+    ASSERT_TRUE (defaultFile.createDirectory());
+    ASSERT_TRUE (defaultFile.getChildFile ("keep").replaceWithText ("x"));
+
+    auto& b = openBrowser();
+    b.showActionsMenu();
+    menus.pick ("Use current settings as Default");
+    EXPECT_FLOAT_EQ (0.15f, parameter ("mix")) << "the old default was not loaded over the settings";
+    ASSERT_NE (nullptr, header().getPrompt());
+    EXPECT_TRUE (header().getPromptMessage().contains ("could not be saved as the default")) << header().getPromptMessage();
+    defaultFile.deleteRecursively();
 }
 
 } // namespace
