@@ -285,6 +285,7 @@ void HeaderBar::paintOnyxBrand (juce::Graphics& g)
         const auto mh = juce::jmin (bh - 8.0f, 42.0f);
         const auto mw = (float) markImage.getWidth() * mh / (float) markImage.getHeight();
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.setOpacity (1.0f); // images take the current colour's alpha
         g.drawImage (markImage, { bx + markSlot / 2.0f - mw / 2.0f, by + bh / 2.0f - mh / 2.0f, mw, mh },
                      juce::RectanglePlacement::stretchToFit);
     }

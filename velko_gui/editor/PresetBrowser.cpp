@@ -36,6 +36,8 @@ PresetBrowser::SearchBox::SearchBox()
 {
     setMultiLine (false);
     setReturnKeyStartsNewLine (false);
+    setJustification (juce::Justification::centredLeft);
+    setIndents (10, 0);
     setFont (Theme::font (14.0f, Weight::regular));
     setTextToShowWhenEmpty ("Search presets...", Theme::get().textFaint);
     setTitle ("Search presets");
@@ -331,10 +333,16 @@ void PresetBrowser::rebuild()
 
     list.updateContent();
     list.repaint();
-    if (highlightRow >= 0)
-        list.scrollToEnsureRowIsOnscreen (highlightRow);
+    scrollToHighlight();
 
     revertKey.setEnabledLook (presets().isModified());
+}
+
+void PresetBrowser::scrollToHighlight()
+{
+    // A list without a height yet would scroll the row to its top; resized() asks again.
+    if (highlightRow >= 0 && list.getHeight() > 0)
+        list.scrollToEnsureRowIsOnscreen (highlightRow);
 }
 
 void PresetBrowser::moveHighlight (int step)
@@ -532,6 +540,7 @@ void PresetBrowser::resized()
     const auto l = layout (getLocalBounds());
     searchBox.setBounds (l.search);
     list.setBounds (l.list);
+    scrollToHighlight();
 
     Key* keys[] = { &defaultKey, &initKey, &revertKey, &saveKey, &moreKey };
     for (size_t i = 0; i < l.keys.size(); ++i)

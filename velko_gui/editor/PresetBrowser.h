@@ -137,6 +137,7 @@ private:
     PresetManager& presets() const noexcept { return processor.presetManager; }
     bool isPresetRow (int row) const;
     void setHighlightRow (int row);
+    void scrollToHighlight();
     void performAction (int id, int entry, const juce::File& file);
     void deletePreset (int entry, const juce::File& file);
     void showPresetsFolder();
