@@ -636,8 +636,13 @@ void HeaderBar::openPrompt (const juce::String& promptTitle, const juce::String&
         prompt->addButton (buttons[1], 0, juce::KeyPress (juce::KeyPress::escapeKey));
     }
 
+    // The content is drawn scaled to the window; the prompt keeps the same scale.
+    const auto scale = top->getLocalArea (this, getLocalBounds()).toFloat().getWidth() / (float) juce::jmax (1, getWidth());
+    if (scale > 0.0f && std::abs (scale - 1.0f) > 0.001f)
+        prompt->setTransform (juce::AffineTransform::scale (scale));
+
     top->addAndMakeVisible (*prompt);
-    prompt->setCentrePosition (top->getLocalBounds().getCentre());
+    prompt->setCentrePosition (top->getLocalBounds().getCentre()); // through the transform
 
     if (auto* editor = prompt->getTextEditor ("text"))
     {

@@ -151,6 +151,26 @@ TEST_F (WindowedPrompts, ClosingTheEditorWithAPromptOrMenuOpenActsOnNothingLater
     EXPECT_EQ ("Init", processor.presetManager.getCurrentName());
 }
 
+TEST_F (WindowedPrompts, ThePromptIsCentredAndScaledWithTheWindow)
+{
+    auto& e = open();
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        e.applyScale (scale);
+        header().showSaveDialog();
+        auto* prompt = header().getPrompt();
+        ASSERT_NE (nullptr, prompt);
+
+        const auto shown = e.getLocalArea (prompt, prompt->getLocalBounds());
+        EXPECT_NEAR ((float) prompt->getWidth() * scale, (float) shown.getWidth(), 1.0f);
+        EXPECT_NEAR ((float) e.getWidth() / 2.0f, (float) shown.getCentreX(), 2.0f);
+        EXPECT_NEAR ((float) e.getHeight() / 2.0f, (float) shown.getCentreY(), 2.0f);
+        testsupport::writeSnapshot (testsupport::renderComponent (e), "prompt-save-" + juce::String ((int) scale) + "x");
+        answerPrompt (0);
+    }
+}
+
 TEST_F (WindowedPrompts, TheBrowsersSaveKeyClosesItAndOpensThePrompt)
 {
     auto& b = openBrowser();
