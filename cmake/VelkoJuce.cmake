@@ -22,6 +22,9 @@ set(VELKO_JUCE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+if(KAVRI_LOG_ASSERTIONS)
+    list(APPEND VELKO_JUCE_DEFINITIONS JUCE_LOG_ASSERTIONS=1)
+endif()
 
 # velko_add_juce_library(name [HOSTING] MODULES juce::juce_x ...)
 function(velko_add_juce_library name)

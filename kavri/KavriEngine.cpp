@@ -8,8 +8,37 @@ namespace kavri
 namespace
 {
     constexpr float minimumLevelDb = -120.0f;
-    constexpr int glideInterval = 16;          // samples between two glide steps
     constexpr float minimumCrossoverRatio = 1.26f;
+
+    // The crossovers glide towards new frequencies with a 15 ms time constant, one
+    // step every 16 samples, and snap to the target once within 0.1 % of it.
+    constexpr int glideInterval = 16;
+    constexpr float glideTimeConstantSeconds = 0.015f;
+    constexpr float glideSnapTolerance = 0.001f;
+
+    // A phase-mode switch fades the output out and, after the new latency, in again.
+    constexpr float modeFadeSeconds = 0.01f;
+
+    // Ramps of the make-up gains, mix and output (long) and of the solo weights, the
+    // shelf path and the slope blend (short).
+    constexpr double longRampSeconds = 0.05;
+    constexpr double shortRampSeconds = 0.02;
+
+    // Detectors. The peak detector holds for one period of the band's lowest frequency
+    // (band 1 counts from 50 Hz), at least 0.3 ms; a release longer than ten times
+    // that holds it for a tenth of the release, up to 20 ms. The RMS detector averages
+    // over 30 ms in band 1 and over one and a half periods (at least 1 ms) above.
+    constexpr float lowestBandFloorHz = 50.0f;
+    constexpr float shortestPeakHoldMs = 0.3f;
+    constexpr float releasePerPeakHold = 10.0f;
+    constexpr float longestPeakHoldMs = 20.0f;
+    constexpr float lowBandRmsMs = 30.0f;
+    constexpr float rmsPeriodsMs = 1500.0f;   // one and a half periods, in ms times Hz
+    constexpr float shortestRmsMs = 1.0f;
+
+    // The gain computer's fixed soft knee, 6 dB wide around the threshold.
+    constexpr float halfKneeDb = 3.0f;
+    constexpr float twiceKneeDb = 4.0f * halfKneeDb;
 
     // Ramp targets that only differ by float noise must not restart a ramp
     // (JUCE 7's SmoothedValue compares exactly).
@@ -55,27 +84,76 @@ namespace
         return { t1, t2, t3 };
     }
 
-    /** Everything the per-sample loop needs that is fixed for one block. The
-        per-band values are laid out side by side so that the band loops have
-        no branches and can be vectorised. */
-    struct BlockSettings
-    {
-        std::array<float, 4> peakDecay {}, rmsCoefficient {}, slope {}, threshold {};
-        std::array<float, 4> attackCoefficient {}, releaseCoefficient {};
-
-        // The detector level in dB is levelScale * ln (max (levelInput, levelFloor)),
-        // floored at -120 dB: 20 log10 (peak) for peak detection and
-        // 20 log10 (sqrt (2 rms)) = 10 log10 (2 rms) for RMS detection. The floors lie
-        // below -120 dB, so the result is the same as testing for zero first.
-        float levelScale = 0.0f, levelFloor = 0.0f;
-        bool rms = false;
-    };
-
     // 20 / ln 10 and 10 / ln 10: dB from natural logarithms; ln 10 / 20 turns dB into exponents.
     constexpr float dbPerNeper = 8.6858896380650365f;
     constexpr float dbPerNeperPower = 4.3429448190325182f;
     constexpr float nepersPerDb = 0.11512925464970229f;
 } // namespace
+
+using namespace enginemath;
+
+/** Everything the block's samples need that is fixed for the block. The per-band
+    values are laid out side by side so that the band loops have no branches and
+    can be vectorised. */
+struct KavriProcessor::BlockSettings
+{
+    int numChannels = 0, numSamples = 0;
+    int channels = 0;          // processed: at most two
+    int linearChannels = 0;    // of those, the ones the linear-phase split was prepared for
+    float sampleRate = 44100.0f;
+    bool fresh = false;        // the block starts from rest
+
+    std::array<float, 3> crossoverTargets {};
+    float glideFactor = 0.0f;
+    int mode = 0;
+    bool wantLinear = false;
+    float modeFadeStep = 0.0f;
+
+    std::array<bool, 4> solo {};
+    bool anySolo = false;
+    bool sumPath = false;      // the output is the band sum, not the dynamic shelves
+    bool slope24 = false;
+    bool need24 = false;       // the 24 dB shelves are heard, or being blended
+
+    std::array<float, 4> peakDecay {}, rmsCoefficient {}, slope {}, threshold {};
+    std::array<float, 4> attackCoefficient {}, releaseCoefficient {};
+
+    // The detector level in dB is levelScale * ln (max (levelInput, levelFloor)),
+    // floored at -120 dB: 20 log10 (peak) for peak detection and
+    // 20 log10 (sqrt (2 rms)) = 10 log10 (2 rms) for RMS detection. The floors lie
+    // below -120 dB, so the result is the same as testing for zero first.
+    float levelScale = 0.0f, levelFloor = 0.0f;
+    bool rms = false;
+
+    // Ramp targets.
+    std::array<float, 4> audibleTarget {}, makeUpTarget {};
+    float mixTarget = 1.0f, outputTarget = 1.0f;
+
+    // Make-up gains and solo weights at rest stay at their targets for the whole block.
+    bool bandRampsMoving = false;
+    Float4 steadyMakeUp {}, steadyAudible {};
+
+    bool sidechainOn = false;
+    int sidechainChannels = 0;
+    int ringLength = 0;
+    const juce::AudioBuffer<float>* sidechain = nullptr;
+};
+
+/** The detectors' and envelopes' state while a block runs, the four bands side by side. */
+struct KavriProcessor::DetectorState
+{
+    Float4 peak, rms, envelopeDb;
+    Float4 reductionMin, levelMax;   // over the block, for the meters
+};
+
+/** One chunk of at most 16 samples between the passes: band samples, detector inputs,
+    gain reductions as gains, and the phase-mode fade. */
+struct KavriProcessor::Chunk
+{
+    std::array<std::array<std::array<float, 4>, 2>, glideInterval> bands;
+    std::array<Float4, glideInterval> detector, gain;
+    std::array<float, glideInterval> modeFade;
+};
 
 //==============================================================================
 void KavriProcessor::prepareEffect (double sampleRate, int)
@@ -87,14 +165,14 @@ void KavriProcessor::prepareEffect (double sampleRate, int)
     shelves.prepare (sampleRate);
 
     const bool slope24 = slopeParam->getIndex() == 1;
-    slopeBlend.reset ((int) std::floor (0.02 * sampleRate));
+    slopeBlend.reset ((int) std::floor (shortRampSeconds * sampleRate));
     slopeBlend.setCurrentAndTargetValue (slope24 ? 1.0f : 0.0f);
 
     glideFrequencies = { -1.0f, -1.0f, -1.0f };
     glideCounter = 0;
 
-    const auto longRamp = (int) std::floor (0.05 * sampleRate);
-    const auto shortRamp = (int) std::floor (0.02 * sampleRate);
+    const auto longRamp = (int) std::floor (longRampSeconds * sampleRate);
+    const auto shortRamp = (int) std::floor (shortRampSeconds * sampleRate);
 
     for (auto& ramp : bandGain)
         ramp.reset (longRamp);
@@ -191,167 +269,21 @@ std::array<float, 4> KavriProcessor::heardGainReduction (const std::array<float,
 }
 
 //==============================================================================
+// The engine, one block: parameters, crossover glide and phase mode are settled for
+// the block, then the block runs in chunks through the band split, detection and
+// gain, and recombination with mix and output; last the meters are published.
 void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain)
 {
-    const int numChannels = main.getNumChannels();
-    const int numSamples = main.getNumSamples();
-    const int channels = std::min (numChannels, 2);
-    const auto fs = (float) effectSampleRate;
-    const bool snap = fresh;
+    auto block = readBlockParameters (main, sidechain);
+    startCrossoverGlide (block);
+    preparePhaseMode (block);
+    prepareRamps (block);
+    prepareSidechain (block);
 
-    //==============================================================================
-    // Block start: parameters, crossover targets, phase mode.
-    const auto targets = crossoverTargets (valueOf (*crossoverParams[0]), valueOf (*crossoverParams[1]), valueOf (*crossoverParams[2]));
-
-    if (glideFrequencies[0] < 0.0f || snap)
-    {
-        glideFrequencies = targets;
-        mainCrossover.setFrequencies (targets[0], targets[1], targets[2]);
-        sidechainCrossover.setFrequencies (targets[0], targets[1], targets[2]);
-        setShelfFrequencies();
-    }
-
-    const auto glideFactor = std::exp (-(float) glideInterval / (0.015f * fs));
-
-    const int mode = phaseModeParam->getIndex();
-    const bool wantLinear = mode == 2;
-    linearSplit.setTargetFrequencies (targets[0], targets[1], targets[2]);
-
-    if (restartPending && snap)
-    {
-        restartPending = false;
-        linearSplit.restart (targets[0], targets[1], targets[2]);
-    }
-
-    if (snap)
-    {
-        // A fresh block starts from rest: switch at once, without fade or mute.
-        if (linearActive == wantLinear)
-        {
-            if (linearActive)
-                linearSplit.reset();
-        }
-        else
-        {
-            switchLinear (wantLinear);
-        }
-
-        modeFade = 1.0f;
-        modeMuteRemaining = 0;
-    }
-
-    if (! linearActive)
-        linearSplit.idleDesign (numSamples);
-
-    //==============================================================================
-    // Block start: detectors, gain computers and ramps.
-    std::array<bool, 4> solo {};
-    bool anySolo = false;
-
-    for (size_t b = 0; b < 4; ++b)
-    {
-        solo[b] = bandParams[b].solo->get();
-        anySolo = anySolo || solo[b];
-    }
-
-    BlockSettings settings;
-    settings.rms = detectionParam->getIndex() == 1;
-    settings.levelScale = settings.rms ? dbPerNeperPower : dbPerNeper;
-    settings.levelFloor = settings.rms ? 1.0e-13f : 1.0e-7f;
-
-    const bool sumPath = mode != 0 || anySolo;
-    const bool slope24 = slopeParam->getIndex() == 1;
-
-    if (snap)
-    {
-        slopeBlend.setCurrentAndTargetValue (slope24 ? 1.0f : 0.0f);
-    }
-    else
-    {
-        // Once the blend rests on the 12 dB chain, the 24 dB sections start from
-        // rest the next time they are needed.
-        if (! slope24 && ! slopeBlend.isSmoothing() && slopeBlend.getCurrentValue() <= 0.0f)
-            shelves.clear24();
-
-        setRampTarget (slopeBlend, slope24 ? 1.0f : 0.0f);
-    }
-
-    const auto fadeStep = 1.0f / (0.01f * fs);
-    const bool need24 = slope24 || slopeBlend.isSmoothing() || slopeBlend.getCurrentValue() > 0.0f;
-
-    for (size_t b = 0; b < 4; ++b)
-    {
-        const auto& band = bandParams[b];
-        const auto lowHz = b == 0 ? 50.0f : targets[b - 1];
-
-        // The peak detector holds for one period of the band's lowest frequency,
-        // longer with long releases, but never more than 20 ms.
-        const auto periodMs = std::max (1000.0f / lowHz, 0.3f);
-        const auto releaseShareMs = valueOf (*band.release) / 10.0f;
-        const auto decayMs = releaseShareMs < periodMs ? periodMs : std::min (releaseShareMs, 20.0f);
-        settings.peakDecay[b] = coefficientForMs (decayMs, fs);
-
-        // RMS over 30 ms for the low band, one and a half periods of the lowest frequency above.
-        const auto rmsMs = b == 0 ? 30.0f : std::max (1500.0f / lowHz, 1.0f);
-        settings.rmsCoefficient[b] = std::exp (-1.0f / (rmsMs * 0.001f * fs));
-
-        // A bypassed band asks for no reduction: with a slope of 0 both the knee and the
-        // line above it are 0, so its envelope releases with the band's release time.
-        settings.slope[b] = band.bypass->get() ? 0.0f : 1.0f - 1.0f / std::max (valueOf (*band.ratio), 1.0f);
-        settings.threshold[b] = valueOf (*band.threshold);
-        settings.attackCoefficient[b] = coefficientForMs (valueOf (*band.attack), fs);
-        settings.releaseCoefficient[b] = coefficientForMs (valueOf (*band.release), fs);
-
-        setRampTarget (bandAudible[b], anySolo ? (solo[b] ? 1.0f : 0.0f) : 1.0f, snap);
-        setRampTarget (bandGain[b], std::pow (10.0f, valueOf (*band.gain) / 20.0f), snap);
-    }
-
-    setRampTarget (shelfPathWeight, sumPath ? 0.0f : 1.0f, snap);
-    setRampTarget (mixAmount, valueOf (*mixParam) / 100.0f, snap);
-    setRampTarget (outputGain, std::pow (10.0f, valueOf (*outputParam) / 20.0f), snap);
-
-    const bool sidechainOn = externalScParam->get();
-    const int sidechainChannels = sidechainOn && sidechain != nullptr ? std::min (sidechain->getNumChannels(), 2) : 0;
-
-    if (sidechainOn && ! sidechainWasOn)
-    {
-        sidechainCrossover.clearState();
-        for (auto& ring : sidechainRings)
-            std::fill (ring.begin(), ring.end(), 0.0f);
-    }
-
-    sidechainWasOn = sidechainOn;
-
-    // The per-sample band work runs on the four bands side by side.
-    using namespace enginemath;
-    auto reductionMin4 = splat (0.0f);
-    auto levelMax = splat (minimumLevelDb);
-    auto peak = load (peakState), rms = load (rmsState), envelopeDb = load (envelope);
-    const auto peakDecay = load (settings.peakDecay), rmsCoefficient = load (settings.rmsCoefficient);
-    const auto slope = load (settings.slope), threshold = load (settings.threshold);
-    const auto attackCoefficient = load (settings.attackCoefficient), releaseCoefficient = load (settings.releaseCoefficient);
-    const auto levelFloor = splat (settings.levelFloor), floorDb = splat (minimumLevelDb);
-
-    // Make-up gains and solo weights at rest stay at their targets for the whole block.
-    bool bandRampsMoving = false;
-    Float4 steadyMakeUp, steadyAudible;
-
-    for (size_t b = 0; b < 4; ++b)
-    {
-        bandRampsMoving = bandRampsMoving || bandGain[b].isSmoothing() || bandAudible[b].isSmoothing();
-        steadyMakeUp[b] = bandGain[b].getTargetValue();
-        steadyAudible[b] = bandAudible[b].getTargetValue();
-    }
-
-    const int ringLength = (int) sidechainRings[0].size();
-    // The split is sized for the bus of the last preparation; should a host change the
-    // layout without preparing again, a channel beyond it stays unprocessed instead of
-    // being written past the split's buffers.
-    const int linearChannels = std::min (channels, linearSplit.channels);
-    bool gliding = glideFrequencies != targets;
-
-    float* const channelData[2] { channels > 0 ? main.getWritePointer (0) : nullptr,
-                                  channels > 1 ? main.getWritePointer (1) : nullptr };
+    DetectorState detectors { load (peakState), load (rmsState), load (envelope), splat (0.0f), splat (minimumLevelDb) };
+    float* const channelData[2] { block.channels > 0 ? main.getWritePointer (0) : nullptr,
+                                  block.channels > 1 ? main.getWritePointer (1) : nullptr };
+    bool gliding = glideFrequencies != block.crossoverTargets;
 
     // The block runs in chunks of at most 16 samples, in three passes per chunk: band
     // split, detectors and gain computers, output. So each pass is a short loop whose
@@ -360,263 +292,464 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
     // glide step and at every phase-mode switch, so that each pass sees one set of
     // crossover frequencies and one split; the per-sample arithmetic and its order
     // within each state are those of a plain sample loop.
-    std::array<std::array<std::array<float, 4>, 2>, glideInterval> chunkBands;
-    std::array<Float4, glideInterval> chunkDetector, chunkGain;
-    std::array<float, glideInterval> chunkFade;
+    Chunk chunk;
 
-    for (int chunkStart = 0; chunkStart < numSamples;)
+    for (int chunkStart = 0; chunkStart < block.numSamples;)
     {
-        // Crossover glide: a multiplicative step towards the targets every 16 samples.
         if (glideCounter == 0 && gliding)
-        {
-            gliding = false;
+            gliding = glideCrossovers (block.crossoverTargets, block.glideFactor);
 
-            for (size_t k = 0; k < 3; ++k)
-            {
-                auto& f = glideFrequencies[k];
-                f *= std::pow (targets[k] / f, 1.0f - glideFactor);
-
-                if (std::abs (f / targets[k] - 1.0f) < 0.001f)
-                    f = targets[k];
-
-                gliding = gliding || f != targets[k];
-            }
-
-            mainCrossover.setFrequencies (glideFrequencies[0], glideFrequencies[1], glideFrequencies[2]);
-            sidechainCrossover.setFrequencies (glideFrequencies[0], glideFrequencies[1], glideFrequencies[2]);
-            setShelfFrequencies();
-        }
-
-        const int chunkLimit = std::min (numSamples - chunkStart, glideInterval - glideCounter);
-        int chunkLength = 0;
-
-        //==============================================================================
-        // Pass 1: phase-mode fade and switch, band split, detector input.
-        for (; chunkLength < chunkLimit; ++chunkLength)
-        {
-            const int i = chunkStart + chunkLength;
-
-            // Phase-mode switch: fade out, switch, stay silent for the new latency, fade in.
-            if (linearActive != wantLinear)
-            {
-                const auto faded = modeFade - fadeStep;
-
-                if (faded <= 0.0f)
-                {
-                    if (chunkLength > 0)
-                        break;   // the switch starts the next chunk
-
-                    modeFade = 0.0f;
-                    switchLinear (wantLinear);
-                }
-                else
-                {
-                    modeFade = faded;
-                }
-            }
-            else if (modeMuteRemaining > 0)
-            {
-                --modeMuteRemaining;
-            }
-            else if (modeFade < 1.0f)
-            {
-                modeFade = std::min (modeFade + fadeStep, 1.0f);
-            }
-
-            chunkFade[(size_t) chunkLength] = modeFade;
-            auto& bands = chunkBands[(size_t) chunkLength];
-
-            if (linearActive)
-            {
-                for (int ch = 0; ch < linearChannels; ++ch)
-                {
-                    linearSplit.write (ch, channelData[ch][i]);
-
-                    auto& out = bands[(size_t) ch];
-                    out[0] = linearSplit.band (ch, 0);
-                    out[1] = linearSplit.band (ch, 1);
-                    out[2] = linearSplit.band (ch, 2);
-                    out[3] = linearSplit.delayedInput (ch) - (out[0] + out[1] + out[2]);
-                }
-
-                linearSplit.advance();
-            }
-            else
-            {
-                for (int ch = 0; ch < channels; ++ch)
-                    mainCrossover.process (ch, channelData[ch][i], bands[(size_t) ch]);
-            }
-
-            // The external sidechain split the same way; its largest magnitude over the
-            // channels is the detector input.
-            Float4 detector = splat (0.0f);
-
-            if (sidechainOn)
-            {
-                if (ringLength > 0)
-                {
-                    // In Linear mode the key is delayed like the main bands.
-                    const int delay = linearActive ? std::min (linearSplit.getLatency(), ringLength - 1) : 0;
-                    int readPos = sidechainWritePos - delay;
-                    if (readPos < 0)
-                        readPos += ringLength;
-
-                    for (int ch = 0; ch < sidechainChannels; ++ch)
-                    {
-                        auto& ring = sidechainRings[(size_t) ch];
-                        ring[(size_t) sidechainWritePos] = sidechain->getSample (ch, i);
-
-                        std::array<float, 4> keyBands;
-                        sidechainCrossover.process (ch, ring[(size_t) readPos], keyBands);
-                        detector = max (detector, abs (load (keyBands)));
-                    }
-
-                    if (++sidechainWritePos == ringLength)
-                        sidechainWritePos = 0;
-                }
-            }
-
-            chunkDetector[(size_t) chunkLength] = detector;
-        }
+        const int chunkLimit = std::min (block.numSamples - chunkStart, glideInterval - glideCounter);
+        const int chunkLength = splitChunk (block, chunk, channelData, chunkStart, chunkLimit);
 
         // Only the position within the 16-sample glide cycle matters; a plain sample
         // count would overflow an int after about half a day at 48 kHz.
         glideCounter = (glideCounter + chunkLength) % glideInterval;
 
-        //==============================================================================
-        // Pass 2: detectors and gain computers, the four bands side by side.
-        // (The bands' own detector input is formed here rather than in pass 1, when
-        // the band splits' scalar stores are done and the bands load as one vector.)
-        const int splitChannels = linearActive ? linearChannels : channels;
-
-        for (int n = 0; n < chunkLength; ++n)
-        {
-            auto detector = chunkDetector[(size_t) n];
-
-            if (! sidechainOn)
-                for (int ch = 0; ch < splitChannels; ++ch)
-                    detector = max (detector, abs (loadVector (chunkBands[(size_t) n][(size_t) ch])));
-
-            const auto square = detector * detector;
-            peak = max (peak * peakDecay, detector);
-            rms = (rms - square) * rmsCoefficient + square;
-
-            const auto levelInput = max (settings.rms ? 2.0f * rms : peak, levelFloor);
-            const auto level = max (settings.levelScale * logPositive (levelInput), floorDb);
-            levelMax = max (levelMax, level);
-
-            // Fixed 6 dB soft knee (a bypassed band has slope 0: no reduction).
-            const auto over = level - threshold;
-            const auto knee = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
-            const auto above = slope * over;
-            auto wanted = select (over > 3.0f, above, select (over >= -3.0f, knee, splat (0.0f)));
-
-            // Attack towards a higher target, release towards a lower one. Both are
-            // formed and one is picked, which keeps the comparison off the chain from
-            // one sample's envelope to the next.
-            const auto distance = envelopeDb - wanted;
-            const auto attacked = distance * attackCoefficient + wanted;
-            const auto released = distance * releaseCoefficient + wanted;
-            envelopeDb = select (wanted > envelopeDb, attacked, released);
-            reductionMin4 = min (reductionMin4, -envelopeDb);
-            chunkGain[(size_t) n] = expNormal (-envelopeDb * nepersPerDb);
-        }
-
-        //==============================================================================
-        // Pass 3: make-up and solo weights, dynamic shelves, mix and output.
-        const bool linear = linearActive;   // a switch only ever happens at a chunk's start
-
-        for (int n = 0; n < chunkLength; ++n)
-        {
-            const int i = chunkStart + n;
-            const auto mixNow = mixAmount.getNextValue();
-            const auto outNow = outputGain.getNextValue();
-
-            auto makeUp = steadyMakeUp;
-            auto audible = steadyAudible;
-
-            if (bandRampsMoving)
-            {
-                for (size_t b = 0; b < 4; ++b)
-                {
-                    makeUp[b] = bandGain[b].getNextValue();
-                    audible[b] = bandAudible[b].getNextValue();
-                }
-            }
-
-            const auto gain = chunkGain[(size_t) n] * makeUp;
-            std::array<float, 4> gains;
-            store (gains, gain);
-
-            const auto pathNow = shelfPathWeight.getNextValue();
-            const auto slopeNow = slopeBlend.getNextValue();
-
-            shelves.updateGains (gains, slopeNow, need24);
-
-            // The weighted and unweighted band sums, band 1 to band 4.
-            const auto& bands = chunkBands[(size_t) n];
-            const auto weightedSums = [&] (int ch, float& wet, float& dry)
-            {
-                const auto band = loadVector (bands[(size_t) ch]);
-                const auto wetTerms = band * gain * audible;
-                const auto dryTerms = band * audible;
-                wet = ((wetTerms[0] + wetTerms[1]) + wetTerms[2]) + wetTerms[3];
-                dry = ((dryTerms[0] + dryTerms[1]) + dryTerms[2]) + dryTerms[3];
-            };
-
-            const auto outG = outNow * chunkFade[(size_t) n];
-
-            if (linear)
-            {
-                for (int ch = 0; ch < linearChannels; ++ch)
-                {
-                    float wet, dry;
-                    weightedSums (ch, wet, dry);
-                    channelData[ch][i] = ((wet - dry) * mixNow + dry) * outG;
-                }
-            }
-            else
-            {
-                for (int ch = 0; ch < channels; ++ch)
-                {
-                    const auto x = channelData[ch][i];
-                    const auto shelved = shelves.process (ch, x, slopeNow, need24);
-                    const auto mixed = (shelved - x) * mixNow + x;
-
-                    if (pathNow >= 1.0f)
-                    {
-                        channelData[ch][i] = mixed * outG;
-                        continue;
-                    }
-
-                    float wet, dry;
-                    weightedSums (ch, wet, dry);
-                    const auto sum = (wet - dry) * mixNow + dry;
-                    channelData[ch][i] = ((mixed - sum) * pathNow + sum) * outG;
-                }
-            }
-        }
-
+        detectChunk (block, chunk, detectors, chunkLength);
+        recombineChunk (block, chunk, channelData, chunkStart, chunkLength);
         chunkStart += chunkLength;
     }
 
-    store (peakState, peak);
-    store (rmsState, rms);
-    store (envelope, envelopeDb);
+    store (peakState, detectors.peak);
+    store (rmsState, detectors.rms);
+    store (envelope, detectors.envelopeDb);
+    publishMeters (block, detectors);
+}
 
-    std::array<float, 4> reductionMin, levelMaxDb;
-    store (reductionMin, reductionMin4);
-    store (levelMaxDb, levelMax);
+KavriProcessor::BlockSettings KavriProcessor::readBlockParameters (const juce::AudioBuffer<float>& main,
+                                                                   const juce::AudioBuffer<float>* sidechain) const noexcept
+{
+    BlockSettings block;
+    block.numChannels = main.getNumChannels();
+    block.numSamples = main.getNumSamples();
+    block.channels = std::min (block.numChannels, 2);
+    block.sampleRate = (float) effectSampleRate;
+    block.fresh = fresh;
+    const auto sampleRate = block.sampleRate;
 
-    //==============================================================================
-    // Block end: publish the meters.
-    if (mode == 0 && ! anySolo && ! linearActive)
-        reductionMin = heardGainReduction (reductionMin, targets, slopeBlend.getCurrentValue());
+    const auto& targets = block.crossoverTargets = crossoverTargets (valueOf (*crossoverParams[0]), valueOf (*crossoverParams[1]),
+                                                                     valueOf (*crossoverParams[2]));
+    block.glideFactor = std::exp (-(float) glideInterval / (glideTimeConstantSeconds * sampleRate));
+    block.mode = phaseModeParam->getIndex();
+    block.wantLinear = block.mode == 2;
+    block.modeFadeStep = 1.0f / (modeFadeSeconds * sampleRate);
 
-    for (size_t b = 0; b < 4; ++b)
+    for (size_t band = 0; band < 4; ++band)
     {
-        gainReductionDb[b].store (reductionMin[b], std::memory_order_relaxed);
-        bandLevelDb[b].store (levelMaxDb[b], std::memory_order_relaxed);
+        block.solo[band] = bandParams[band].solo->get();
+        block.anySolo = block.anySolo || block.solo[band];
+    }
+
+    block.rms = detectionParam->getIndex() == 1;
+    block.levelScale = block.rms ? dbPerNeperPower : dbPerNeper;
+    block.levelFloor = block.rms ? 1.0e-13f : 1.0e-7f;
+    block.sumPath = block.mode != 0 || block.anySolo;
+    block.slope24 = slopeParam->getIndex() == 1;
+
+    for (size_t band = 0; band < 4; ++band)
+    {
+        const auto& parameters = bandParams[band];
+        const auto lowHz = band == 0 ? lowestBandFloorHz : targets[band - 1];
+
+        const auto periodMs = std::max (1000.0f / lowHz, shortestPeakHoldMs);
+        const auto releaseShareMs = valueOf (*parameters.release) / releasePerPeakHold;
+        const auto holdMs = releaseShareMs < periodMs ? periodMs : std::min (releaseShareMs, longestPeakHoldMs);
+        block.peakDecay[band] = coefficientForMs (holdMs, sampleRate);
+
+        const auto rmsMs = band == 0 ? lowBandRmsMs : std::max (rmsPeriodsMs / lowHz, shortestRmsMs);
+        block.rmsCoefficient[band] = std::exp (-1.0f / (rmsMs * 0.001f * sampleRate));
+
+        // A bypassed band asks for no reduction: with a slope of 0 both the knee and the
+        // line above it are 0, so its envelope releases with the band's release time.
+        block.slope[band] = parameters.bypass->get() ? 0.0f : 1.0f - 1.0f / std::max (valueOf (*parameters.ratio), 1.0f);
+        block.threshold[band] = valueOf (*parameters.threshold);
+        block.attackCoefficient[band] = coefficientForMs (valueOf (*parameters.attack), sampleRate);
+        block.releaseCoefficient[band] = coefficientForMs (valueOf (*parameters.release), sampleRate);
+
+        block.audibleTarget[band] = block.anySolo ? (block.solo[band] ? 1.0f : 0.0f) : 1.0f;
+        block.makeUpTarget[band] = std::pow (10.0f, valueOf (*parameters.gain) / 20.0f);
+    }
+
+    block.mixTarget = valueOf (*mixParam) / 100.0f;
+    block.outputTarget = std::pow (10.0f, valueOf (*outputParam) / 20.0f);
+
+    block.sidechainOn = externalScParam->get();
+    block.sidechain = sidechain;
+    block.sidechainChannels = block.sidechainOn && sidechain != nullptr ? std::min (sidechain->getNumChannels(), 2) : 0;
+    block.ringLength = (int) sidechainRings[0].size();
+    // The split is sized for the bus of the last preparation; should a host change the
+    // layout without preparing again, a channel beyond it stays unprocessed instead of
+    // being written past the split's buffers.
+    block.linearChannels = std::min (block.channels, linearSplit.channels);
+    return block;
+}
+
+void KavriProcessor::startCrossoverGlide (const BlockSettings& block) noexcept
+{
+    // A fresh block, and the first, start at the targets.
+    if (glideFrequencies[0] >= 0.0f && ! block.fresh)
+        return;
+
+    const auto& targets = block.crossoverTargets;
+    glideFrequencies = targets;
+    mainCrossover.setFrequencies (targets[0], targets[1], targets[2]);
+    sidechainCrossover.setFrequencies (targets[0], targets[1], targets[2]);
+    setShelfFrequencies();
+}
+
+bool KavriProcessor::glideCrossovers (const std::array<float, 3>& targets, float glideFactor) noexcept
+{
+    // A multiplicative step towards the targets; true while still gliding.
+    bool gliding = false;
+
+    for (size_t crossover = 0; crossover < 3; ++crossover)
+    {
+        auto& frequency = glideFrequencies[crossover];
+        frequency *= std::pow (targets[crossover] / frequency, 1.0f - glideFactor);
+
+        if (std::abs (frequency / targets[crossover] - 1.0f) < glideSnapTolerance)
+            frequency = targets[crossover];
+
+        gliding = gliding || frequency != targets[crossover];
+    }
+
+    mainCrossover.setFrequencies (glideFrequencies[0], glideFrequencies[1], glideFrequencies[2]);
+    sidechainCrossover.setFrequencies (glideFrequencies[0], glideFrequencies[1], glideFrequencies[2]);
+    setShelfFrequencies();
+    return gliding;
+}
+
+void KavriProcessor::preparePhaseMode (const BlockSettings& block) noexcept
+{
+    const auto& targets = block.crossoverTargets;
+    linearSplit.setTargetFrequencies (targets[0], targets[1], targets[2]);
+
+    if (restartPending && block.fresh)
+    {
+        restartPending = false;
+        linearSplit.restart (targets[0], targets[1], targets[2]);
+    }
+
+    if (block.fresh)
+    {
+        // A fresh block starts from rest: switch at once, without fade or mute.
+        if (linearActive == block.wantLinear)
+        {
+            if (linearActive)
+                linearSplit.reset();
+        }
+        else
+        {
+            switchLinear (block.wantLinear);
+        }
+
+        modeFade = 1.0f;
+        modeMuteRemaining = 0;
+    }
+
+    if (! linearActive)
+        linearSplit.idleDesign (block.numSamples);
+}
+
+void KavriProcessor::prepareRamps (BlockSettings& block) noexcept
+{
+    const bool snap = block.fresh;
+
+    if (snap)
+    {
+        slopeBlend.setCurrentAndTargetValue (block.slope24 ? 1.0f : 0.0f);
+    }
+    else
+    {
+        // Once the blend rests on the 12 dB chain, the 24 dB sections start from
+        // rest the next time they are needed.
+        if (! block.slope24 && ! slopeBlend.isSmoothing() && slopeBlend.getCurrentValue() <= 0.0f)
+            shelves.clear24();
+
+        setRampTarget (slopeBlend, block.slope24 ? 1.0f : 0.0f);
+    }
+
+    block.need24 = block.slope24 || slopeBlend.isSmoothing() || slopeBlend.getCurrentValue() > 0.0f;
+
+    for (size_t band = 0; band < 4; ++band)
+    {
+        setRampTarget (bandAudible[band], block.audibleTarget[band], snap);
+        setRampTarget (bandGain[band], block.makeUpTarget[band], snap);
+    }
+
+    setRampTarget (shelfPathWeight, block.sumPath ? 0.0f : 1.0f, snap);
+    setRampTarget (mixAmount, block.mixTarget, snap);
+    setRampTarget (outputGain, block.outputTarget, snap);
+
+    for (size_t band = 0; band < 4; ++band)
+    {
+        block.bandRampsMoving = block.bandRampsMoving || bandGain[band].isSmoothing() || bandAudible[band].isSmoothing();
+        block.steadyMakeUp[band] = bandGain[band].getTargetValue();
+        block.steadyAudible[band] = bandAudible[band].getTargetValue();
+    }
+}
+
+void KavriProcessor::prepareSidechain (const BlockSettings& block) noexcept
+{
+    // The sidechain split starts from rest whenever the external sidechain is turned on.
+    if (block.sidechainOn && ! sidechainWasOn)
+    {
+        sidechainCrossover.clearState();
+        for (auto& ring : sidechainRings)
+            std::fill (ring.begin(), ring.end(), 0.0f);
+    }
+
+    sidechainWasOn = block.sidechainOn;
+}
+
+bool KavriProcessor::stepPhaseModeSwitch (const BlockSettings& block, bool chunkStarted) noexcept
+{
+    // Fade out, switch, stay silent for the new latency, fade in. False when the
+    // switch is due and must start a chunk of its own.
+    if (linearActive != block.wantLinear)
+    {
+        const auto faded = modeFade - block.modeFadeStep;
+
+        if (faded <= 0.0f)
+        {
+            if (chunkStarted)
+                return false;
+
+            modeFade = 0.0f;
+            switchLinear (block.wantLinear);
+        }
+        else
+        {
+            modeFade = faded;
+        }
+    }
+    else if (modeMuteRemaining > 0)
+    {
+        --modeMuteRemaining;
+    }
+    else if (modeFade < 1.0f)
+    {
+        modeFade = std::min (modeFade + block.modeFadeStep, 1.0f);
+    }
+
+    return true;
+}
+
+int KavriProcessor::splitChunk (const BlockSettings& block, Chunk& chunk, float* const* channelData,
+                                int chunkStart, int chunkLimit) noexcept
+{
+    int chunkLength = 0;
+
+    for (; chunkLength < chunkLimit; ++chunkLength)
+    {
+        const int i = chunkStart + chunkLength;
+
+        if (! stepPhaseModeSwitch (block, chunkLength > 0))
+            break;
+
+        chunk.modeFade[(size_t) chunkLength] = modeFade;
+        auto& bands = chunk.bands[(size_t) chunkLength];
+
+        if (linearActive)
+        {
+            for (int ch = 0; ch < block.linearChannels; ++ch)
+            {
+                linearSplit.write (ch, channelData[ch][i]);
+
+                auto& out = bands[(size_t) ch];
+                out[0] = linearSplit.band (ch, 0);
+                out[1] = linearSplit.band (ch, 1);
+                out[2] = linearSplit.band (ch, 2);
+                out[3] = linearSplit.delayedInput (ch) - (out[0] + out[1] + out[2]);
+            }
+
+            linearSplit.advance();
+        }
+        else
+        {
+            for (int ch = 0; ch < block.channels; ++ch)
+                mainCrossover.process (ch, channelData[ch][i], bands[(size_t) ch]);
+        }
+
+        detectSidechain (block, chunk, chunkLength, i);
+    }
+
+    return chunkLength;
+}
+
+void KavriProcessor::detectSidechain (const BlockSettings& block, Chunk& chunk, int offset, int sampleIndex) noexcept
+{
+    // The external sidechain split the same way; its largest magnitude over the
+    // channels is the detector input.
+    auto& detector = chunk.detector[(size_t) offset];
+    detector = splat (0.0f);
+
+    if (! block.sidechainOn || block.ringLength <= 0)
+        return;
+
+    // In Linear mode the key is delayed like the main bands.
+    const int delay = linearActive ? std::min (linearSplit.getLatency(), block.ringLength - 1) : 0;
+    int readPos = sidechainWritePos - delay;
+    if (readPos < 0)
+        readPos += block.ringLength;
+
+    for (int ch = 0; ch < block.sidechainChannels; ++ch)
+    {
+        auto& ring = sidechainRings[(size_t) ch];
+        ring[(size_t) sidechainWritePos] = block.sidechain->getSample (ch, sampleIndex);
+
+        std::array<float, 4> keyBands;
+        sidechainCrossover.process (ch, ring[(size_t) readPos], keyBands);
+        detector = max (detector, abs (load (keyBands)));
+    }
+
+    if (++sidechainWritePos == block.ringLength)
+        sidechainWritePos = 0;
+}
+
+void KavriProcessor::detectChunk (const BlockSettings& block, Chunk& chunk, DetectorState& detectors, int chunkLength) const noexcept
+{
+    // The four bands side by side. The bands' own detector input is formed here rather
+    // than in the split, when the split's scalar stores are done and the bands load as
+    // one vector.
+    const auto peakDecay = load (block.peakDecay), rmsCoefficient = load (block.rmsCoefficient);
+    const auto slope = load (block.slope), threshold = load (block.threshold);
+    const auto attackCoefficient = load (block.attackCoefficient), releaseCoefficient = load (block.releaseCoefficient);
+    const auto levelFloor = splat (block.levelFloor), floorDb = splat (minimumLevelDb);
+    const int splitChannels = linearActive ? block.linearChannels : block.channels;
+
+    auto peak = detectors.peak, rms = detectors.rms, envelopeDb = detectors.envelopeDb;
+    auto reductionMin = detectors.reductionMin, levelMax = detectors.levelMax;
+
+    for (int offset = 0; offset < chunkLength; ++offset)
+    {
+        auto detector = chunk.detector[(size_t) offset];
+
+        if (! block.sidechainOn)
+            for (int ch = 0; ch < splitChannels; ++ch)
+                detector = max (detector, abs (loadVector (chunk.bands[(size_t) offset][(size_t) ch])));
+
+        const auto square = detector * detector;
+        peak = max (peak * peakDecay, detector);
+        rms = (rms - square) * rmsCoefficient + square;
+
+        const auto levelInput = max (block.rms ? 2.0f * rms : peak, levelFloor);
+        const auto level = max (block.levelScale * logPositive (levelInput), floorDb);
+        levelMax = max (levelMax, level);
+
+        // The fixed soft knee (a bypassed band has slope 0: no reduction).
+        const auto over = level - threshold;
+        const auto knee = slope * (over + halfKneeDb) * (over + halfKneeDb) / twiceKneeDb;
+        const auto above = slope * over;
+        auto wanted = select (over > halfKneeDb, above, select (over >= -halfKneeDb, knee, splat (0.0f)));
+
+        // Attack towards a higher target, release towards a lower one. Both are
+        // formed and one is picked, which keeps the comparison off the chain from
+        // one sample's envelope to the next.
+        const auto distance = envelopeDb - wanted;
+        const auto attacked = distance * attackCoefficient + wanted;
+        const auto released = distance * releaseCoefficient + wanted;
+        envelopeDb = select (wanted > envelopeDb, attacked, released);
+        reductionMin = min (reductionMin, -envelopeDb);
+        chunk.gain[(size_t) offset] = expNormal (-envelopeDb * nepersPerDb);
+    }
+
+    detectors = { peak, rms, envelopeDb, reductionMin, levelMax };
+}
+
+void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& chunk, float* const* channelData,
+                                     int chunkStart, int chunkLength) noexcept
+{
+    // Make-up and solo weights, then the dynamic shelves or the band sums, mix and output.
+    const bool linear = linearActive;   // a switch only ever happens at a chunk's start
+
+    for (int offset = 0; offset < chunkLength; ++offset)
+    {
+        const int i = chunkStart + offset;
+        const auto mixNow = mixAmount.getNextValue();
+        const auto outputNow = outputGain.getNextValue();
+
+        auto makeUp = block.steadyMakeUp;
+        auto audible = block.steadyAudible;
+
+        if (block.bandRampsMoving)
+        {
+            for (size_t band = 0; band < 4; ++band)
+            {
+                makeUp[band] = bandGain[band].getNextValue();
+                audible[band] = bandAudible[band].getNextValue();
+            }
+        }
+
+        const auto gain = chunk.gain[(size_t) offset] * makeUp;
+        std::array<float, 4> gains;
+        store (gains, gain);
+
+        const auto pathNow = shelfPathWeight.getNextValue();
+        const auto slopeNow = slopeBlend.getNextValue();
+
+        shelves.updateGains (gains, slopeNow, block.need24);
+
+        // The weighted and unweighted band sums, band 1 to band 4.
+        const auto& bands = chunk.bands[(size_t) offset];
+        const auto weightedSums = [&] (int ch, float& wet, float& dry)
+        {
+            const auto bandSamples = loadVector (bands[(size_t) ch]);
+            const auto wetTerms = bandSamples * gain * audible;
+            const auto dryTerms = bandSamples * audible;
+            wet = ((wetTerms[0] + wetTerms[1]) + wetTerms[2]) + wetTerms[3];
+            dry = ((dryTerms[0] + dryTerms[1]) + dryTerms[2]) + dryTerms[3];
+        };
+
+        const auto outputNowFaded = outputNow * chunk.modeFade[(size_t) offset];
+
+        if (linear)
+        {
+            for (int ch = 0; ch < block.linearChannels; ++ch)
+            {
+                float wet, dry;
+                weightedSums (ch, wet, dry);
+                channelData[ch][i] = ((wet - dry) * mixNow + dry) * outputNowFaded;
+            }
+        }
+        else
+        {
+            for (int ch = 0; ch < block.channels; ++ch)
+            {
+                const auto input = channelData[ch][i];
+                const auto shelved = shelves.process (ch, input, slopeNow, block.need24);
+                const auto mixed = (shelved - input) * mixNow + input;
+
+                if (pathNow >= 1.0f)
+                {
+                    channelData[ch][i] = mixed * outputNowFaded;
+                    continue;
+                }
+
+                float wet, dry;
+                weightedSums (ch, wet, dry);
+                const auto sum = (wet - dry) * mixNow + dry;
+                channelData[ch][i] = ((mixed - sum) * pathNow + sum) * outputNowFaded;
+            }
+        }
+    }
+}
+
+void KavriProcessor::publishMeters (const BlockSettings& block, const DetectorState& detectors) noexcept
+{
+    std::array<float, 4> reductionMin, levelMaxDb;
+    store (reductionMin, detectors.reductionMin);
+    store (levelMaxDb, detectors.levelMax);
+
+    // In Dynamic mode the listener hears the reductions through the shelves.
+    if (block.mode == 0 && ! block.anySolo && ! linearActive)
+        reductionMin = heardGainReduction (reductionMin, block.crossoverTargets, slopeBlend.getCurrentValue());
+
+    for (size_t band = 0; band < 4; ++band)
+    {
+        gainReductionDb[band].store (reductionMin[band], std::memory_order_relaxed);
+        bandLevelDb[band].store (levelMaxDb[band], std::memory_order_relaxed);
     }
 }
 

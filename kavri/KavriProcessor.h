@@ -101,6 +101,31 @@ public:
     int modeMuteRemaining = 0;
 
 private:
+    struct BlockSettings;
+    struct DetectorState;
+    struct Chunk;
+
+    // The steps of processEffect, in their order. Those run per chunk or per sample
+    // are inline: only processEffect calls them.
+    BlockSettings readBlockParameters (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain) const noexcept;
+    void startCrossoverGlide (const BlockSettings& block) noexcept;
+    void preparePhaseMode (const BlockSettings& block) noexcept;
+    void prepareRamps (BlockSettings& block) noexcept;
+    void prepareSidechain (const BlockSettings& block) noexcept;
+    /** One glide step of the crossovers and shelves; true while still gliding. */
+    inline bool glideCrossovers (const std::array<float, 3>& targets, float glideFactor) noexcept;
+    /** The phase-mode switch and the band split of up to chunkLimit samples; returns
+        how many were split (fewer when a switch is due). */
+    inline int splitChunk (const BlockSettings& block, Chunk& chunk, float* const* channelData, int chunkStart, int chunkLimit) noexcept;
+    inline bool stepPhaseModeSwitch (const BlockSettings& block, bool chunkStarted) noexcept;
+    inline void detectSidechain (const BlockSettings& block, Chunk& chunk, int offset, int sampleIndex) noexcept;
+    /** Detection and gain computation of a chunk. */
+    inline void detectChunk (const BlockSettings& block, Chunk& chunk, DetectorState& detectors, int chunkLength) const noexcept;
+    /** Recombination of a chunk's bands, mix and output. */
+    inline void recombineChunk (const BlockSettings& block, const Chunk& chunk, float* const* channelData,
+                         int chunkStart, int chunkLength) noexcept;
+    void publishMeters (const BlockSettings& block, const DetectorState& detectors) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KavriProcessor)
 };
 

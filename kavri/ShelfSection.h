@@ -50,7 +50,8 @@ struct ShelfSection
     void clearState() noexcept;
 };
 
-/** The nine shelf sections of the Dynamic phase mode, in the order of the shelf Part's table, with their two chains. */
+/** The nine shelf sections of the Dynamic phase mode, 12 dB shelves first, then the
+    two sections of each 24 dB shelf (see `sections`), with their two chains. */
 class DynamicShelves
 {
 public:

@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs the whole test suite:
 # the unit and stress tests built with AddressSanitizer + UBSan, the threaded
 # tests built with ThreadSanitizer, and last the Release build's full suite
-# (unit, stress, end-to-end through the built bundle, window tests under Xvfb).
+# (unit, stress, end-to-end through the built bundle, window tests under Xvfb,
+# and a smoke run of every benchmark, which asserts nothing about timing).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 

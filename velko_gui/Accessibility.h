@@ -16,13 +16,38 @@ inline const juce::Identifier helpProperty { "velkoHelp" };
 void setHelp (juce::Component& component, const juce::String& help);
 
 /** A minimal accessibility handler for a control that is pressed: the role, one
-    press action, no value or text interfaces, and the current state from `state`
-    when given (else JUCE's default state). The press runs as given, so a control
-    passes one that checks isEnabled() itself: assistive technology can press a
-    disabled control. */
+    press action, the current state from `state` when given (else JUCE's default
+    state) and the given interfaces (none by default). The press runs as given, so a
+    control passes one that checks isEnabled() itself: assistive technology can press
+    a disabled control. */
 std::unique_ptr<juce::AccessibilityHandler> pressHandler (juce::Component& component,
                                                           juce::AccessibilityRole role,
                                                           std::function<void()> press,
-                                                          std::function<juce::AccessibleState()> state = {});
+                                                          std::function<juce::AccessibleState()> state = {},
+                                                          juce::AccessibilityHandler::Interfaces interfaces = {});
+
+/** A read-only accessible value that reads its text from `text` whenever asked
+    (empty when `text` is empty): what a control shows, for a screen reader. */
+class TextValue : public juce::AccessibilityTextValueInterface
+{
+public:
+    explicit TextValue (std::function<juce::String()> text) : getText (std::move (text)) {}
+
+    bool isReadOnly() const override { return true; }
+    juce::String getCurrentValueAsString() const override { return getText ? getText() : juce::String(); }
+    void setValueAsString (const juce::String&) override {}
+
+private:
+    std::function<juce::String()> getText;
+};
+
+/** The handler of a control that picks one of several texts: role combo box, the
+    given actions (none is fine), and a value interface whose text is `getText` and
+    which assistive technology may set through `setText`. The control looks the text
+    up and checks isEnabled() itself. */
+std::unique_ptr<juce::AccessibilityHandler> choiceHandler (juce::Component& component,
+                                                           juce::AccessibilityActions actions,
+                                                           std::function<juce::String()> getText,
+                                                           std::function<void (const juce::String&)> setText);
 
 } // namespace velko

@@ -10,7 +10,7 @@ namespace velko
 
     Used by the audio wrapper for the bypass and Delta gains. Unlike
     juce::SmoothedValue it can be set to "current = target, not counting down"
-    explicitly, which the wrapper needs for its fresh and gap roads.
+    explicitly, which the wrapper needs after a restart and after a gap in the stream.
 */
 struct LinearRamp
 {

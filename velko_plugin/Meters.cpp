@@ -3,6 +3,17 @@
 namespace velko
 {
 
+namespace
+{
+    // A meter nobody reads (the input meter of a product that shows none, the output
+    // meter while the editor is closed) would count samples until the int wraps, after
+    // about 12 hours at 48 kHz, and sum energy long after the float sum has lost its
+    // precision. Past this many samples unread (2.7 s at 48 kHz; displays read many
+    // times a second) the accumulation starts again, so that any later reading is the
+    // level of the latest stretch.
+    constexpr int restartAfterSamples = 1 << 17;
+} // namespace
+
 void LevelMeterSource::feed (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     if (numSamples <= 0)
@@ -19,6 +30,17 @@ void LevelMeterSource::feed (const juce::AudioBuffer<float>& buffer, int numChan
         {
             blockPeak = std::max (blockPeak, std::abs (x[i]));
             blockSum += x[i] * x[i];
+        }
+
+        // Sum and peak are published before the count, which a reader takes first: a reading
+        // between the stores sees a new sum with the old count, too low for a moment, never
+        // the old sum over the new count.
+        if (count[c].load (std::memory_order_relaxed) > restartAfterSamples - numSamples)
+        {
+            peak[c].store (blockPeak, std::memory_order_relaxed);
+            sumSquares[c].store (blockSum, std::memory_order_relaxed);
+            count[c].store (numSamples, std::memory_order_release);
+            continue;
         }
 
         auto stored = peak[c].load (std::memory_order_relaxed);

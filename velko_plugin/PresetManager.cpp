@@ -51,22 +51,8 @@ namespace
         return {};
     }
 
-    // A stored value counts only when it is a finite number; anything else is
-    // left out, exactly as applying a snapshot leaves it out.
-    bool readNumber (const juce::String& rawText, float& result)
-    {
-        const auto text = rawText.trim();
-        if (text.isEmpty() || ! text.containsOnly ("0123456789.-+eE"))
-            return false;
-
-        const auto number = text.getDoubleValue();
-        if (! std::isfinite (number) || ! std::isfinite ((float) number))
-            return false;
-
-        result = (float) number;
-        return true;
-    }
-
+    // The values a preset file holds, read exactly as loading it reads them, so that
+    // a preset just loaded never counts as modified.
     std::map<juce::String, float> valuesOf (const juce::XmlElement& root)
     {
         std::map<juce::String, float> values;
@@ -76,7 +62,7 @@ namespace
             float value = 0.0f;
             const auto id = child->getStringAttribute (ParameterSnapshot::idProp);
 
-            if (id.isNotEmpty() && readNumber (child->getStringAttribute (ParameterSnapshot::valueProp), value))
+            if (id.isNotEmpty() && ParameterSnapshot::readNumber (child->getStringAttribute (ParameterSnapshot::valueProp), value))
                 values[id] = value;
         }
 

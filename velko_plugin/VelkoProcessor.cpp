@@ -8,26 +8,58 @@ namespace velko
 namespace
 {
     constexpr int maxDryDelay = LookaheadDelay::maximumDelay;
-    constexpr int restartCap = 1073741824;
-    constexpr int watchCap = 65536;
+
+    // Ramp lengths.
+    constexpr double dryCrossfadeSeconds = 0.01;  // the dry delay moving to a new latency
+    constexpr double bypassRampSeconds = 0.03;
+    constexpr double deltaRampSeconds = 0.02;
+    constexpr double declickSeconds = 0.007;      // the step across a restart gliding out
+
+    // A host reset this soon after the last block is heard as a step in the output:
+    // the step is declicked.
+    constexpr juce::uint32 declickResetsWithinMs = 100;
+
+    // The host stopped calling for more than 250 ms: a gap in the stream. Playback went
+    // on through it when the host's position moved on by the elapsed time, within 10 %
+    // of it plus 150 ms.
+    constexpr juce::uint32 gapFromMs = 251;
+    constexpr double gapPositionToleranceShare = 0.1;
+    constexpr double gapPositionToleranceSeconds = 0.15;
+
+    // After a restart the dry signal moves from the plain delayed input to the
+    // product's phase-matched dry over this many samples.
+    constexpr int phaseMatchedBlendSamples = 256;
+    // The count of samples since a restart stops here (2^30): far beyond the blend,
+    // and never overflowing.
+    constexpr int samplesSinceRestartCap = 1073741824;
+
+    // How long after a restart a rise of the effect's latency is watched for, and the
+    // shortest fade-out of the processed signal when one arrives.
+    constexpr int latencyWatchSamples = 65536;
+    constexpr int shortestWetFadeSamples = 32;
+
+    // Input samples beyond this magnitude are clamped before anything else sees them.
+    constexpr float sanitiseLimit = 1.0e6f;
 
     // Rounds to the nearest integer with halves to even, as the ramp lengths want.
     int roundHalfEven (double x) { return (int) std::nearbyint (x); }
 
+    int rampSteps (double seconds, double sampleRate) { return (int) std::floor (seconds * sampleRate); }
+
     void sanitise (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
     {
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         {
-            auto* x = buffer.getWritePointer (c);
+            auto* samples = buffer.getWritePointer (channel);
             for (int i = 0; i < numSamples; ++i)
             {
-                const auto v = x[i];
-                if (! std::isfinite (v))
-                    x[i] = 0.0f;
-                else if (v > 1.0e6f)
-                    x[i] = 1.0e6f;
-                else if (v < -1.0e6f)
-                    x[i] = -1.0e6f;
+                const auto value = samples[i];
+                if (! std::isfinite (value))
+                    samples[i] = 0.0f;
+                else if (value > sanitiseLimit)
+                    samples[i] = sanitiseLimit;
+                else if (value < -sanitiseLimit)
+                    samples[i] = -sanitiseLimit;
             }
         }
     }
@@ -296,17 +328,17 @@ void VelkoProcessor::prepareToPlay (double sampleRate, int maxBlock)
         sidechainCopy.setSize (2, maxBlock);
 
     dryDelay.prepare (juce::jmax (1, outCh), maxDryDelay);
-    dryCrossfadeSamples = juce::jmax (1, roundHalfEven (0.01 * sampleRate));
+    dryCrossfadeSamples = juce::jmax (1, roundHalfEven (dryCrossfadeSeconds * sampleRate));
 
-    bypassRamp.setLength ((int) std::floor (0.03 * sampleRate));
+    bypassRamp.setLength (rampSteps (bypassRampSeconds, sampleRate));
     bypassRamp.setCurrentAndTarget (isBypassOn() ? 0.0f : 1.0f);
-    deltaRamp.setLength ((int) std::floor (0.02 * sampleRate));
+    deltaRamp.setLength (rampSteps (deltaRampSeconds, sampleRate));
     deltaRamp.setCurrentAndTarget (deltaEnabled.load() ? 1.0f : 0.0f);
 
     loudnessMatch.prepare (sampleRate);
 
     currentSampleRate = sampleRate;
-    declickLength = juce::jmax (1, (int) std::lround (0.007 * sampleRate));
+    declickLength = juce::jmax (1, (int) std::lround (declickSeconds * sampleRate));
     declickPosition = declickLength;
     declickArmed = false;
     lastOutput[0] = lastOutput[1] = 0.0f;
@@ -344,7 +376,7 @@ void VelkoProcessor::reset()
     resetRequested.exchange (true);
 }
 
-void VelkoProcessor::restartEffect (bool ok) noexcept
+void VelkoProcessor::restartEffect (bool fadeInWithRamp) noexcept
 {
     resetDryDelay();
     resetEffect();
@@ -352,15 +384,15 @@ void VelkoProcessor::restartEffect (bool ok) noexcept
     wetMuteRemaining = 0;
     latencyWatch = false;
     wetFadeRemaining = 0;
-    wrapperFresh = ! ok;
+    wrapperFresh = ! fadeInWithRamp;
 }
 
 //==============================================================================
+// The audio wrapper, one block: restarts, block preparation, the dry signal, the
+// bypassed or the processing path, Delta, declick and the output taps.
 void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-
-    const int n = buffer.getNumSamples();
 
     // A host that processes before its first prepareToPlay gets silence: neither
     // the wrapper's buffers nor the product's are sized yet.
@@ -373,88 +405,129 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (latencyReportDeferred.exchange (false) && effectLatency != reportedLatency.load())
         reportEffectLatencyFromAudioThread (effectLatency);
 
-    // Reset road: the host stopped and restarted processing.
-    if (resetRequested.exchange (false))
-    {
-        const auto now = millisecondClock();
-        restartEffect (false);
-        declickArmed = lastBlockEndMs != 0 && (juce::uint32) (now - lastBlockEndMs) < 100u;
-    }
+    restartOnResetRequest();
+    const auto hostPosition = readHostPosition();
+    restartAfterGap (hostPosition);
 
-    juce::int64 pos = -1;
+    auto main = getBusBuffer (buffer, false, 0);
+    juce::AudioBuffer<float> sidechainView;
+    const auto* sidechain = prepareBlockBuses (buffer, main, sidechainView);
+    const int channels = juce::jmin (main.getNumChannels(), dryBuffer.getNumChannels());
+
+    const bool bypassOn = isBypassOn();
+    formDrySignal (main, channels, bypassOn);
+    const float bypassTarget = updateBypassRamp (bypassOn);
+
+    if (isFullyBypassed())
+        processBypassedPath (main, channels);
+    else
+        processEffectPath (main, sidechain, channels, bypassTarget);
+
+    applyDelta (main, channels);
+    applyDeclick (main, channels);
+    finishBlock (main, channels, hostPosition);
+}
+
+void VelkoProcessor::restartOnResetRequest() noexcept
+{
+    // The host stopped and restarted processing.
+    if (! resetRequested.exchange (false))
+        return;
+
+    const auto now = millisecondClock();
+    restartEffect (false);
+    declickArmed = lastBlockEndMs != 0 && (juce::uint32) (now - lastBlockEndMs) < declickResetsWithinMs;
+}
+
+juce::int64 VelkoProcessor::readHostPosition() const
+{
     if (auto* hostPlayHead = getPlayHead())
         if (auto position = hostPlayHead->getPosition())
             if (position->getIsPlaying())
                 if (auto samples = position->getTimeInSamples())
-                    pos = *samples;
+                    return *samples;
 
-    // Gap road: the host stopped calling for a while.
-    if (lastBlockEndMs != 0)
-    {
-        const auto elapsed = (juce::uint32) (millisecondClock() - lastBlockEndMs);
+    return -1;
+}
 
-        if (elapsed >= 251u)
-        {
-            const double elapsedSamples = elapsed * 0.001 * currentSampleRate;
-            const bool ok = pos >= 0 && expectedPosition >= 0
-                            && std::abs ((double) (pos - expectedPosition) - elapsedSamples)
-                                   <= 0.1 * elapsedSamples + 0.15 * currentSampleRate;
-            restartEffect (ok);
+void VelkoProcessor::restartAfterGap (juce::int64 hostPosition) noexcept
+{
+    // The host stopped calling for a while.
+    if (lastBlockEndMs == 0)
+        return;
 
-            if (ok && ! isBypassOn())
-                bypassRamp.setCurrentAndTarget (0.0f);
-        }
-    }
+    const auto elapsedMs = (juce::uint32) (millisecondClock() - lastBlockEndMs);
+    if (elapsedMs < gapFromMs)
+        return;
+
+    // When the transport played on through the gap, the processed signal fades in
+    // from the dry one over the bypass ramp; otherwise it is heard at once.
+    const double elapsedSamples = elapsedMs * 0.001 * currentSampleRate;
+    const bool playedOn = hostPosition >= 0 && expectedPosition >= 0
+                          && std::abs ((double) (hostPosition - expectedPosition) - elapsedSamples)
+                                 <= gapPositionToleranceShare * elapsedSamples + gapPositionToleranceSeconds * currentSampleRate;
+    restartEffect (playedOn);
+
+    if (playedOn && ! isBypassOn())
+        bypassRamp.setCurrentAndTarget (0.0f);
+}
+
+const juce::AudioBuffer<float>* VelkoProcessor::prepareBlockBuses (juce::AudioBuffer<float>& buffer,
+                                                                   juce::AudioBuffer<float>& main,
+                                                                   juce::AudioBuffer<float>& sidechainView) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
 
     for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, n);
+        buffer.clear (ch, 0, numSamples);
 
-    auto main = getBusBuffer (buffer, false, 0);
-    const int nCh = juce::jmin (main.getNumChannels(), dryBuffer.getNumChannels());
-
-    juce::AudioBuffer<float> scView;
-    const juce::AudioBuffer<float>* sc = nullptr;
+    const juce::AudioBuffer<float>* sidechain = nullptr;
 
     if (getBusCount (true) >= 2)
-        if (auto* scBus = getBus (true, 1); scBus != nullptr && scBus->isEnabled() && scBus->getNumberOfChannels() > 0)
+        if (auto* sidechainBus = getBus (true, 1); sidechainBus != nullptr && sidechainBus->isEnabled() && sidechainBus->getNumberOfChannels() > 0)
         {
-            scView = getBusBuffer (buffer, true, 1);
-            sc = &scView;
+            sidechainView = getBusBuffer (buffer, true, 1);
+            sidechain = &sidechainView;
         }
 
+    // A mono input on a stereo output reaches the effect as two equal channels. The
+    // sidechain is copied first: in the host's buffer it may share the second channel.
     if (getBusCount (true) > 0 && getChannelCountOfBus (true, 0) == 1 && main.getNumChannels() == 2)
     {
-        if (sc != nullptr)
+        if (sidechain != nullptr)
         {
-            const int scCh = sc->getNumChannels();
-            if (sidechainCopy.getNumChannels() < juce::jmax (2, scCh) || sidechainCopy.getNumSamples() < n)
-                sidechainCopy.setSize (juce::jmax (2, scCh), n, false, false, true);
+            const int sidechainChannels = sidechain->getNumChannels();
+            if (sidechainCopy.getNumChannels() < juce::jmax (2, sidechainChannels) || sidechainCopy.getNumSamples() < numSamples)
+                sidechainCopy.setSize (juce::jmax (2, sidechainChannels), numSamples, false, false, true);
 
-            for (int c = 0; c < scCh; ++c)
-                sidechainCopy.copyFrom (c, 0, *sc, c, 0, n);
+            for (int c = 0; c < sidechainChannels; ++c)
+                sidechainCopy.copyFrom (c, 0, *sidechain, c, 0, numSamples);
 
-            scView.setDataToReferTo (sidechainCopy.getArrayOfWritePointers(), scCh, n);
+            sidechainView.setDataToReferTo (sidechainCopy.getArrayOfWritePointers(), sidechainChannels, numSamples);
         }
 
-        if (n > 0)
-            main.copyFrom (1, 0, main, 0, 0, n);
+        if (numSamples > 0)
+            main.copyFrom (1, 0, main, 0, 0, numSamples);
     }
 
-    if (n > dryBuffer.getNumSamples())
+    if (numSamples > dryBuffer.getNumSamples())
     {
-        dryBuffer.setSize (dryBuffer.getNumChannels(), n, false, false, true);
-        phaseDryBuffer.setSize (phaseDryBuffer.getNumChannels(), n, false, false, true);
+        dryBuffer.setSize (dryBuffer.getNumChannels(), numSamples, false, false, true);
+        phaseDryBuffer.setSize (phaseDryBuffer.getNumChannels(), numSamples, false, false, true);
     }
 
-    sanitise (main, n);
-    if (sc != nullptr)
-        sanitise (scView, n);
+    sanitise (main, numSamples);
+    if (sidechain != nullptr)
+        sanitise (sidechainView, numSamples);
 
-    inputMeter.feed (main, main.getNumChannels(), n);
+    inputMeter.feed (main, main.getNumChannels(), numSamples);
     inputFifo.push (main);
+    return sidechain;
+}
 
-    const bool bypassOn = isBypassOn();
-
+void VelkoProcessor::formDrySignal (const juce::AudioBuffer<float>& main, int channels, bool bypassOn) noexcept
+{
+    // A fresh start in bypass plays the dry signal at the parameters' latency at once.
     if (wrapperFresh && bypassOn)
     {
         const auto latency = latencyForCurrentParameters();
@@ -462,174 +535,226 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
             dryDelay.jumpTo (juce::jmin (latency, maxDryDelay, dryDelay.size - 1));
     }
 
-    if (n > 0)
-        dryDelay.process (main, dryBuffer, nCh, n);
+    if (main.getNumSamples() > 0)
+        dryDelay.process (main, dryBuffer, channels, main.getNumSamples());
+}
 
-    const float bypassTarget = bypassOn ? 0.0f : 1.0f;
+float VelkoProcessor::updateBypassRamp (bool bypassOn) noexcept
+{
+    const float target = bypassOn ? 0.0f : 1.0f;
+
     if (wrapperFresh)
     {
         wrapperFresh = false;
-        bypassRamp.setCurrentAndTarget (bypassTarget);
+        bypassRamp.setCurrentAndTarget (target);
     }
     else
     {
-        bypassRamp.setTarget (bypassTarget);
+        bypassRamp.setTarget (target);
     }
 
-    if (! bypassRamp.isCountingDown() && bypassRamp.target <= 0.0f)
+    return target;
+}
+
+bool VelkoProcessor::isFullyBypassed() const noexcept
+{
+    return ! bypassRamp.isCountingDown() && bypassRamp.target <= 0.0f;
+}
+
+void VelkoProcessor::processBypassedPath (juce::AudioBuffer<float>& main, int channels) noexcept
+{
+    // The delayed dry signal, its delay following the parameters' latency.
+    const auto latency = latencyForCurrentParameters();
+    if (latency >= 0)
     {
-        // Bypassed road: the delayed dry signal, following the parameters' latency.
-        const auto latency = latencyForCurrentParameters();
-        if (latency >= 0)
-        {
-            const int d = juce::jmin (latency, maxDryDelay);
-            const int current = dryDelay.pending >= 0 ? dryDelay.pending : dryDelay.delay;
-            if (d != current)
-                moveDryDelay (d);
-        }
+        const int delay = juce::jmin (latency, maxDryDelay);
+        const int current = dryDelay.pending >= 0 ? dryDelay.pending : dryDelay.delay;
+        if (delay != current)
+            moveDryDelay (delay);
+    }
 
-        if (n > 0)
-            for (int c = 0; c < nCh; ++c)
-                main.copyFrom (c, 0, dryBuffer, c, 0, n);
+    const int numSamples = main.getNumSamples();
+    if (numSamples > 0)
+        for (int c = 0; c < channels; ++c)
+            main.copyFrom (c, 0, dryBuffer, c, 0, numSamples);
 
-        processBypassed (main);
-        fresh = true;
-        latencyWatch = false;
+    processBypassed (main);
+    fresh = true;
+    latencyWatch = false;
+    wetFadeRemaining = 0;
+}
+
+void VelkoProcessor::processEffectPath (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain,
+                                        int channels, float bypassTarget) noexcept
+{
+    const int numSamples = main.getNumSamples();
+    const bool restarted = fresh;
+    const bool followLatency = bypassRamp.isCountingDown() && fresh;
+
+    if (followLatency)
+    {
+        // The processed signal stays muted until the effect's own delay has passed.
+        wetMuteRemaining = effectLatency;
+        latencyWatch = true;
+        samplesWatched = 0;
         wetFadeRemaining = 0;
     }
+
+    const int latencyBefore = effectLatency;
+    processEffect (main, sidechain);
+    followLatencyChange (latencyBefore, effectLatency, followLatency);
+
+    fresh = false;
+
+    if (restarted)
+    {
+        samplesSinceRestart = 0;
+        dryBlendStart = wetMuteRemaining;
+    }
+
+    blendInPhaseMatchedDry (channels, numSamples);
+    samplesSinceRestart = (int) juce::jmin ((juce::int64) samplesSinceRestart + numSamples, (juce::int64) samplesSinceRestartCap);
+
+    loudnessMatch.process (dryBuffer, main, channels, numSamples, matchEnabled.load (std::memory_order_relaxed));
+    crossfadeWetAndDry (main, channels, bypassTarget);
+
+    if (latencyWatch)
+    {
+        samplesWatched = juce::jmin (samplesWatched + numSamples, latencyWatchSamples);
+        if (samplesWatched >= latencyWatchSamples && wetFadeRemaining <= 0)
+            latencyWatch = false;
+    }
+}
+
+void VelkoProcessor::followLatencyChange (int latencyBefore, int latencyAfter, bool followLatency) noexcept
+{
+    if (followLatency && latencyAfter != latencyBefore)
+    {
+        wetMuteRemaining = latencyAfter;
+        return;
+    }
+
+    if (latencyAfter == latencyBefore || ! latencyWatch)
+        return;
+
+    // A latency that rose soon after a restart: the processed signal has not yet
+    // covered this many samples of its new delay.
+    const int uncovered = latencyAfter - samplesWatched;
+    if (uncovered <= 0)
+        return;
+
+    if (wetFadeRemaining > 0)
+    {
+        muteAfterFade = juce::jmax (muteAfterFade, uncovered - wetFadeRemaining);
+    }
+    else if (bypassRamp.current > 0.0f)
+    {
+        // Fade the processed signal out (over a quarter of the dry crossfade at most),
+        // then mute it for the rest.
+        const int longest = juce::jmax (1, dryCrossfadeSamples / 4);
+        const int shortest = juce::jmin (longest, shortestWetFadeSamples);
+        const int length = uncovered < shortest ? shortest : juce::jmin (longest, uncovered);
+        wetFadeRemaining = wetFadeLength = length;
+        wetFadeStartGain = bypassRamp.current;
+        muteAfterFade = juce::jmax (0, uncovered - length);
+    }
     else
     {
-        // Processing road.
-        const bool restarted = fresh;
-        const bool followLatency = bypassRamp.isCountingDown() && fresh;
-
-        if (followLatency)
-        {
-            // The processed signal stays muted until the effect's own delay has passed.
-            wetMuteRemaining = effectLatency;
-            latencyWatch = true;
-            samplesWatched = 0;
-            wetFadeRemaining = 0;
-        }
-
-        const int before = effectLatency;
-        processEffect (main, sc);
-        const int after = effectLatency;
-
-        if (followLatency && after != before)
-        {
-            wetMuteRemaining = after;
-        }
-        else if (after != before && latencyWatch && after - samplesWatched > 0)
-        {
-            const int d = after - samplesWatched;
-
-            if (wetFadeRemaining > 0)
-            {
-                muteAfterFade = juce::jmax (muteAfterFade, d - wetFadeRemaining);
-            }
-            else if (bypassRamp.current > 0.0f)
-            {
-                const int a = juce::jmax (1, dryCrossfadeSamples / 4);
-                const int m = juce::jmin (a, 32);
-                const int r = d < m ? m : juce::jmin (a, d);
-                wetFadeRemaining = wetFadeLength = r;
-                wetFadeStartGain = bypassRamp.current;
-                muteAfterFade = juce::jmax (0, d - r);
-            }
-            else
-            {
-                wetMuteRemaining = juce::jmax (wetMuteRemaining, d);
-            }
-        }
-
-        fresh = false;
-
-        if (restarted)
-        {
-            samplesSinceRestart = 0;
-            dryBlendStart = wetMuteRemaining;
-        }
-
-        if (fillPhaseMatchedDry (phaseDryBuffer, nCh, n) && n > 0)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const int k = samplesSinceRestart - dryBlendStart + i;
-                const float a = k <= 0 ? 0.0f : juce::jmin (1.0f, (float) k / 256.0f);
-
-                for (int c = 0; c < nCh; ++c)
-                {
-                    auto* dry = dryBuffer.getWritePointer (c);
-                    dry[i] += (phaseDryBuffer.getSample (c, i) - dry[i]) * a;
-                }
-            }
-        }
-
-        samplesSinceRestart = (int) juce::jmin ((juce::int64) samplesSinceRestart + n, (juce::int64) restartCap);
-
-        loudnessMatch.process (dryBuffer, main, nCh, n, matchEnabled.load (std::memory_order_relaxed));
-
-        if (n > 0 && (bypassRamp.isCountingDown() || wetFadeRemaining > 0))
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                float g;
-
-                if (wetFadeRemaining > 0)
-                {
-                    --wetFadeRemaining;
-                    g = (std::cos (juce::MathConstants<float>::pi * (float) (wetFadeLength - wetFadeRemaining)
-                                   / (float) wetFadeLength) + 1.0f) * 0.5f * wetFadeStartGain;
-
-                    if (wetFadeRemaining == 0)
-                    {
-                        wetMuteRemaining = muteAfterFade;
-                        bypassRamp.setCurrentAndTarget (0.0f);
-                        bypassRamp.setTarget (bypassTarget);
-                    }
-                }
-                else if (wetMuteRemaining > 0)
-                {
-                    --wetMuteRemaining;
-                    g = 0.0f;
-                }
-                else
-                {
-                    g = bypassRamp.getNextValue();
-                }
-
-                for (int c = 0; c < nCh; ++c)
-                {
-                    auto* out = main.getWritePointer (c);
-                    out[i] = dryBuffer.getSample (c, i) * (1.0f - g) + out[i] * g;
-                }
-            }
-        }
-
-        if (latencyWatch)
-        {
-            samplesWatched = juce::jmin (samplesWatched + n, watchCap);
-            if (samplesWatched >= watchCap && wetFadeRemaining <= 0)
-                latencyWatch = false;
-        }
+        wetMuteRemaining = juce::jmax (wetMuteRemaining, uncovered);
     }
+}
 
-    // Delta: hear what the effect adds or removes.
-    deltaRamp.setTarget (deltaEnabled.load (std::memory_order_relaxed) ? 1.0f : 0.0f);
-    if ((deltaRamp.isCountingDown() || deltaRamp.target > 0.0f) && n > 0)
+void VelkoProcessor::blendInPhaseMatchedDry (int channels, int numSamples) noexcept
+{
+    // After a restart the dry signal moves from the plain delayed input to the
+    // product's phase-matched dry, starting when the mute has passed.
+    if (! fillPhaseMatchedDry (phaseDryBuffer, channels, numSamples) || numSamples <= 0)
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        for (int i = 0; i < n; ++i)
+        const int blendPosition = samplesSinceRestart - dryBlendStart + i;
+        const float blend = blendPosition <= 0 ? 0.0f : juce::jmin (1.0f, (float) blendPosition / (float) phaseMatchedBlendSamples);
+
+        for (int c = 0; c < channels; ++c)
         {
-            const auto g = deltaRamp.getNextValue();
-            for (int c = 0; c < nCh; ++c)
-                main.getWritePointer (c)[i] -= dryBuffer.getSample (c, i) * g;
+            auto* dry = dryBuffer.getWritePointer (c);
+            dry[i] += (phaseDryBuffer.getSample (c, i) - dry[i]) * blend;
         }
     }
+}
 
-    // Declick: after a reset the step from the last output glides out over 7 ms.
-    const int declickChannels = juce::jmin (nCh, 2);
-    if (n >= 1 && declickArmed)
+float VelkoProcessor::nextWetGain (float bypassTarget) noexcept
+{
+    if (wetFadeRemaining > 0)
+    {
+        --wetFadeRemaining;
+        const auto gain = (std::cos (juce::MathConstants<float>::pi * (float) (wetFadeLength - wetFadeRemaining)
+                                     / (float) wetFadeLength) + 1.0f) * 0.5f * wetFadeStartGain;
+
+        // Faded out: mute, then ramp back in.
+        if (wetFadeRemaining == 0)
+        {
+            wetMuteRemaining = muteAfterFade;
+            bypassRamp.setCurrentAndTarget (0.0f);
+            bypassRamp.setTarget (bypassTarget);
+        }
+
+        return gain;
+    }
+
+    if (wetMuteRemaining > 0)
+    {
+        --wetMuteRemaining;
+        return 0.0f;
+    }
+
+    return bypassRamp.getNextValue();
+}
+
+void VelkoProcessor::crossfadeWetAndDry (juce::AudioBuffer<float>& main, int channels, float bypassTarget) noexcept
+{
+    // With neither a ramp nor a fade running the output is the processed signal alone.
+    const int numSamples = main.getNumSamples();
+    if (numSamples <= 0 || ! (bypassRamp.isCountingDown() || wetFadeRemaining > 0))
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto wetGain = nextWetGain (bypassTarget);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* out = main.getWritePointer (c);
+            out[i] = dryBuffer.getSample (c, i) * (1.0f - wetGain) + out[i] * wetGain;
+        }
+    }
+}
+
+void VelkoProcessor::applyDelta (juce::AudioBuffer<float>& main, int channels) noexcept
+{
+    // Hear what the effect adds or removes.
+    deltaRamp.setTarget (deltaEnabled.load (std::memory_order_relaxed) ? 1.0f : 0.0f);
+
+    const int numSamples = main.getNumSamples();
+    if (! (deltaRamp.isCountingDown() || deltaRamp.target > 0.0f) || numSamples <= 0)
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto dryGain = deltaRamp.getNextValue();
+        for (int c = 0; c < channels; ++c)
+            main.getWritePointer (c)[i] -= dryBuffer.getSample (c, i) * dryGain;
+    }
+}
+
+void VelkoProcessor::applyDeclick (juce::AudioBuffer<float>& main, int channels) noexcept
+{
+    // After a reset the step from the last output glides out along a half cosine.
+    const int numSamples = main.getNumSamples();
+    const int declickChannels = juce::jmin (channels, 2);
+
+    if (numSamples >= 1 && declickArmed)
     {
         for (int c = 0; c < declickChannels; ++c)
             declickOffset[c] = lastOutput[c] - main.getSample (c, 0);
@@ -637,31 +762,36 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         declickArmed = false;
     }
 
-    if (declickPosition < declickLength)
-    {
-        const int end = juce::jmin (declickPosition + n, declickLength);
-        for (int c = 0; c < declickChannels; ++c)
-        {
-            auto* out = main.getWritePointer (c);
-            for (int j = declickPosition; j < end; ++j)
-                out[j - declickPosition] += 0.5f * (1.0f + std::cos (juce::MathConstants<float>::pi * (float) j / (float) declickLength))
-                                            * declickOffset[c];
-        }
-        declickPosition = end;
-    }
+    if (declickPosition >= declickLength)
+        return;
 
-    if (n > 0)
+    const int end = juce::jmin (declickPosition + numSamples, declickLength);
+    for (int c = 0; c < declickChannels; ++c)
     {
-        for (int c = 0; c < declickChannels; ++c)
-            lastOutput[c] = main.getSample (c, n - 1);
+        auto* out = main.getWritePointer (c);
+        for (int j = declickPosition; j < end; ++j)
+            out[j - declickPosition] += 0.5f * (1.0f + std::cos (juce::MathConstants<float>::pi * (float) j / (float) declickLength))
+                                        * declickOffset[c];
+    }
+    declickPosition = end;
+}
+
+void VelkoProcessor::finishBlock (const juce::AudioBuffer<float>& main, int channels, juce::int64 hostPosition) noexcept
+{
+    const int numSamples = main.getNumSamples();
+
+    if (numSamples > 0)
+    {
+        for (int c = 0; c < juce::jmin (channels, 2); ++c)
+            lastOutput[c] = main.getSample (c, numSamples - 1);
 
         const auto now = millisecondClock();
         lastBlockEndMs = now == 0 ? 1u : now;
     }
 
-    expectedPosition = pos >= 0 ? pos + n : -1;
+    expectedPosition = hostPosition >= 0 ? hostPosition + numSamples : -1;
 
-    outputMeter.feed (main, main.getNumChannels(), n);
+    outputMeter.feed (main, main.getNumChannels(), numSamples);
     outputFifo.push (main);
 }
 

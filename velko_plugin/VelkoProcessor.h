@@ -177,6 +177,28 @@ private:
     void restartEffect (bool fadeInWithRamp) noexcept;
     void moveDryDelay (int newDelay) noexcept;
 
+    // The steps of processBlock, in their order.
+    void restartOnResetRequest() noexcept;
+    juce::int64 readHostPosition() const;
+    void restartAfterGap (juce::int64 hostPosition) noexcept;
+    /** Clears unused outputs, finds the sidechain (a view of it in sidechainView),
+        spreads a mono input, sanitises and feeds the input taps. */
+    const juce::AudioBuffer<float>* prepareBlockBuses (juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& main,
+                                                       juce::AudioBuffer<float>& sidechainView) noexcept;
+    void formDrySignal (const juce::AudioBuffer<float>& main, int channels, bool bypassOn) noexcept;
+    float updateBypassRamp (bool bypassOn) noexcept;
+    bool isFullyBypassed() const noexcept;
+    void processBypassedPath (juce::AudioBuffer<float>& main, int channels) noexcept;
+    void processEffectPath (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain,
+                            int channels, float bypassTarget) noexcept;
+    void followLatencyChange (int latencyBefore, int latencyAfter, bool followLatency) noexcept;
+    void blendInPhaseMatchedDry (int channels, int numSamples) noexcept;
+    inline float nextWetGain (float bypassTarget) noexcept;   // per sample: inline
+    void crossfadeWetAndDry (juce::AudioBuffer<float>& main, int channels, float bypassTarget) noexcept;
+    void applyDelta (juce::AudioBuffer<float>& main, int channels) noexcept;
+    void applyDeclick (juce::AudioBuffer<float>& main, int channels) noexcept;
+    void finishBlock (const juce::AudioBuffer<float>& main, int channels, juce::int64 hostPosition) noexcept;
+
     MillisecondClock millisecondClock = &juce::Time::getMillisecondCounter;
     juce::String productName;
     juce::String versionString;

@@ -81,18 +81,24 @@ void VelkoProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
+    // JUCE's binary wrapper: a magic number, the length of the text, the XML text.
+    // Text that is not UTF-8 was not written by us (JUCE writes and reads UTF-8), and
     // JUCE's XML parser recurses once per nesting level: a damaged or hostile state
     // nested far deeper than any this system writes would exhaust the stack.
     if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == 0x21324356)
     {
         const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-        if (length > 0 && ! xmlNestingWithinLimit (juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
-                                                                           juce::jmin (sizeInBytes - 8, length))))
+        const auto* text = static_cast<const char*> (data) + 8;
+        const auto textBytes = juce::jmin (sizeInBytes - 8, length);
+
+        if (length <= 0 || ! juce::CharPointer_UTF8::isValidString (text, textBytes)
+            || ! xmlNestingWithinLimit (juce::String::fromUTF8 (text, textBytes)))
             return;
     }
 
+    // The root's type must match exactly, as value tree types do.
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType().toString()))
+    if (xml == nullptr || xml->getTagName() != apvts.state.getType().toString())
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);

@@ -10,6 +10,8 @@
 
 namespace
 {
+// Two characters that are no number: a byte-order mark read as Latin-1.
+const juce::String notText = juce::String::charToString (0xff) + juce::String::charToString (0xfe);
 const juce::String threshold1 = kavri::ids::band (0, "threshold");
 const juce::String ratio2 = kavri::ids::band (1, "ratio");
 const juce::String attack3 = kavri::ids::band (2, "attack");
@@ -68,7 +70,7 @@ std::vector<PresetFile> damagedFiles (std::mt19937& rng)
     // Values that are not finite numbers are skipped (the parameter keeps its
     // default, since a load starts from the defaults); the valid ones are applied.
     juce::String damaged;
-    for (juce::String value : { "abc", "", "nan", "inf", "-inf", "1e999", "0x10", "1,5", "12dB", "\xff\xfe" })
+    for (const juce::String& value : juce::StringArray { "abc", "", "nan", "inf", "-inf", "1e999", "0x10", "1,5", "12dB", notText })
         damaged << param (ratio2, value) << param (attack3, value);
     files.push_back (textFile ("Not A Number", snapshot (param (threshold1, "-33") + damaged + param (gain4, "-7.5")),
                                { { threshold1, -33.0f }, { ratio2, 2.5f }, { attack3, 10.0f }, { gain4, -7.5f } }));

@@ -5,6 +5,7 @@
 // the audio thread must neither allocate nor lock.
 
 #include "StressSupport.h"
+#include "support/JuceAssertions.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <random>
@@ -439,7 +440,11 @@ TEST_P (NonFiniteParameter, NeverReachesTheOutput)
         for (int block = 0; block < 60; ++block)
         {
             if (block == 10)
+            {
+                // JUCE's parameter asserts on the value before any of our code sees it.
+                testsupport::ExpectedJuceAssertions inJuce;
                 p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            }
             if (block == 11)
                 p->setValueNotifyingHost (good);
 

@@ -10,6 +10,8 @@
 
 namespace
 {
+// Two characters that are no number: a byte-order mark read as Latin-1.
+const juce::String notText = juce::String::charToString (0xff) + juce::String::charToString (0xfe);
 /** Known, non-default settings, so that a rejected state is visible as "unchanged". */
 void setKnownSettings (kavri::KavriProcessor& processor)
 {
@@ -165,7 +167,6 @@ TEST_F (StateFuzz, RandomTruncatedAndOversizedBlocks)
     padded.append (tail.data(), tail.size());
     applyAndCheck (*processor, padded.getData(), (int) padded.getSize(), "valid state with 1 MB of garbage after it");
 
-    const auto text = goodState.toString().toStdString();
     const std::string xmlText (good + 8, goodState.getSize() - 8);
     for (auto declared : { 0x7fffffffu, 0x80000000u, 0xffffffffu, 1u })
     {
@@ -200,8 +201,8 @@ TEST_F (StateFuzz, WrongTypesAndDamagedValues)
 
     // Values that are not finite numbers never reach a parameter; the valid ones
     // around them are applied.
-    for (juce::String damaged : { "abc", "", "nan", "NaN", "-nan", "inf", "-inf", "1e999", "-1e999", "0x10",
-                                  "1,5", " ", "--3", "1e", "12dB", "\xff\xfe" })
+    for (const juce::String& damaged : juce::StringArray { "abc", "", "nan", "NaN", "-nan", "inf", "-inf", "1e999", "-1e999", "0x10",
+                                  "1,5", " ", "--3", "1e", "12dB", notText })
     {
         const auto block = wrapXml ("<VELKO_STATE>" + param (threshold1, "-33") + param (ratio2, damaged)
                                     + param (attack3, damaged) + param (gain4, "-7.5") + "</VELKO_STATE>");

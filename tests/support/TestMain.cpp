@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include "support/JuceAssertions.h"
 #include <memory>
 #include <cstdlib>
 #include <string>
@@ -31,9 +32,13 @@ int main (int argc, char** argv)
         ::setenv ("XDG_CONFIG_HOME", (std::string (home) + "/.config").c_str(), 1);
     }
 
+    testsupport::FailingAssertionLogger logger;
+    juce::Logger::setCurrentLogger (&logger);
+
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const auto result = RUN_ALL_TESTS();
+    juce::Logger::setCurrentLogger (nullptr);
 
     if (home != nullptr)
         juce::File (home).deleteRecursively();

@@ -2,6 +2,7 @@
 #include "support/AllocationCounter.h"
 #include "velko_plugin/Meters.h"
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -29,6 +30,41 @@ double sumOfSquares (const juce::AudioBuffer<float>& b, int channel)
 float peakOf (const juce::AudioBuffer<float>& b, int channel)
 {
     return b.getMagnitude (channel, 0, b.getNumSamples());
+}
+
+//==============================================================================
+// A meter that nobody reads (the input meter of a product that shows none, the
+// output meter while the editor is closed) keeps being fed for hours; a reading
+// taken at last must still be the level of the signal.
+TEST (LevelMeterSource, AMeterLeftUnreadForHoursStillReadsTheLevel)
+{
+    juce::AudioBuffer<float> block (1, 16);
+    for (int i = 0; i < 16; ++i)
+        block.setSample (0, i, i % 2 == 0 ? 0.3f : -0.3f);
+
+    {
+        SCOPED_TRACE ("the sample count near its limit (about 12 hours at 48 kHz)");
+        LevelMeterSource meter;
+        meter.count[0] = std::numeric_limits<int>::max() - 8;
+        meter.sumSquares[0] = 1.0e7f;
+        meter.peak[0] = 0.3f;
+        meter.feed (block, 1, 16);
+
+        const auto reading = meter.take (0);
+        EXPECT_TRUE (reading.hasSamples);
+        EXPECT_NEAR (reading.rms, 0.3f, 0.3f * 2.0e-3f);
+    }
+    {
+        SCOPED_TRACE ("six minutes of small blocks at 48 kHz summed in single precision");
+        LevelMeterSource meter;
+        for (int fed = 0; fed < (1 << 24); fed += 16)
+            meter.feed (block, 1, 16);
+
+        const auto reading = meter.take (0);
+        EXPECT_TRUE (reading.hasSamples);
+        EXPECT_NEAR (reading.rms, 0.3f, 0.3f * 2.0e-3f);
+        EXPECT_FLOAT_EQ (reading.peak, 0.3f);
+    }
 }
 
 //==============================================================================

@@ -549,7 +549,8 @@ TEST_P (CorruptPresetTest, LoadsWhatIsValid)
         EXPECT_LE (p->getValue(), 1.0f);
     }
 
-    (void) pm().isModified();
+    // Whatever the file held, the values just loaded are the preset's own.
+    EXPECT_FALSE (pm().isModified());
     (void) pm().browse ("broken");
 }
 
@@ -577,6 +578,11 @@ const CorruptCase corruptCases[] {
                                       "<PARAM id=\"level\" value=\"2\"/><PARAM id=\"level\" value=\"-3\"/>"
                                       "<OTHER id=\"amount\" value=\"10\"/><PARAM id=\"bypass\" value=\"1\"/>"));
       }, -3.0f, 10.0f },
+    { "numbers read one way when loading and another when comparing", [] (const juce::File& f)
+      {
+          writeText (f, snapshotWith ("<PARAM id=\"level\" value=\"1e39\"/><PARAM id=\"amount\" value=\"1.5.2\"/>"
+                                      "<PARAM id=\"freq\" value=\"3-1\"/>"));
+      }, 24.0f, 50.0f },
     { "values out of range are clamped", [] (const juce::File& f)
       { writeText (f, snapshotWith ("<PARAM id=\"level\" value=\"1000\"/><PARAM id=\"amount\" value=\"-1e30\"/><PARAM id=\"mode\" value=\"99\"/>")); },
       24.0f, 0.0f },

@@ -25,12 +25,6 @@ namespace
 
     int roundAway (double v) noexcept { return (int) std::lround (v); }
 
-    /** The engraved face: the plate face under onyx, the theme's interface font otherwise. */
-    juce::Font legendFace (float size, Weight weight)
-    {
-        return Theme::get().skin == Skin::onyx ? plateFont (size, (int) weight, false) : Theme::font (size, weight);
-    }
-
     float widthOf (const juce::Font& font, const juce::String& text)
     {
         return stringBounds (font, text).getWidth();
@@ -69,6 +63,11 @@ namespace
         return { std::round (centre.x * pixelScale) / pixelScale, std::round (centre.y * pixelScale) / pixelScale };
     }
 } // namespace
+
+juce::Font legendFace (float size, Weight weight)
+{
+    return Theme::get().skin == Skin::onyx ? plateFont (size, (int) weight, false) : Theme::font (size, weight);
+}
 
 //==============================================================================
 juce::ColourGradient nacre (juce::Rectangle<float> area, float alpha)

@@ -19,6 +19,10 @@ enum class Handle : int
     diamond = 1
 };
 
+/** The engraved face of legends and labels: the plate face (no tabular figures) under
+    the onyx skin, the theme's interface font otherwise. */
+juce::Font legendFace (float size, Weight weight);
+
 /** The mother-of-pearl gradient across `area`, its colours' alpha multiplied by `alpha`. */
 juce::ColourGradient nacre (juce::Rectangle<float> area, float alpha);
 
