@@ -174,8 +174,11 @@ struct HeaderFixture : ::testing::Test
         ASSERT_NE (nullptr, prompt);
         if (auto* box = prompt->getTextEditor ("text"))
             box->setText (text, false);
+        const juce::Component::SafePointer<juce::AlertWindow> answered (prompt);
         prompt->exitModalState (result);
-        testsupport::pumpMessages (30);
+        // Gone at the latest at the next turn of the loop (or replaced by a new prompt).
+        EXPECT_TRUE (shelltest::pumpUntil ([&] { return answered == nullptr; }));
+        testsupport::pumpMessages (10);
     }
 
     /** A mouse event on `c` at `position` (in its coordinates) as a mouse listener

@@ -187,6 +187,9 @@ TEST_F (WindowedShell, PresetBrowserOpensFromTheFieldAndTypedKeysReachItsSearchB
     EXPECT_TRUE (shelltest::pumpUntil ([&] { return browser->searchBox.hasKeyboardFocus (false); }))
         << "the search box takes the keyboard focus when the browser opens";
 
+    // The X input focus on the plug-in's window, as a host gives it when the user clicks in.
+    const auto window = (juce::uint64) (juce::pointer_sized_int) view.getPeer()->getNativeHandle();
+    ASSERT_TRUE (typeWithXdotool ({ "windowfocus", "--sync", juce::String (window) }));
     ASSERT_TRUE (typeWithXdotool ({ "type", "--delay", "20", "bass" }));
     EXPECT_TRUE (shelltest::pumpUntil ([&] { return browser->getQuery() == "bass"; })) << browser->getQuery();
     EXPECT_TRUE (browser->getRows().front().text.endsWith ("presets"));
