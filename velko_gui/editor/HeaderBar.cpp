@@ -160,6 +160,10 @@ HeaderBar::HeaderBar (VelkoProcessor& processorToShow, const juce::String& produ
 
 HeaderBar::~HeaderBar()
 {
+    // A menu window still on the screen would outlive the editor's look-and-feel.
+    if (settingsMenuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
+
     browser.reset();
     prompt.reset();
     stopTimer();
@@ -400,7 +404,13 @@ void HeaderBar::paintLightBrand (juce::Graphics& g)
 //==============================================================================
 void HeaderBar::showSettingsMenu()
 {
-    MenuPresenter::show (createSettingsMenu(), juce::PopupMenu::Options().withTargetComponent (&settingsButton), {});
+    settingsMenuOpen = true;
+    MenuPresenter::show (createSettingsMenu(), juce::PopupMenu::Options().withTargetComponent (&settingsButton),
+                         [safe = juce::Component::SafePointer<HeaderBar> (this)] (int)
+                         {
+                             if (safe != nullptr)
+                                 safe->settingsMenuOpen = false;
+                         });
 }
 
 juce::PopupMenu HeaderBar::createSettingsMenu()
@@ -644,17 +654,20 @@ void HeaderBar::openPrompt (const juce::String& promptTitle, const juce::String&
     top->addAndMakeVisible (*prompt);
     prompt->setCentrePosition (top->getLocalBounds().getCentre()); // through the transform
 
+    // Only a prompt on the screen can take the focus (an editor may not be in a window yet).
+    const auto takesFocus = prompt->isShowing();
     if (auto* editor = prompt->getTextEditor ("text"))
     {
         editor->selectAll();
-        editor->grabKeyboardFocus();
+        if (takesFocus)
+            editor->grabKeyboardFocus();
     }
 
     const juce::Component::SafePointer<HeaderBar> safe (this);
     const juce::Component::SafePointer<juce::AlertWindow> window (prompt.get());
     const auto needsText = text != nullptr;
 
-    prompt->enterModalState (true, juce::ModalCallbackFunction::create ([safe, window, needsText, onConfirm] (int result)
+    prompt->enterModalState (takesFocus, juce::ModalCallbackFunction::create ([safe, window, needsText, onConfirm] (int result)
     {
         if (safe == nullptr || window == nullptr || safe->prompt.get() != window.getComponent())
             return;

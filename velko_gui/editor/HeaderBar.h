@@ -126,6 +126,7 @@ private:
     juce::Rectangle<int> brandArea;
     juce::Image markImage;
     bool markLoaded = false;
+    bool settingsMenuOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };

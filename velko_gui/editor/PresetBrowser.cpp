@@ -256,6 +256,10 @@ PresetBrowser::PresetBrowser (VelkoProcessor& processorToUse, juce::Component& a
 
 PresetBrowser::~PresetBrowser()
 {
+    // A menu window still on the screen would outlive the editor's look-and-feel.
+    if (menuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
+
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
     presets().removeChangeListener (this);
     list.removeMouseListener (this);
@@ -379,7 +383,9 @@ juce::String PresetBrowser::getQuery() const
 
 void PresetBrowser::focusSearch()
 {
-    searchBox.grabKeyboardFocus();
+    // Only a box on the screen can take the focus (an editor may not be in a window yet).
+    if (searchBox.isShowing())
+        searchBox.grabKeyboardFocus();
 }
 
 void PresetBrowser::close()

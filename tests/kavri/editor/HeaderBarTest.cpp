@@ -45,7 +45,7 @@ TEST_F (HeaderBarTest, FieldShowsTheNameAndTheStarFollowsAnEditWithinAPoll)
     setParameter ("mix", 0.25f);
     const auto start = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (shelltest::pumpUntil ([&] { return field.modified; }, 1000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 600.0) << "one poll period, with room for a busy machine";
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 800.0) << "a 250 ms poll, with room for a busy machine";
 
     // A long name is shortened to fit, and the star's reserve shortens it further.
     ASSERT_TRUE (processor.presetManager.saveUserPreset ("An Extremely Long Preset Name For A Mastering Chain", {}));

@@ -227,4 +227,16 @@ TEST_F (WindowedShell, PresetBrowserClosesOnAClickElsewhereAndSurvivesTheEditorC
     view.removeChildComponent (editor.get());
     editor.reset();
     testsupport::pumpMessages (200);
+
+    // The same with the settings menu on the screen.
+    auto& second = show();
+    const auto settings = inEditor (second.header.settingsButton, { 15, 17 });
+    const auto windows = juce::Desktop::getInstance().getNumComponents();
+    mouse (settings, juce::ModifierKeys::leftButtonModifier);
+    mouse (settings);
+    EXPECT_TRUE (shelltest::pumpUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windows; }))
+        << "the menu is on the screen";
+    view.removeChildComponent (editor.get());
+    editor.reset();
+    testsupport::pumpMessages (200);
 }
