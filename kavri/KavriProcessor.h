@@ -27,6 +27,8 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
     static std::vector<velko::FactoryPreset> createPresets();
 
+    /** Locks the skin to onyx and opens the product's editor. Defined in the editor
+        layer (kavri/editor), which this audio side never includes. */
     juce::AudioProcessorEditor* createEditor() override;
     void prepareEffect (double sampleRate, int maxBlockSize) override;
     void processEffect (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain) override;
