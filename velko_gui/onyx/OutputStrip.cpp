@@ -115,7 +115,36 @@ void OutputStrip::setHeldReading (std::function<float()> reading, std::function<
 void OutputStrip::onFrame (double seconds)
 {
     meter.onFrame (seconds);
+
+    auto now = shown();
+    if (lastShown == now)
+        return;
+
+    lastShown = std::move (now);
     repaint (frameArea());
+}
+
+OutputStrip::Shown OutputStrip::shown() const
+{
+    // A hidden bar or hold reads as a position no bar takes.
+    const auto position = [this] (float db)
+    {
+        return db > lowestShownDb ? juce::roundToInt (16.0f * meterYForDb (meterArea, db)) : -1;
+    };
+
+    Shown s;
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& channel = meter.channel (c);
+        s.bar[(size_t) c] = position (channel.level);
+        s.hold[(size_t) c] = position (channel.hold);
+        s.clip[(size_t) c] = channel.clip;
+        s.holdClipped[(size_t) c] = channel.hold >= StripMeter::clipDb;
+    }
+
+    const auto reading = meter.getMaxReading();
+    s.readout = readoutText (reading) + (reading >= StripMeter::clipDb ? "!" : "");
+    return s;
 }
 
 juce::Rectangle<int> OutputStrip::frameArea() const

@@ -9,6 +9,7 @@
 #include "velko_gui/onyx/PlateCache.h"
 #include "velko_gui/onyx/SegmentSwitch.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/RepaintRecorder.h"
 #include "support/gui/ThemeScope.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,43 @@ TEST_F (ProductStrip, ShowsTheBarHoldLampsAndRedReadoutUntilAClickResetsThem)
     EXPECT_EQ (0, clipPixelsIn (image, strip.getReadoutArea()));
     EXPECT_EQ (0, clipPixelsIn (image, meter));
     EXPECT_EQ (juce::String ("-"), velko::onyx::readoutText (strip.getMeter().getMaxReading()));
+}
+
+// An editor open on a quiet track must cost its window nothing: a frame repaints the
+// meter only while a bar, a hold, a lamp or the readout moves.
+TEST_F (ProductStrip, FramesRepaintTheMeterOnlyWhileSomethingOnItMoves)
+{
+    strip.setVisible (true);
+    auto& recorder = testsupport::RepaintRecorder::attach (strip);
+    double now = testsupport::runFrames (strip, 10.0, 2);
+    recorder.clear();
+
+    now = testsupport::runFrames (strip, now + 1.0 / 60.0, 10);
+    EXPECT_FALSE (recorder.any()) << "silence from the start shows nothing that moves";
+
+    feed (processor.outputMeter, 0.5f, 0.25f);
+    now = testsupport::runFrames (strip, now + 1.0 / 60.0, 1);
+    ASSERT_TRUE (recorder.any());
+    EXPECT_TRUE (strip.frameArea().contains (recorder.parts.getBounds()));
+
+    // The bars fall at 15 dB per second and the holds wait 1.5 s: every frame moves
+    // something until both have gone below the glass.
+    recorder.clear();
+    now = testsupport::runFrames (strip, now + 1.0 / 60.0, 30);
+    EXPECT_TRUE (recorder.any());
+
+    now = testsupport::runFrames (strip, now + 1.0 / 60.0, 60 * 6);
+    recorder.clear();
+    now = testsupport::runFrames (strip, now + 1.0 / 60.0, 30);
+    EXPECT_FALSE (recorder.any()) << "bars and holds gone, the readout keeps its peak";
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92" "6.0")), velko::onyx::readoutText (strip.getMeter().getMaxReading()));
+
+    // A click resets the readout: the whole strip repaints once, and then nothing again.
+    testsupport::MouseDriver (strip).click ({ 10.0f, 200.0f });
+    EXPECT_GT (recorder.whole, 0);
+    recorder.clear();
+    testsupport::runFrames (strip, now + 1.0 / 60.0, 30);
+    EXPECT_TRUE (recorder.any()) << "the readout's change reaches the next frame too";
 }
 
 TEST_F (ProductStrip, AFreshStripShowsNothingThatPlayedBeforeIt)
