@@ -98,8 +98,8 @@ public:
         on the reset click as well. */
     void setHeldReading (std::function<float()> reading, std::function<void()> reset);
 
-    /** One display frame at `seconds`: takes the meter source and repaints the meter
-        and readout when the bars, holds, lamps or readout moved. */
+    /** One display frame at `seconds`: takes the meter source and repaints what moved
+        of the bars, holds, lamps and readout (all of frameArea on the first frame). */
     void onFrame (double seconds);
 
     const StripMeter& getMeter() const noexcept { return meter; }
@@ -123,6 +123,9 @@ public:
     };
 
     Shown shown() const;
+
+    /** Repaints the parts of the meter and readout that differ between two frames. */
+    void repaintChanges (const Shown& before, const Shown& now);
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override;

@@ -158,6 +158,75 @@ TEST_F (ProductStrip, FramesRepaintTheMeterOnlyWhileSomethingOnItMoves)
     EXPECT_TRUE (recorder.any()) << "the readout's change reaches the next frame too";
 }
 
+// What a window shows after a run of frames, each repainting only what the strip asked
+// for, is what a full paint shows: no moving part is left out of the repainted areas.
+TEST_F (ProductStrip, RepaintingOnlyTheChangesShowsWhatAFullPaintShows)
+{
+    struct Backing : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (velko::onyx::colours::stone); }
+    } window;
+    window.setSize (76, 536);
+    window.addAndMakeVisible (strip);
+    render();
+
+    // The recorder sits on a parent of what is painted: a component with a recorder
+    // paints through it, which draws nothing.
+    juce::Component root;
+    root.setSize (76, 536);
+    root.addAndMakeVisible (window);
+    root.setVisible (true);
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        double now = testsupport::runFrames (strip, 100.0 * scale, 2);
+        auto shown = testsupport::renderComponent (window, scale);
+        auto& recorder = testsupport::RepaintRecorder::attach (root);
+        juce::Random random (7);
+
+        for (int f = 0; f < 240; ++f)
+        {
+            // Bursts, a clip now and then, and stretches of silence.
+            if (f % 60 < 35)
+            {
+                const auto peak = f % 47 == 3 ? 1.0f : random.nextFloat() * 0.7f;
+                feed (processor.outputMeter, peak, peak * random.nextFloat());
+            }
+            if (f == 150)
+                testsupport::MouseDriver (strip).click ({ 10.0f, 200.0f });
+
+            now = testsupport::runFrames (strip, now + 1.0 / 60.0, 1);
+
+            if (recorder.whole > 0)
+            {
+                shown = testsupport::renderComponent (window, scale);
+            }
+            else if (! recorder.parts.isEmpty())
+            {
+                juce::Graphics g (shown);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.reduceClipRegion (recorder.parts);
+                window.paintEntireComponent (g, false);
+            }
+            // JUCE steps through a scaled image from the left edge of each span it fills,
+            // so a plate drawn at another scale may round a step differently where a
+            // repainted area starts: a level or two, where a missed repaint is tens.
+            const auto full = testsupport::renderComponent (window, scale);
+            int worst = 0;
+            for (int y = 0; y < full.getHeight(); ++y)
+                for (int x = 0; x < full.getWidth(); ++x)
+                {
+                    const auto a = full.getPixelAt (x, y), b = shown.getPixelAt (x, y);
+                    worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                        std::abs (a.getBlue() - b.getBlue()) });
+                }
+            ASSERT_LE (worst, 3) << "frame " << f;
+            recorder.clear();
+        }
+    }
+}
+
 TEST_F (ProductStrip, AFreshStripShowsNothingThatPlayedBeforeIt)
 {
     feed (processor.outputMeter, 1.0f, 1.0f);
