@@ -2,6 +2,9 @@
 
 #include "velko_gui/Theme.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace velko
 {
 
@@ -11,6 +14,17 @@ constexpr float hoverRefreshSeconds = 0.12f;
 constexpr float hoverSearchOctaves = 0.4f;
 constexpr float gridStepDb = 12.0f;
 constexpr float pointSpacing = 2.0f;  // pixels between display points
+
+// A frame repaints, per column of this many display points, the span between the
+// highest and the lowest point of the curves drawn there, before and after. A column
+// looks a few points to each side (a line's mitred corner reaches up to three line
+// widths from its point) and adds a margin above and below for the corners and the
+// edges' anti-aliasing.
+constexpr int columnPoints = 8;
+constexpr int columnReachPoints = 3;
+constexpr float columnMarginPixels = 6.0f;
+// What one more rectangle in the repainted area costs, in pixels painted.
+constexpr int rectanglePixels = 3000;
 
 // A display that was away longer than the longest stall grace of the engines
 // restarts its analysis when it shows again: what its queues gathered meanwhile
@@ -112,6 +126,12 @@ SpectrumAnalyzer::~SpectrumAnalyzer() = default;
 void SpectrumAnalyzer::setAxis (float minHz, float maxHz, float minDb, float maxDb) noexcept
 {
     axis = { minHz, maxHz, minDb, maxDb };
+}
+
+void SpectrumAnalyzer::setShades (std::span<const Shade> newShades)
+{
+    if (! std::equal (newShades.begin(), newShades.end(), shades.begin(), shades.end()))
+        shades.assign (newShades.begin(), newShades.end());
 }
 
 void SpectrumAnalyzer::setOccluded (const juce::RectangleList<int>& covered)
@@ -229,6 +249,11 @@ void SpectrumAnalyzer::resized()
     pre.engine.setDisplay (axis.fMin, top, pointCount);
     post.engine.setDisplay (axis.fMin, top, pointCount);
 
+    const auto columns = (size_t) ((pointCount + columnPoints - 1) / columnPoints);
+    for (auto* v : { &shownTops, &shownBottoms, &nextTops, &nextBottoms })
+        v->resize (columns);
+    shownLook.reset();
+
     updateVisibleParts();
 }
 
@@ -301,7 +326,7 @@ void SpectrumAnalyzer::onFrame (double seconds)
 
     // A trace that stops changing gets one more repaint in the following frame.
     if (overlayMoving || changed || changedLastFrame)
-        repaintVisible();
+        repaintChanges();
     changedLastFrame = changed;
 }
 
@@ -375,6 +400,142 @@ void SpectrumAnalyzer::refreshHover()
         repaintVisible();
 }
 
+bool SpectrumAnalyzer::Look::operator== (const Look& other) const noexcept
+{
+    return axis.fMin == other.axis.fMin && axis.fMax == other.axis.fMax && axis.dbMin == other.axis.dbMin
+        && axis.dbMax == other.axis.dbMax && preFade == other.preFade && postFade == other.postFade
+        && opacity == other.opacity && pre == other.pre && post == other.post && grid == other.grid;
+}
+
+SpectrumAnalyzer::Look SpectrumAnalyzer::currentLook() const noexcept
+{
+    return { shownAxis(), pre.engine.getFade(), post.engine.getFade(), opacity, showsPre(), showsPost(), grid };
+}
+
+void SpectrumAnalyzer::measureCurves (std::vector<float>& tops, std::vector<float>& bottoms) const noexcept
+{
+    std::fill (tops.begin(), tops.end(), std::numeric_limits<float>::max());
+    std::fill (bottoms.begin(), bottoms.end(), std::numeric_limits<float>::lowest());
+
+    const auto h = (float) getHeight();
+    const auto shown = shownAxis();
+    const auto measure = [&] (std::span<const float> levels, bool filled)
+    {
+        const auto count = (int) levels.size();
+        for (int column = 0; column < (int) tops.size(); ++column)
+        {
+            const auto first = std::max (0, column * columnPoints - columnReachPoints);
+            const auto last = std::min (count - 1, (column + 1) * columnPoints + columnReachPoints - 1);
+            if (first > last)
+                continue;
+
+            auto highest = levels[(size_t) first], lowest = highest;
+            for (int i = first + 1; i <= last; ++i)
+            {
+                highest = std::max (highest, levels[(size_t) i]);
+                lowest = std::min (lowest, levels[(size_t) i]);
+            }
+
+            auto& top = tops[(size_t) column];
+            auto& bottom = bottoms[(size_t) column];
+            top = std::min (top, juce::jlimit (0.0f, h + 2.0f, shown.yOf (highest, 0.0f, h)) - columnMarginPixels);
+            bottom = std::max (bottom, juce::jlimit (0.0f, h + 2.0f, shown.yOf (lowest, 0.0f, h)) + columnMarginPixels);
+
+            // The fill closes from the last point down to the bottom right corner.
+            if (filled && column == (int) tops.size() - 1)
+                bottom = h + 2.0f;
+        }
+    };
+
+    const auto withPre = showsPre() && pre.engine.getFade() > 0.0f;
+    const auto withPost = showsPost() && post.engine.getFade() > 0.0f;
+    if (withPre)
+        measure (pre.engine.points(), true);
+    if (withPost)
+        measure (post.engine.points(), true);
+
+    if (overlay.value > 0.001f)
+        if (const auto* trace = shownTrace(); trace != nullptr && trace->engine.getFade() > 0.0f)
+            measure (trace->engine.holdPoints(), false);
+}
+
+void SpectrumAnalyzer::repaintChanges()
+{
+    const auto look = currentLook();
+    measureCurves (nextTops, nextBottoms);
+
+    // A new look (a fade, the view, the range) changes everything under the curves.
+    if (! shownLook.has_value() || ! (*shownLook == look) || nextTops.empty())
+    {
+        repaintVisible();
+    }
+    else
+    {
+        // Neighbouring columns are joined while that adds less than a rectangle costs:
+        // every shape painted is clipped against each rectangle of the repainted area.
+        const auto columnWidth = (int) pointSpacing * columnPoints;
+        const auto bounds = getLocalBounds();
+        juce::Rectangle<int> run;
+        const auto flush = [this, &run]
+        {
+            if (run.isEmpty())
+                return;
+
+            if (occluded.isEmpty() || ! occluded.intersects (run))
+            {
+                repaint (run);
+            }
+            else
+            {
+                changedParts.clear();
+                changedParts.add (run);
+                for (const auto& r : occluded)
+                    changedParts.subtract (r);
+                for (const auto& r : changedParts)
+                    repaint (r);
+            }
+            run = {};
+        };
+
+        for (size_t column = 0; column < nextTops.size(); ++column)
+        {
+            const auto top = std::min (shownTops[column], nextTops[column]);
+            const auto bottom = std::max (shownBottoms[column], nextBottoms[column]);
+            if (top > bottom)
+            {
+                flush();  // no curve here, before or now
+                continue;
+            }
+
+            const auto y = (int) std::floor (top);
+            const auto changed = juce::Rectangle<int> ((int) column * columnWidth, y, columnWidth, (int) std::ceil (bottom) - y)
+                                     .getIntersection (bounds);
+            if (changed.isEmpty())
+            {
+                flush();
+                continue;
+            }
+
+            const auto joined = run.isEmpty() ? changed : run.getUnion (changed);
+            if (! run.isEmpty() && joined.getWidth() * joined.getHeight()
+                                       > run.getWidth() * run.getHeight() + changed.getWidth() * changed.getHeight() + rectanglePixels)
+            {
+                flush();
+                run = changed;
+            }
+            else
+            {
+                run = joined;
+            }
+        }
+        flush();
+    }
+
+    shownLook = look;
+    std::swap (shownTops, nextTops);
+    std::swap (shownBottoms, nextBottoms);
+}
+
 void SpectrumAnalyzer::updateVisibleParts()
 {
     visibleParts.clear();
@@ -431,6 +592,59 @@ juce::Path SpectrumAnalyzer::buildPath (std::span<const float> levels, juce::Rec
     return path;
 }
 
+/** One fill of the analyzer's picture: a path (a stroke already turned into its outline)
+    and how it is filled. */
+struct SpectrumAnalyzer::Layer
+{
+    juce::Path path;
+    juce::FillType fill;
+};
+
+namespace
+{
+    /** A colour as it looks under a translucent overlay, keeping its own alpha: drawn
+        over the overlaid background it gives what the overlay over the colour drawn on
+        the plain background gives, (1 - a) c + a s. */
+    juce::Colour underShade (juce::Colour c, juce::Colour shade) noexcept
+    {
+        const auto a = shade.getFloatAlpha();
+        const auto mix = [a] (juce::uint8 own, juce::uint8 over)
+        {
+            return (juce::uint8) juce::roundToInt ((1.0f - a) * (float) own + a * (float) over);
+        };
+        return juce::Colour (mix (c.getRed(), shade.getRed()), mix (c.getGreen(), shade.getGreen()),
+                             mix (c.getBlue(), shade.getBlue()), c.getAlpha());
+    }
+
+    juce::FillType underShade (const juce::FillType& fill, juce::Colour shade)
+    {
+        if (fill.isGradient())
+        {
+            auto gradient = *fill.gradient;
+            for (int i = 0; i < gradient.getNumColours(); ++i)
+                gradient.setColour (i, underShade (gradient.getColour (i), shade));
+            return juce::FillType (gradient);
+        }
+        return juce::FillType (underShade (fill.colour, shade));
+    }
+
+    juce::Path outlineOf (const juce::Path& line, float width, float physicalScale)
+    {
+        // What Graphics::strokePath fills, made once for every pass that draws it.
+        juce::Path outline;
+        juce::PathStrokeType (width).createStrokedPath (outline, line, {}, physicalScale);
+        return outline;
+    }
+
+    juce::Path pathOf (const juce::RectangleList<float>& area)
+    {
+        juce::Path path;
+        for (const auto& r : area)
+            path.addRectangle (r);
+        return path;
+    }
+} // namespace
+
 void SpectrumAnalyzer::paint (juce::Graphics& g)
 {
     const auto& theme = Theme::screen();
@@ -438,6 +652,25 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
 
     if (grid)
         shownAxis().paintGrid (g, area, true, gridStepDb);
+
+    // Every path is built and stroked once, however many passes draw it.
+    const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    std::vector<Layer> layers;
+    layers.reserve (5);
+
+    const auto addTrace = [&] (const Trace& trace)
+    {
+        const auto& accent = theme.accent;
+        const auto a = trace.engine.getFade();
+        const auto lineAlpha = a * opacity * 0.9f;
+        layers.push_back ({ buildPath (trace.engine.points(), area, true),
+                            juce::ColourGradient (accent.main.withAlpha (opacity * 0.3f * a), area.getX(),
+                                                  area.getY() + 0.25f * area.getHeight(), accent.second.withAlpha (0.02f * a),
+                                                  area.getX(), area.getBottom(), false) });
+        layers.push_back ({ outlineOf (buildPath (trace.engine.points(), area, false), 1.4f, physicalScale),
+                            juce::ColourGradient (accent.main.withMultipliedAlpha (lineAlpha), area.getX(), 0.0f,
+                                                  accent.second.withMultipliedAlpha (lineAlpha), area.getRight(), 0.0f, false) });
+    };
 
     const auto withPre = showsPre(), withPost = showsPost();
 
@@ -447,43 +680,67 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
         {
             // Under the output the input is only a faint outline.
             const auto m = opacity * pre.engine.getFade();
-            g.setColour (theme.highlight.withAlpha (0.045f * m));
-            g.fillPath (buildPath (pre.engine.points(), area, true));
-            g.setColour (theme.highlight.withAlpha (0.16f * m));
-            g.strokePath (buildPath (pre.engine.points(), area, false), juce::PathStrokeType (1.0f));
+            layers.push_back ({ buildPath (pre.engine.points(), area, true), theme.highlight.withAlpha (0.045f * m) });
+            layers.push_back ({ outlineOf (buildPath (pre.engine.points(), area, false), 1.0f, physicalScale),
+                                theme.highlight.withAlpha (0.16f * m) });
         }
         else
         {
-            paintFullTrace (g, pre, area);
+            addTrace (pre);
         }
     }
 
     if (withPost && post.engine.getFade() > 0.0f)
-        paintFullTrace (g, post, area);
+        addTrace (post);
 
     if (overlay.value > 0.001f)
-    {
         if (const auto* trace = shownTrace(); trace != nullptr && trace->engine.getFade() > 0.0f)
+            layers.push_back ({ outlineOf (buildPath (trace->engine.holdPoints(), area, false), 1.0f, physicalScale),
+                                theme.text.withAlpha (overlay.value * 0.55f * trace->engine.getFade()) });
+
+    if (layers.empty())
+        return;
+
+    if (shades.empty())
+    {
+        for (const auto& layer : layers)
         {
-            g.setColour (theme.text.withAlpha (overlay.value * 0.55f * trace->engine.getFade()));
-            g.strokePath (buildPath (trace->engine.holdPoints(), area, false), juce::PathStrokeType (1.0f));
+            g.setFillType (layer.fill);
+            g.fillPath (layer.path);
+        }
+        return;
+    }
+
+    // Each pixel is drawn once: outside the shades as the layers are, inside each shade
+    // as they look under it.
+    juce::RectangleList<float> plain (area);
+    for (const auto& shade : shades)
+        plain.subtract (shade.area);
+
+    if (g.clipRegionIntersects (plain.getBounds().getSmallestIntegerContainer()))
+    {
+        const juce::Graphics::ScopedSaveState keep (g);
+        g.reduceClipRegion (pathOf (plain));
+        for (const auto& layer : layers)
+        {
+            g.setFillType (layer.fill);
+            g.fillPath (layer.path);
         }
     }
-}
 
-void SpectrumAnalyzer::paintFullTrace (juce::Graphics& g, const Trace& trace, juce::Rectangle<float> area) const
-{
-    const auto& accent = Theme::screen().accent;
-    const auto a = trace.engine.getFade();
+    for (const auto& shade : shades)
+    {
+        if (shade.area.isEmpty() || ! g.clipRegionIntersects (shade.area.getSmallestIntegerContainer()))
+            continue;
 
-    g.setGradientFill (juce::ColourGradient (accent.main.withAlpha (opacity * 0.3f * a), area.getX(), area.getY() + 0.25f * area.getHeight(),
-                                             accent.second.withAlpha (0.02f * a), area.getX(), area.getBottom(), false));
-    g.fillPath (buildPath (trace.engine.points(), area, true));
-
-    const auto lineAlpha = a * opacity * 0.9f;
-    g.setGradientFill (juce::ColourGradient (accent.main.withMultipliedAlpha (lineAlpha), area.getX(), 0.0f,
-                                             accent.second.withMultipliedAlpha (lineAlpha), area.getRight(), 0.0f, false));
-    g.strokePath (buildPath (trace.engine.points(), area, false), juce::PathStrokeType (1.4f));
+        const juce::Graphics::ScopedSaveState keep (g);
+        g.reduceClipRegion (pathOf (juce::RectangleList<float> (shade.area)));
+        for (const auto& layer : layers)
+        {
+            g.setFillType (underShade (layer.fill, shade.colour));
+            g.fillPath (layer.path);
+        }
+    }
 }
 
 } // namespace velko

@@ -72,6 +72,40 @@ float cacheScale (juce::Graphics& g, const juce::Component& c, float lowest, flo
     return juce::jlimit (lowest, highest, s);
 }
 
+juce::Rectangle<float> PixelGrid::wholePixelsIn (juce::Rectangle<float> area) const noexcept
+{
+    // Edges a rounding error off a pixel edge count as on it: the renderer places
+    // edges to 1/256 of a pixel.
+    constexpr float onEdge = 1.0f / 512.0f;
+    const auto inward = [this] (float from, float low, float high)
+    {
+        const auto first = std::ceil ((low - from) * pixelsPerUnit - onEdge);
+        const auto last = std::max (first, std::floor ((high - from) * pixelsPerUnit + onEdge));
+        return std::pair { from + first / pixelsPerUnit, from + last / pixelsPerUnit };
+    };
+
+    const auto [left, right] = inward (origin.x, area.getX(), area.getRight());
+    const auto [top, bottom] = inward (origin.y, area.getY(), area.getBottom());
+    return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom);
+}
+
+PixelGrid pixelGridOf (juce::Graphics& g, const juce::Component& c)
+{
+    const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto* top = c.getTopLevelComponent();
+
+    // As snapToPhysicalPixel: rounded in the top-level component's coordinates.
+    const float topUnitsPerUnit = top->getLocalPoint (&c, juce::Point<float> (1.0f, 0.0f))
+                                      .getDistanceFrom (top->getLocalPoint (&c, juce::Point<float>()));
+    const float physicalPerTopUnit = physical / topUnitsPerUnit;
+    if (! (physicalPerTopUnit > 0.0f) || ! std::isfinite (physicalPerTopUnit))
+        return { {}, physical };
+
+    const auto onTop = top->getLocalPoint (&c, juce::Point<float>());
+    const auto round = [physicalPerTopUnit] (float v) { return (float) std::round (v * physicalPerTopUnit) / physicalPerTopUnit; };
+    return { c.getLocalPoint (top, juce::Point<float> (round (onTop.x), round (onTop.y))), physical };
+}
+
 void drawPixelExact (juce::Graphics& g, const juce::Component& c, const juce::Image& image,
                      juce::Point<float> position, float scale)
 {

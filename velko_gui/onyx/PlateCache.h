@@ -28,6 +28,20 @@ public:
     nearest CacheScaleHost among c's parents, and clamped again. */
 float cacheScale (juce::Graphics& g, const juce::Component& c, float lowest, float highest);
 
+/** The window's physical pixels as they lie under component `c`: their edges are at
+    origin + k / pixelsPerUnit in c's coordinates, with `origin` the pixel corner
+    nearest c's own origin (where drawPixelExact puts an image drawn at c's origin). */
+struct PixelGrid
+{
+    juce::Point<float> origin;
+    float pixelsPerUnit = 1.0f;
+
+    /** The largest rectangle of whole pixels inside `area` (empty when there is none). */
+    juce::Rectangle<float> wholePixelsIn (juce::Rectangle<float> area) const noexcept;
+};
+
+PixelGrid pixelGridOf (juce::Graphics& g, const juce::Component& c);
+
 /** Draws `image`, rendered at `scale` pixels per logical pixel, with its top-left
     corner at `position` of `c`, moved to the nearest whole physical pixel of the
     window (found through c's top-level component, so that it holds under the
