@@ -449,9 +449,10 @@ TEST_F (SpectrumAnalyzerTest, TracesUnderAShadeLookAsWithTheShadeOverThem)
 
         EXPECT_GT (testsupport::largestChannelDifference (overlaid, underneath()), 10) << "the traces reach the shades";
         analyzer.setShades (c.shades);
-        // Each translucent fill rounds down; blended in another order the four layers
-        // of a trace round up to about four steps apart.
-        EXPECT_LE (testsupport::largestChannelDifference (overlaid, underneath()), 4);
+        // Each translucent fill rounds down, and blended in another order the layers of
+        // the traces round a few steps apart; a shade's clip costs its last column
+        // 1/256 of its coverage.
+        EXPECT_LE (testsupport::largestChannelDifference (overlaid, underneath()), 6);
         analyzer.setShades ({});
     }
 }

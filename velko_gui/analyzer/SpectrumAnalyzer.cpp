@@ -1,6 +1,7 @@
 #include "velko_gui/analyzer/SpectrumAnalyzer.h"
 
 #include "velko_gui/Theme.h"
+#include "velko_gui/onyx/PlateCache.h"
 
 #include <algorithm>
 #include <limits>
@@ -126,6 +127,33 @@ SpectrumAnalyzer::~SpectrumAnalyzer() = default;
 void SpectrumAnalyzer::setAxis (float minHz, float maxHz, float minDb, float maxDb) noexcept
 {
     axis = { minHz, maxHz, minDb, maxDb };
+}
+
+juce::Colour SpectrumAnalyzer::Shade::seenUnder (juce::Colour c) const noexcept
+{
+    const auto a = colour.getFloatAlpha();
+    const auto mix = [a] (juce::uint8 own, juce::uint8 shade)
+    {
+        return (juce::uint8) juce::roundToInt ((1.0f - a) * (float) own + a * (float) shade);
+    };
+    return juce::Colour (mix (c.getRed(), colour.getRed()), mix (c.getGreen(), colour.getGreen()),
+                         mix (c.getBlue(), colour.getBlue()), c.getAlpha());
+}
+
+juce::Colour SpectrumAnalyzer::Shade::stacked (juce::Colour under, juce::Colour over) noexcept
+{
+    // c -> (1 - b) ((1 - a) c + a s) + b t, which is one shade of alpha 1 - (1 - a)(1 - b).
+    const auto a = under.getFloatAlpha(), b = over.getFloatAlpha();
+    const auto alpha = 1.0f - (1.0f - a) * (1.0f - b);
+    if (alpha <= 0.0f)
+        return juce::Colours::transparentBlack;
+
+    const auto mix = [a, b, alpha] (juce::uint8 s, juce::uint8 t)
+    {
+        return (juce::uint8) juce::roundToInt (((1.0f - b) * a * (float) s + b * (float) t) / alpha);
+    };
+    return juce::Colour (mix (under.getRed(), over.getRed()), mix (under.getGreen(), over.getGreen()),
+                         mix (under.getBlue(), over.getBlue()), alpha);
 }
 
 void SpectrumAnalyzer::setShades (std::span<const Shade> newShades)
@@ -602,30 +630,16 @@ struct SpectrumAnalyzer::Layer
 
 namespace
 {
-    /** A colour as it looks under a translucent overlay, keeping its own alpha: drawn
-        over the overlaid background it gives what the overlay over the colour drawn on
-        the plain background gives, (1 - a) c + a s. */
-    juce::Colour underShade (juce::Colour c, juce::Colour shade) noexcept
-    {
-        const auto a = shade.getFloatAlpha();
-        const auto mix = [a] (juce::uint8 own, juce::uint8 over)
-        {
-            return (juce::uint8) juce::roundToInt ((1.0f - a) * (float) own + a * (float) over);
-        };
-        return juce::Colour (mix (c.getRed(), shade.getRed()), mix (c.getGreen(), shade.getGreen()),
-                             mix (c.getBlue(), shade.getBlue()), c.getAlpha());
-    }
-
-    juce::FillType underShade (const juce::FillType& fill, juce::Colour shade)
+    juce::FillType seenUnder (const juce::FillType& fill, const SpectrumAnalyzer::Shade& shade)
     {
         if (fill.isGradient())
         {
             auto gradient = *fill.gradient;
             for (int i = 0; i < gradient.getNumColours(); ++i)
-                gradient.setColour (i, underShade (gradient.getColour (i), shade));
+                gradient.setColour (i, shade.seenUnder (gradient.getColour (i)));
             return juce::FillType (gradient);
         }
-        return juce::FillType (underShade (fill.colour, shade));
+        return juce::FillType (shade.seenUnder (fill.colour));
     }
 
     juce::Path outlineOf (const juce::Path& line, float width, float physicalScale)
@@ -634,14 +648,6 @@ namespace
         juce::Path outline;
         juce::PathStrokeType (width).createStrokedPath (outline, line, {}, physicalScale);
         return outline;
-    }
-
-    juce::Path pathOf (const juce::RectangleList<float>& area)
-    {
-        juce::Path path;
-        for (const auto& r : area)
-            path.addRectangle (r);
-        return path;
     }
 } // namespace
 
@@ -713,34 +719,28 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
 
     // Each pixel is drawn once: outside the shades as the layers are, inside each shade
     // as they look under it.
+    const auto drawWithin = [&] (juce::Rectangle<float> r, const Shade* shade)
+    {
+        if (r.isEmpty() || ! g.clipRegionIntersects (r.getSmallestIntegerContainer()))
+            return;
+
+        const juce::Graphics::ScopedSaveState keep (g);
+        onyx::clipToWholePixels (g, r);
+        for (const auto& layer : layers)
+        {
+            g.setFillType (shade != nullptr ? seenUnder (layer.fill, *shade) : layer.fill);
+            g.fillPath (layer.path);
+        }
+    };
+
     juce::RectangleList<float> plain (area);
     for (const auto& shade : shades)
         plain.subtract (shade.area);
-
-    if (g.clipRegionIntersects (plain.getBounds().getSmallestIntegerContainer()))
-    {
-        const juce::Graphics::ScopedSaveState keep (g);
-        g.reduceClipRegion (pathOf (plain));
-        for (const auto& layer : layers)
-        {
-            g.setFillType (layer.fill);
-            g.fillPath (layer.path);
-        }
-    }
+    for (const auto& r : plain)
+        drawWithin (r, nullptr);
 
     for (const auto& shade : shades)
-    {
-        if (shade.area.isEmpty() || ! g.clipRegionIntersects (shade.area.getSmallestIntegerContainer()))
-            continue;
-
-        const juce::Graphics::ScopedSaveState keep (g);
-        g.reduceClipRegion (pathOf (juce::RectangleList<float> (shade.area)));
-        for (const auto& layer : layers)
-        {
-            g.setFillType (underShade (layer.fill, shade.colour));
-            g.fillPath (layer.path);
-        }
-    }
+        drawWithin (shade.area, &shade);
 }
 
 } // namespace velko

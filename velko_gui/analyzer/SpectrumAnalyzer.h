@@ -93,6 +93,13 @@ public:
         juce::Rectangle<float> area;
         juce::Colour colour;
 
+        /** A colour drawn under the shade, keeping its own alpha: drawn over what the
+            shade covers it gives what the shade over the colour gives, (1 − a) c + a s. */
+        juce::Colour seenUnder (juce::Colour c) const noexcept;
+
+        /** The one shade that `over` laid on top of `under` amounts to. */
+        static juce::Colour stacked (juce::Colour under, juce::Colour over) noexcept;
+
         bool operator== (const Shade& other) const noexcept { return area == other.area && colour == other.colour; }
     };
 

@@ -72,20 +72,38 @@ float cacheScale (juce::Graphics& g, const juce::Component& c, float lowest, flo
     return juce::jlimit (lowest, highest, s);
 }
 
-juce::Rectangle<float> PixelGrid::wholePixelsIn (juce::Rectangle<float> area) const noexcept
+namespace
 {
     // Edges a rounding error off a pixel edge count as on it: the renderer places
     // edges to 1/256 of a pixel.
-    constexpr float onEdge = 1.0f / 512.0f;
+    constexpr float onPixelEdge = 1.0f / 512.0f;
+}
+
+juce::Rectangle<float> PixelGrid::wholePixelsIn (juce::Rectangle<float> area) const noexcept
+{
     const auto inward = [this] (float from, float low, float high)
     {
-        const auto first = std::ceil ((low - from) * pixelsPerUnit - onEdge);
-        const auto last = std::max (first, std::floor ((high - from) * pixelsPerUnit + onEdge));
+        const auto first = std::ceil ((low - from) * pixelsPerUnit - onPixelEdge);
+        const auto last = std::max (first, std::floor ((high - from) * pixelsPerUnit + onPixelEdge));
         return std::pair { from + first / pixelsPerUnit, from + last / pixelsPerUnit };
     };
 
     const auto [left, right] = inward (origin.x, area.getX(), area.getRight());
     const auto [top, bottom] = inward (origin.y, area.getY(), area.getBottom());
+    return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom);
+}
+
+juce::Rectangle<float> PixelGrid::wholePixelsAround (juce::Rectangle<float> area) const noexcept
+{
+    const auto outward = [this] (float from, float low, float high)
+    {
+        const auto first = std::floor ((low - from) * pixelsPerUnit + onPixelEdge);
+        const auto last = std::max (first, std::ceil ((high - from) * pixelsPerUnit - onPixelEdge));
+        return std::pair { from + first / pixelsPerUnit, from + last / pixelsPerUnit };
+    };
+
+    const auto [left, right] = outward (origin.x, area.getX(), area.getRight());
+    const auto [top, bottom] = outward (origin.y, area.getY(), area.getBottom());
     return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom);
 }
 
@@ -104,6 +122,20 @@ PixelGrid pixelGridOf (juce::Graphics& g, const juce::Component& c)
     const auto onTop = top->getLocalPoint (&c, juce::Point<float>());
     const auto round = [physicalPerTopUnit] (float v) { return (float) std::round (v * physicalPerTopUnit) / physicalPerTopUnit; };
     return { c.getLocalPoint (top, juce::Point<float> (round (onTop.x), round (onTop.y))), physical };
+}
+
+void clipToWholePixels (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    // JUCE 7's renderer cuts a clip region's line at a rectangle's right edge; where
+    // that edge falls exactly on the start of one of the region's spans it leaves a
+    // zero-wide span that a later intersection reads as open to the right, and fills
+    // run on past the rectangle. Repainted regions start their spans on whole pixels,
+    // so the rectangle ends 1/256 of a pixel short of its edge: never on one, at the
+    // cost of 1/256 of its last column's coverage.
+    const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    juce::Path path;
+    path.addRectangle (area.withRight (std::max (area.getX(), area.getRight() - 1.0f / (256.0f * physical))));
+    g.reduceClipRegion (path);
 }
 
 void drawPixelExact (juce::Graphics& g, const juce::Component& c, const juce::Image& image,

@@ -38,9 +38,15 @@ struct PixelGrid
 
     /** The largest rectangle of whole pixels inside `area` (empty when there is none). */
     juce::Rectangle<float> wholePixelsIn (juce::Rectangle<float> area) const noexcept;
+
+    /** The smallest rectangle of whole pixels holding `area`. */
+    juce::Rectangle<float> wholePixelsAround (juce::Rectangle<float> area) const noexcept;
 };
 
 PixelGrid pixelGridOf (juce::Graphics& g, const juce::Component& c);
+
+/** Reduces g's clip to `area`, a rectangle of whole physical pixels (see PixelGrid). */
+void clipToWholePixels (juce::Graphics& g, juce::Rectangle<float> area);
 
 /** Draws `image`, rendered at `scale` pixels per logical pixel, with its top-left
     corner at `position` of `c`, moved to the nearest whole physical pixel of the
