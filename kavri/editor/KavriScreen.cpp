@@ -793,22 +793,9 @@ void KavriScreen::paintOverChildren (juce::Graphics& g)
     }
     else
     {
-        const auto paintPass = [&g, this] (juce::Rectangle<float> area, int bakedBand)
-        {
-            if (! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
-                return;
-
-            const juce::Graphics::ScopedSaveState keep (g);
-            velko::onyx::clipToWholePixels (g, area);
-            paintBands (g, bakedBand);
-        };
-
-        for (const auto& r : layered)
-            paintPass (r, -1);
-
+        velko::onyx::paintWithinWholePixels (g, layered, [&] { paintBands (g, -1); });
         for (int b = 0; b < 4; ++b)
-            for (const auto& r : shading[(size_t) b].baked)
-                paintPass (r, b);
+            velko::onyx::paintWithinWholePixels (g, shading[(size_t) b].baked, [&] { paintBands (g, b); });
     }
 
     paintHandles (g);

@@ -717,15 +717,10 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
         return;
     }
 
-    // Each pixel is drawn once: outside the shades as the layers are, inside each shade
-    // as they look under it.
-    const auto drawWithin = [&] (juce::Rectangle<float> r, const Shade* shade)
+    // Each pixel is drawn once: outside the shades as the layers are, inside the shades
+    // as they look under them, one pass per colour of shade.
+    const auto drawLayers = [&] (const Shade* shade)
     {
-        if (r.isEmpty() || ! g.clipRegionIntersects (r.getSmallestIntegerContainer()))
-            return;
-
-        const juce::Graphics::ScopedSaveState keep (g);
-        onyx::clipToWholePixels (g, r);
         for (const auto& layer : layers)
         {
             g.setFillType (shade != nullptr ? seenUnder (layer.fill, *shade) : layer.fill);
@@ -736,11 +731,19 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     juce::RectangleList<float> plain (area);
     for (const auto& shade : shades)
         plain.subtract (shade.area);
-    for (const auto& r : plain)
-        drawWithin (r, nullptr);
+    onyx::paintWithinWholePixels (g, plain, [&] { drawLayers (nullptr); });
 
-    for (const auto& shade : shades)
-        drawWithin (shade.area, &shade);
+    for (auto first = shades.begin(); first != shades.end(); ++first)
+    {
+        if (std::any_of (shades.begin(), first, [&] (const Shade& s) { return s.colour == first->colour; }))
+            continue;  // painted with the first of its colour
+
+        juce::RectangleList<float> sameColour;
+        for (auto other = first; other != shades.end(); ++other)
+            if (other->colour == first->colour)
+                sameColour.add (other->area);
+        onyx::paintWithinWholePixels (g, sameColour, [&] { drawLayers (&*first); });
+    }
 }
 
 } // namespace velko

@@ -124,18 +124,54 @@ PixelGrid pixelGridOf (juce::Graphics& g, const juce::Component& c)
     return { c.getLocalPoint (top, juce::Point<float> (round (onTop.x), round (onTop.y))), physical };
 }
 
-void clipToWholePixels (juce::Graphics& g, juce::Rectangle<float> area)
+void paintWithinWholePixels (juce::Graphics& g, const juce::RectangleList<float>& area, const std::function<void()>& paint)
 {
-    // JUCE 7's renderer cuts a clip region's line at a rectangle's right edge; where
-    // that edge falls exactly on the start of one of the region's spans it leaves a
-    // zero-wide span that a later intersection reads as open to the right, and fills
-    // run on past the rectangle. Repainted regions start their spans on whole pixels,
-    // so the rectangle ends 1/256 of a pixel short of its edge: never on one, at the
-    // cost of 1/256 of its last column's coverage.
+    if (area.isEmpty() || ! g.clipRegionIntersects (area.getBounds().getSmallestIntegerContainer()))
+        return;
+
+    // At 1, 2 and 4 pixels per unit, scaling to pixels and back is exact in floating
+    // point: the rectangles go to the clip as whole pixels, which the renderer
+    // intersects exactly and without rasterising anything.
     const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
-    juce::Path path;
-    path.addRectangle (area.withRight (std::max (area.getX(), area.getRight() - 1.0f / (256.0f * physical))));
-    g.reduceClipRegion (path);
+    bool whole = physical == 1.0f || physical == 2.0f || physical == 4.0f;
+    juce::RectangleList<int> pixels;
+    for (const auto& r : area)
+    {
+        const auto scaled = r * physical;
+        const auto rounded = scaled.toNearestInt();
+        whole = whole && scaled.getTopLeft().getDistanceFrom (rounded.toFloat().getTopLeft()) < onPixelEdge
+                && scaled.getBottomRight().getDistanceFrom (rounded.toFloat().getBottomRight()) < onPixelEdge;
+        pixels.add (rounded);
+    }
+
+    if (whole)
+    {
+        const juce::Graphics::ScopedSaveState keep (g);
+        g.addTransform (juce::AffineTransform::scale (1.0f / physical));
+        g.reduceClipRegion (pixels);
+        g.addTransform (juce::AffineTransform::scale (physical));
+        paint();
+        return;
+    }
+
+    // Otherwise through a path, one rectangle at a time. JUCE 7's renderer cuts the
+    // clip's lines at a rectangle's right edge; where that edge falls exactly on the
+    // start of one of the clip's spans it leaves a zero-wide span that a later
+    // intersection reads as open to the right, and fills run on past the rectangle.
+    // Repaint regions start their spans on whole pixels, so each rectangle ends 1/256
+    // of a pixel short of its edge: never on one, at the cost of 1/256 of the coverage
+    // of its last column.
+    for (const auto& r : area)
+    {
+        if (! g.clipRegionIntersects (r.getSmallestIntegerContainer()))
+            continue;
+
+        const juce::Graphics::ScopedSaveState keep (g);
+        juce::Path path;
+        path.addRectangle (r.withRight (std::max (r.getX(), r.getRight() - 1.0f / (256.0f * physical))));
+        g.reduceClipRegion (path);
+        paint();
+    }
 }
 
 void drawPixelExact (juce::Graphics& g, const juce::Component& c, const juce::Image& image,

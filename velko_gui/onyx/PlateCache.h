@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -45,8 +46,10 @@ struct PixelGrid
 
 PixelGrid pixelGridOf (juce::Graphics& g, const juce::Component& c);
 
-/** Reduces g's clip to `area`, a rectangle of whole physical pixels (see PixelGrid). */
-void clipToWholePixels (juce::Graphics& g, juce::Rectangle<float> area);
+/** Runs `paint` with g's clip reduced to `area`, rectangles of whole physical pixels
+    (see PixelGrid): in one pass at 1, 2 and 4 pixels per unit, else in one pass per
+    rectangle. Nothing runs when the area lies outside the clip. */
+void paintWithinWholePixels (juce::Graphics& g, const juce::RectangleList<float>& area, const std::function<void()>& paint);
 
 /** Draws `image`, rendered at `scale` pixels per logical pixel, with its top-left
     corner at `position` of `c`, moved to the nearest whole physical pixel of the
