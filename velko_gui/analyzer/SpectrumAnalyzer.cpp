@@ -587,33 +587,47 @@ void SpectrumAnalyzer::repaintVisible()
 //==============================================================================
 juce::Path SpectrumAnalyzer::buildPath (std::span<const float> levels, juce::Rectangle<float> area, bool closed) const
 {
+    return buildPath (levels, area, closed, 0, std::numeric_limits<int>::max());
+}
+
+juce::Path SpectrumAnalyzer::buildPath (std::span<const float> levels, juce::Rectangle<float> area, bool closed,
+                                        int firstPoint, int lastPoint) const
+{
     juce::Path path;
-    if (levels.empty())
+    const auto count = (int) levels.size();
+    firstPoint = std::max (0, firstPoint);
+    lastPoint = std::min (count - 1, lastPoint);
+    if (firstPoint > lastPoint)
         return path;
 
     const auto shown = shownAxis();
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const auto below = y + h + 2.0f;
-    auto yOf = [&] (float level) { return juce::jlimit (y, below, shown.yOf (level, y, h)); };
+    auto yOf = [&] (int i) { return juce::jlimit (y, below, shown.yOf (levels[(size_t) i], y, h)); };
+    auto xOf = [&] (int i) { return x + ((float) i + 0.5f) * pointSpacing; };
 
-    path.preallocateSpace ((int) levels.size() * 3 + 16);
+    // The first point is drawn from the left edge; a part that starts further in starts
+    // at its first point (and a part that ends before the last point ends at its last).
+    const auto startX = firstPoint == 0 ? x : xOf (firstPoint);
+    path.preallocateSpace ((lastPoint - firstPoint) * 3 + 16);
     if (closed)
     {
-        path.startNewSubPath (x, below);
-        path.lineTo (x, yOf (levels[0]));
+        path.startNewSubPath (startX, below);
+        path.lineTo (startX, yOf (firstPoint));
     }
     else
     {
-        path.startNewSubPath (x, yOf (levels[0]));
+        path.startNewSubPath (startX, yOf (firstPoint));
     }
 
-    path.lineTo (x + 1.0f, yOf (levels[0]));
-    for (size_t i = 1; i < levels.size(); ++i)
-        path.lineTo (x + ((float) i + 0.5f) * pointSpacing, yOf (levels[i]));
+    if (firstPoint == 0)
+        path.lineTo (x + 1.0f, yOf (0));
+    for (int i = firstPoint + 1; i <= lastPoint; ++i)
+        path.lineTo (xOf (i), yOf (i));
 
     if (closed)
     {
-        path.lineTo (x + w, below);
+        path.lineTo (lastPoint == count - 1 ? x + w : xOf (lastPoint), below);
         path.closeSubPath();
     }
 
@@ -622,9 +636,12 @@ juce::Path SpectrumAnalyzer::buildPath (std::span<const float> levels, juce::Rec
 
 /** One fill of the analyzer's picture: a path (a stroke already turned into its outline)
     and how it is filled. */
+/** One fill of the analyzer's picture: a curve, filled below or stroked, and its fill. */
 struct SpectrumAnalyzer::Layer
 {
-    juce::Path path;
+    std::span<const float> levels;
+    bool closed;
+    float lineWidth;  // of the stroke; 0 for the fill below the curve
     juce::FillType fill;
 };
 
@@ -642,13 +659,10 @@ namespace
         return juce::FillType (shade.seenUnder (fill.colour));
     }
 
-    juce::Path outlineOf (const juce::Path& line, float width, float physicalScale)
-    {
-        // What Graphics::strokePath fills, made once for every pass that draws it.
-        juce::Path outline;
-        juce::PathStrokeType (width).createStrokedPath (outline, line, {}, physicalScale);
-        return outline;
-    }
+    // A part of the picture is drawn from the points within this many of its edges: a
+    // line's mitred corner reaches up to three line widths from its point, so points
+    // further out change nothing inside.
+    constexpr int partReachPoints = 4;
 } // namespace
 
 void SpectrumAnalyzer::paint (juce::Graphics& g)
@@ -659,23 +673,21 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     if (grid)
         shownAxis().paintGrid (g, area, true, gridStepDb);
 
-    // Every path is built and stroked once, however many passes draw it.
-    const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    std::vector<Layer> layers;
-    layers.reserve (5);
+    std::array<Layer, 5> layers;
+    size_t numLayers = 0;
 
     const auto addTrace = [&] (const Trace& trace)
     {
         const auto& accent = theme.accent;
         const auto a = trace.engine.getFade();
         const auto lineAlpha = a * opacity * 0.9f;
-        layers.push_back ({ buildPath (trace.engine.points(), area, true),
-                            juce::ColourGradient (accent.main.withAlpha (opacity * 0.3f * a), area.getX(),
-                                                  area.getY() + 0.25f * area.getHeight(), accent.second.withAlpha (0.02f * a),
-                                                  area.getX(), area.getBottom(), false) });
-        layers.push_back ({ outlineOf (buildPath (trace.engine.points(), area, false), 1.4f, physicalScale),
-                            juce::ColourGradient (accent.main.withMultipliedAlpha (lineAlpha), area.getX(), 0.0f,
-                                                  accent.second.withMultipliedAlpha (lineAlpha), area.getRight(), 0.0f, false) });
+        layers[numLayers++] = { trace.engine.points(), true, 0.0f,
+                                juce::ColourGradient (accent.main.withAlpha (opacity * 0.3f * a), area.getX(),
+                                                      area.getY() + 0.25f * area.getHeight(), accent.second.withAlpha (0.02f * a),
+                                                      area.getX(), area.getBottom(), false) };
+        layers[numLayers++] = { trace.engine.points(), false, 1.4f,
+                                juce::ColourGradient (accent.main.withMultipliedAlpha (lineAlpha), area.getX(), 0.0f,
+                                                      accent.second.withMultipliedAlpha (lineAlpha), area.getRight(), 0.0f, false) };
     };
 
     const auto withPre = showsPre(), withPost = showsPost();
@@ -686,9 +698,8 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
         {
             // Under the output the input is only a faint outline.
             const auto m = opacity * pre.engine.getFade();
-            layers.push_back ({ buildPath (pre.engine.points(), area, true), theme.highlight.withAlpha (0.045f * m) });
-            layers.push_back ({ outlineOf (buildPath (pre.engine.points(), area, false), 1.0f, physicalScale),
-                                theme.highlight.withAlpha (0.16f * m) });
+            layers[numLayers++] = { pre.engine.points(), true, 0.0f, theme.highlight.withAlpha (0.045f * m) };
+            layers[numLayers++] = { pre.engine.points(), false, 1.0f, theme.highlight.withAlpha (0.16f * m) };
         }
         else
         {
@@ -701,49 +712,55 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
 
     if (overlay.value > 0.001f)
         if (const auto* trace = shownTrace(); trace != nullptr && trace->engine.getFade() > 0.0f)
-            layers.push_back ({ outlineOf (buildPath (trace->engine.holdPoints(), area, false), 1.0f, physicalScale),
-                                theme.text.withAlpha (overlay.value * 0.55f * trace->engine.getFade()) });
+            layers[numLayers++] = { trace->engine.holdPoints(), false, 1.0f,
+                                    theme.text.withAlpha (overlay.value * 0.55f * trace->engine.getFade()) };
 
-    if (layers.empty())
+    // Strokes are turned into outlines as Graphics::strokePath does, at the physical scale.
+    const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto drawLayers = [&] (int first, int last, const Shade* shade)
+    {
+        for (size_t i = 0; i < numLayers; ++i)
+        {
+            const auto& layer = layers[i];
+            auto path = buildPath (layer.levels, area, layer.closed, first, last);
+            if (layer.lineWidth > 0.0f)
+            {
+                juce::Path outline;
+                juce::PathStrokeType (layer.lineWidth).createStrokedPath (outline, path, {}, physicalScale);
+                path.swapWithPath (outline);
+            }
+
+            g.setFillType (shade != nullptr ? seenUnder (layer.fill, *shade) : layer.fill);
+            g.fillPath (path);
+        }
+    };
+
+    if (numLayers == 0 || pointCount <= 0)
         return;
 
     if (shades.empty())
     {
-        for (const auto& layer : layers)
-        {
-            g.setFillType (layer.fill);
-            g.fillPath (layer.path);
-        }
+        drawLayers (0, std::numeric_limits<int>::max(), nullptr);
         return;
     }
 
     // Each pixel is drawn once: outside the shades as the layers are, inside the shades
-    // as they look under them, one pass per colour of shade.
-    const auto drawLayers = [&] (const Shade* shade)
+    // as they look under them. Each part is drawn from the points around it alone, so
+    // that the parts together cost no more to rasterise than the whole.
+    const auto drawPart = [&] (juce::Rectangle<float> part, const Shade* shade)
     {
-        for (const auto& layer : layers)
-        {
-            g.setFillType (shade != nullptr ? seenUnder (layer.fill, *shade) : layer.fill);
-            g.fillPath (layer.path);
-        }
+        const auto first = (int) std::floor ((part.getX() - area.getX()) / pointSpacing - 0.5f) - partReachPoints;
+        const auto last = (int) std::ceil ((part.getRight() - area.getX()) / pointSpacing - 0.5f) + partReachPoints;
+        onyx::paintWithinWholePixels (g, juce::RectangleList<float> (part), [&] { drawLayers (first, last, shade); });
     };
 
     juce::RectangleList<float> plain (area);
     for (const auto& shade : shades)
         plain.subtract (shade.area);
-    onyx::paintWithinWholePixels (g, plain, [&] { drawLayers (nullptr); });
-
-    for (auto first = shades.begin(); first != shades.end(); ++first)
-    {
-        if (std::any_of (shades.begin(), first, [&] (const Shade& s) { return s.colour == first->colour; }))
-            continue;  // painted with the first of its colour
-
-        juce::RectangleList<float> sameColour;
-        for (auto other = first; other != shades.end(); ++other)
-            if (other->colour == first->colour)
-                sameColour.add (other->area);
-        onyx::paintWithinWholePixels (g, sameColour, [&] { drawLayers (&*first); });
-    }
+    for (const auto& part : plain)
+        drawPart (part, nullptr);
+    for (const auto& shade : shades)
+        drawPart (shade.area, &shade);
 }
 
 } // namespace velko

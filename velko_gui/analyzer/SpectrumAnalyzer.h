@@ -172,6 +172,9 @@ private:
     };
 
     struct Layer;
+    /** The path of the curve through points firstPoint .. lastPoint alone (see buildPath). */
+    juce::Path buildPath (std::span<const float> levels, juce::Rectangle<float> area, bool closed, int firstPoint,
+                          int lastPoint) const;
     Look currentLook() const noexcept;
     void measureCurves (std::vector<float>& tops, std::vector<float>& bottoms) const noexcept;
     void repaintChanges();
