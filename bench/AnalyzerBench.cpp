@@ -121,6 +121,7 @@ void BM_AnalyzerFrame (benchmark::State& state)
     juce::AudioBuffer<float> block (1, 800);
     juce::Image image (juce::Image::RGB, analyzerWidth, 300, true, juce::SoftwareImageType());
     int frame = 0;
+    double repainted = 0.0;
     const auto runFrame = [&]
     {
         const auto offset = (frame % 590) * 800;
@@ -131,6 +132,8 @@ void BM_AnalyzerFrame (benchmark::State& state)
 
         const auto asked = recorder->whole > 0 ? juce::RectangleList<int> (analyzer.getLocalBounds()) : recorder->parts;
         recorder->clear();
+        for (const auto& r : asked)
+            repainted += (double) r.getWidth() * r.getHeight();
         if (asked.isEmpty())
             return;
         juce::Graphics g (image);
@@ -141,13 +144,18 @@ void BM_AnalyzerFrame (benchmark::State& state)
 
     for (int f = 0; f < 120; ++f)
         runFrame();
+    repainted = 0.0;
+    const auto first = frame;
 
-    const FrameTimer timer (state);
-    for (auto _ : state)
     {
-        runFrame();
-        benchmark::ClobberMemory();
+        const FrameTimer timer (state);
+        for (auto _ : state)
+        {
+            runFrame();
+            benchmark::ClobberMemory();
+        }
     }
+    state.counters["repainted_share"] = repainted / ((double) analyzerWidth * 300.0 * std::max (1, frame - first));
 }
 
 // The post trace's fill, as the analyzer draws it (a vertical gradient) and two ways

@@ -90,8 +90,25 @@ struct ScreenRig
         recorder->clear();
         if (! asked.isEmpty())
             paint (image, scale, screen, asked);
+
+        auto visibleAsked = asked;
+        for (const auto& r : plate)
+            visibleAsked.subtract (r);
+        for (const auto& r : visibleAsked)
+            repaintedPixels += (double) r.getWidth() * r.getHeight();
         return count;
     }
+
+    /** The share of the area outside the plate that the frames since `frames` repainted. */
+    double repaintedShare (int since) const
+    {
+        double visiblePixels = 0.0;
+        for (const auto& r : visible)
+            visiblePixels += (double) r.getWidth() * r.getHeight();
+        return repaintedPixels / (visiblePixels * std::max (1, frames - since));
+    }
+
+    double repaintedPixels = 0.0;
 
     kavri::KavriProcessor processor;
     kavri::KavriScreen screen { processor };
@@ -127,15 +144,20 @@ void BM_BandScreenFrame (benchmark::State& state)
     }
     velko::AnalyzerSettings::setFrozen (frozen);
     rig.paintAsked (image, scale);
+    rig.repaintedPixels = 0.0;
+    const auto firstFrame = rig.frames;
 
-    const FrameTimer timer (state);
-    for (auto _ : state)
     {
-        rig.feed();
-        velko::FrameCallback::frameAll (rig.screen, rig.nextFrameTime());
-        rig.paintAsked (image, scale);
-        benchmark::ClobberMemory();
+        const FrameTimer timer (state);
+        for (auto _ : state)
+        {
+            rig.feed();
+            velko::FrameCallback::frameAll (rig.screen, rig.nextFrameTime());
+            rig.paintAsked (image, scale);
+            benchmark::ClobberMemory();
+        }
     }
+    state.counters["repainted_share"] = rig.repaintedShare (firstFrame);
     velko::AnalyzerSettings::reset();
     state.SetLabel (juce::String (scale, 0).toStdString() + (frozen ? "x, frozen traces" : "x"));
 }

@@ -39,6 +39,9 @@ namespace
 
     constexpr float fineDragFactor = 0.15f;
 
+    // What one more rectangle in a repaint costs, in pixels painted.
+    constexpr int joinPixels = 3000;
+
     // Each band's name, the line under it, and how close texts come to the screen's sides.
     constexpr float nameBaseline = 104.0f;
     constexpr float nameSize = 15.0f;
@@ -485,6 +488,11 @@ void KavriScreen::onFrame (double seconds)
         const auto band = (int) b;
         const auto left = geo.bandEdge (band), right = geo.bandEdge (band + 1);
 
+        // What moved in the band, joined into as few rectangles as pays: every shape
+        // painted is clipped against each rectangle of the repainted area, which costs
+        // more than painting a few more pixels.
+        juce::Rectangle<int> upper, lower;
+
         // Curtains and markers are painted where they were last shown and move on when
         // they have moved far enough from there: a frame that repaints a strip across
         // one for something else then draws it where the rest of it is, and a slow one
@@ -495,8 +503,8 @@ void KavriScreen::onFrame (double seconds)
         const auto depth = curtainDepth (reduction.value), shownDepth = curtainDepth (shownReduction[b]);
         if (std::abs (depth - shownDepth) > 0.05f)
         {
-            dirty.add (juce::Rectangle<float> (left + 7.0f, curtainTop - 1.0f, right - left - 14.0f,
-                                               std::max (depth, shownDepth) + 3.0f).getSmallestIntegerContainer());
+            upper = juce::Rectangle<float> (left + 7.0f, curtainTop - 1.0f, right - left - 14.0f,
+                                            std::max (depth, shownDepth) + 3.0f).getSmallestIntegerContainer();
             shownReduction[b] = reduction.value;
         }
 
@@ -509,8 +517,8 @@ void KavriScreen::onFrame (double seconds)
                                     || (level.value > threshold) != (shownLevel[b] > threshold);
         if (std::abs (marker - shownMarker) > 0.3f || markerLookChanged)
         {
-            dirty.add (juce::Rectangle<float> ((left + right) / 2.0f - 12.0f, std::min (marker, shownMarker) - 1.0f, 24.0f,
-                                               std::abs (marker - shownMarker) + 4.0f).getSmallestIntegerContainer());
+            lower = juce::Rectangle<float> ((left + right) / 2.0f - 12.0f, std::min (marker, shownMarker) - 1.0f, 24.0f,
+                                            std::abs (marker - shownMarker) + 4.0f).getSmallestIntegerContainer();
             shownLevel[b] = level.value;
         }
 
@@ -519,11 +527,19 @@ void KavriScreen::onFrame (double seconds)
             const auto text = decibels (heldLowest[b].held);
             if (text != heldLabels[b])
             {
-                dirty.add (captionArea (band));
+                const auto before = captionArea (band);
                 heldLabels[b] = text;
-                dirty.add (captionArea (band));
+                const auto caption = before.getUnion (captionArea (band));
+                upper = upper.isEmpty() ? caption : upper.getUnion (caption);
             }
         }
+
+        const auto area = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
+        if (! upper.isEmpty() && ! lower.isEmpty() && area (upper.getUnion (lower)) <= area (upper) + area (lower) + joinPixels)
+            upper = upper.getUnion (lower), lower = {};
+        for (const auto& r : { upper, lower })
+            if (! r.isEmpty())
+                dirty.add (r);
 
         const auto& parameters = processor.bandParams[b];
         keys |= (parameters.solo->get() ? 1 : 0) << (2 * band);
