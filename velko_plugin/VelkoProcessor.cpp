@@ -318,6 +318,7 @@ void VelkoProcessor::prepareToPlay (double sampleRate, int maxBlock)
     preparing.store (true);
 
     maxBlock = juce::jmax (1, maxBlock);
+    preparedBlockSize = maxBlock;
     const int outCh = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
 
     if (dryBuffer.getNumChannels() != outCh || dryBuffer.getNumSamples() != maxBlock)
@@ -405,8 +406,29 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (latencyReportDeferred.exchange (false) && effectLatency != reportedLatency.load())
         reportEffectLatencyFromAudioThread (effectLatency);
 
-    restartOnResetRequest();
+    // A host block larger than the announced maximum is processed in pieces of the
+    // prepared size, as if the host had sent those: the wrapper's buffers and the
+    // product's are sized for that, and growing them would allocate on the audio thread.
     const auto hostPosition = readHostPosition();
+    const int numSamples = buffer.getNumSamples();
+
+    if (numSamples <= preparedBlockSize)
+    {
+        processWrappedBlock (buffer, hostPosition);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        juce::jmin (preparedBlockSize, numSamples - start));
+        processWrappedBlock (piece, hostPosition >= 0 ? hostPosition + start : -1);
+    }
+}
+
+void VelkoProcessor::processWrappedBlock (juce::AudioBuffer<float>& buffer, juce::int64 hostPosition) noexcept
+{
+    restartOnResetRequest();
     restartAfterGap (hostPosition);
 
     auto main = getBusBuffer (buffer, false, 0);
@@ -508,12 +530,6 @@ const juce::AudioBuffer<float>* VelkoProcessor::prepareBlockBuses (juce::AudioBu
 
         if (numSamples > 0)
             main.copyFrom (1, 0, main, 0, 0, numSamples);
-    }
-
-    if (numSamples > dryBuffer.getNumSamples())
-    {
-        dryBuffer.setSize (dryBuffer.getNumChannels(), numSamples, false, false, true);
-        phaseDryBuffer.setSize (phaseDryBuffer.getNumChannels(), numSamples, false, false, true);
     }
 
     sanitise (main, numSamples);

@@ -157,6 +157,7 @@ public:
     std::atomic<bool> prepared { false };
     std::atomic<bool> preparing { false };
     bool preparedOnce = false; // prepareToPlay has run at least once (never cleared)
+    int preparedBlockSize = 1; // the largest block processBlock passes on at once
 
 private:
     /** Passes a latency on to the host unless it is the one reported already.
@@ -178,6 +179,7 @@ private:
     void moveDryDelay (int newDelay) noexcept;
 
     // The steps of processBlock, in their order.
+    void processWrappedBlock (juce::AudioBuffer<float>& buffer, juce::int64 hostPosition) noexcept;
     void restartOnResetRequest() noexcept;
     juce::int64 readHostPosition() const;
     void restartAfterGap (juce::int64 hostPosition) noexcept;

@@ -331,10 +331,8 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
             return s.str();
         };
 
-        // Growing the wrapper's buffers for a block above every earlier one is allowed;
-        // a JUCE listener lock for a latency report from the audio thread is counted apart.
-        const bool growth = n > largestBlock;
-        const bool badAllocation = counts.allocated() && ! growth;
+        // A JUCE listener lock for a latency report from the audio thread is counted apart.
+        const bool badAllocation = counts.allocated();
         const bool badLock = counts.locks > 0 && ! latencyReported;
         if (counts.locks > 0 && latencyReported)
         {

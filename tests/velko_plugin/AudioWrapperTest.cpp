@@ -38,7 +38,11 @@ struct Harness
                 buffer.setSample (c, i, input (time + i));
 
         juce::MidiBuffer midi;
-        product.processBlock (buffer, midi);
+        {
+            testsupport::ScopedAllocationCounter counter;
+            product.processBlock (buffer, midi);
+            audioThreadAllocations += counter.getCount();
+        }
         time += n;
         playHead.samplePosition += n;
         if (advanceClock)
@@ -53,6 +57,7 @@ struct Harness
     int block;
     juce::int64 time = 0;
     bool advanceClock = true; // the wall clock moves on with the audio
+    std::size_t audioThreadAllocations = 0;
 };
 
 TestProduct::Options busOptions (bool sidechain, bool monoToStereo)
@@ -470,6 +475,52 @@ TEST (AudioWrapper, TailIsTheLatencyInSecondsAndZeroWithoutARate)
     EXPECT_EQ (product.getTailLengthSeconds(), 0.0);
     product.prepareToPlay (sampleRate, 512);
     EXPECT_DOUBLE_EQ (product.getTailLengthSeconds(), 0.1);
+}
+
+// A host that sends more than it announced: the block is processed in pieces of
+// the prepared size, as if the host had sent those, without allocating.
+TEST (AudioWrapper, ABlockAboveThePreparedSizeIsProcessedInPiecesWithoutAllocating)
+{
+    constexpr int prepared = 256;
+    Harness oversized (busOptions (true, false), 100, prepared), reference (busOptions (true, false), 100, prepared);
+    for (auto* h : { &oversized, &reference })
+    {
+        h->advanceClock = false;
+        h->product.enableAllBuses();
+        h->product.gain = 0.5f;
+        h->prepare();
+    }
+
+    std::vector<float> out, expected;
+
+    for (const int blockSize : { 1000, 257, 4096, 3 * prepared })
+    {
+        const auto block = oversized.run (sine, blockSize);
+        out.insert (out.end(), block.begin(), block.end());
+
+        for (int done = 0; done < blockSize; done += 200)
+        {
+            const auto piece = reference.run (sine, std::min (200, blockSize - done));
+            expected.insert (expected.end(), piece.begin(), piece.end());
+        }
+
+        // The bypass ramp crosses the pieces' boundaries.
+        if (blockSize == 1000)
+        {
+            oversized.setBypass (true);
+            reference.setBypass (true);
+        }
+    }
+
+    // No allocation (operator new counted here; the stress tests count malloc too),
+    // no buffer grown, no piece larger than prepared.
+    EXPECT_EQ (oversized.audioThreadAllocations, 0u);
+    EXPECT_EQ (oversized.product.dryBuffer.getNumSamples(), prepared);
+    EXPECT_EQ (oversized.product.phaseDryBuffer.getNumSamples(), prepared);
+    EXPECT_LE (oversized.product.largestEffectBlock, prepared);
+    ASSERT_EQ (out.size(), expected.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ (out[i], expected[i]) << "sample " << i;
 }
 
 TEST (AudioWrapper, NeverAllocatesOnTheAudioThreadAfterPrepare)
