@@ -393,7 +393,6 @@ TEST (DryDelay, ChangesCrossfadeWhileTheDryPathIsAudibleAndQueueOneMore)
     EXPECT_EQ (h.product.dryDelay.delay, 4608);
     EXPECT_EQ (h.product.dryDelay.previousDelay, 0);
     EXPECT_EQ (h.product.dryDelay.fadeRemaining, fade);
-    EXPECT_EQ (h.product.getLatencySamples(), 4608);
 
     // A second change during the crossfade waits; a third replaces it.
     h.product.requestedLatency = 100;
@@ -447,6 +446,39 @@ TEST (DryDelay, JumpsWithoutCrossfadeWhileNobodyHearsTheDryPath)
     h.run (sine);
     EXPECT_EQ (h.product.dryDelay.delay, 4608);
     EXPECT_EQ (h.product.dryDelay.fadeRemaining, 0);
+}
+
+// The audio thread never reports a latency to the host itself (JUCE's report takes a
+// lock and posts a message): it publishes it, and the message thread reports it.
+TEST (LatencyReport, TheAudioThreadPublishesAndTheMessageThreadReports)
+{
+    Harness h ({}, 0, 256);
+    h.prepare();
+    h.run (sine);
+
+    h.product.requestedLatency = 4608;
+    h.run (sine);
+    EXPECT_EQ (h.product.effectLatency, 4608);
+    EXPECT_EQ (h.product.getLatencySamples(), 0) << "reported from the audio thread";
+
+    h.product.reportPublishedLatency();   // what the timer does on the message thread
+    EXPECT_EQ (h.product.getLatencySamples(), 4608);
+    EXPECT_DOUBLE_EQ (h.product.getTailLengthSeconds(), 4608 / sampleRate);
+
+    // A latency the parameters contradict is left to the parameter listener.
+    h.product.latencyFromParameters = [] { return 0; };
+    h.product.requestedLatency = 100;
+    h.run (sine);
+    h.product.reportPublishedLatency();
+    EXPECT_EQ (h.product.getLatencySamples(), 4608);
+
+    // Released, nothing is reported until the next preparation, which reports its own.
+    h.product.latencyFromParameters = nullptr;
+    h.product.releaseResources();
+    h.product.reportPublishedLatency();
+    EXPECT_EQ (h.product.getLatencySamples(), 4608);
+    h.prepare();
+    EXPECT_EQ (h.product.getLatencySamples(), 100);
 }
 
 TEST (DryDelay, LatencyAboveTheRingIsClampedForTheDryPathButReportedWhole)
