@@ -5,6 +5,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 kavri_install_packages
+kavri_fetch_fonts
 kavri_build "$KAVRI_ROOT/build"
 
 bundle_name="Orvena Multiband Compressor.vst3"

@@ -8,6 +8,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 kavri_install_packages
+kavri_fetch_fonts
 
 jobs="$(nproc)"
 status=0
@@ -16,7 +17,7 @@ if [ "${KAVRI_SKIP_SANITIZERS:-0}" != "1" ]; then
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
     kavri_build "$KAVRI_ROOT/build-asan" -DKAVRI_SANITIZE=address
     KAVRI_STRESS_SECONDS=2 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir "$KAVRI_ROOT/build-asan" --output-on-failure -j "$jobs" -L 'velko_plugin|kavri|stress' || status=1
+        ctest --test-dir "$KAVRI_ROOT/build-asan" --output-on-failure -j "$jobs" -L 'velko_plugin|velko_gui|kavri|stress' || status=1
 
     echo "== ThreadSanitizer build"
     kavri_build "$KAVRI_ROOT/build-tsan" -DKAVRI_SANITIZE=thread

@@ -119,4 +119,16 @@ int AnalyzerFifo::pull (float* dest, int maxSamples) noexcept
     return size1 + size2;
 }
 
+bool AnalyzerFifo::claim (const void* reader) noexcept
+{
+    const void* expected = nullptr;
+    return owner.compare_exchange_strong (expected, reader) || expected == reader;
+}
+
+void AnalyzerFifo::release (const void* reader) noexcept
+{
+    auto expected = reader;
+    owner.compare_exchange_strong (expected, nullptr);
+}
+
 } // namespace velko

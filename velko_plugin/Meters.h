@@ -47,6 +47,16 @@ struct AnalyzerFifo
 
     /** Reader: copies up to `maxSamples` into `dest`, returns how many. */
     int pull (float* dest, int maxSamples) noexcept;
+
+    /** The queue has a single consumer, but a processor may have several editors
+        open. A reader claims the queue before it touches `active` or reads, and
+        releases it when it is done with it; another reader's claim fails until
+        then. Returns true when `reader` holds the queue. */
+    bool claim (const void* reader) noexcept;
+    void release (const void* reader) noexcept;
+
+private:
+    std::atomic<const void*> owner { nullptr };
 };
 
 } // namespace velko

@@ -227,4 +227,21 @@ TEST_F (AnalyzerFifoTest, WrapsAroundTheRing)
         ASSERT_EQ (out[i], 25000.0f + (float) i) << i;
 }
 
+// One reader at a time: a second reader's claim fails until the first releases.
+TEST_F (AnalyzerFifoTest, HasOneReaderAtATime)
+{
+    int first = 0, second = 0;
+
+    EXPECT_TRUE (fifo->claim (&first));
+    EXPECT_TRUE (fifo->claim (&first));
+    EXPECT_FALSE (fifo->claim (&second));
+
+    fifo->release (&second);   // not the owner: changes nothing
+    EXPECT_FALSE (fifo->claim (&second));
+
+    fifo->release (&first);
+    EXPECT_TRUE (fifo->claim (&second));
+    EXPECT_FALSE (fifo->claim (&first));
+}
+
 } // namespace

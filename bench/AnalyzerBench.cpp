@@ -1,0 +1,121 @@
+// Cost of the spectrum analyzer on the message thread, per display frame at 60 fps:
+// feeding and advancing both traces' engines (the transform and the display points
+// of a 900-pixel-wide analyzer), and painting both traces into 900 x 300 pixels on
+// the software renderer, against a bare 4096-point transform measured in the same
+// run. The budget is 1 % of one core: 167 us per frame.
+#include <benchmark/benchmark.h>
+#include "velko_gui/Theme.h"
+#include "velko_gui/analyzer/SpectrumAnalyzer.h"
+#include "support/Signals.h"
+
+#include <chrono>
+#include <vector>
+
+namespace
+{
+constexpr int analyzerWidth = 900;
+constexpr double framesPerSecond = 60.0;
+
+/** Times the benchmark loop on the wall clock and reports, per iteration (one display
+    frame), the microseconds spent and the share of one core that takes at 60 fps. */
+class FrameTimer
+{
+public:
+    explicit FrameTimer (benchmark::State& s) : state (s), start (std::chrono::steady_clock::now()) {}
+
+    ~FrameTimer()
+    {
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        state.counters["us_per_frame"] = benchmark::Counter (seconds * 1.0e6, benchmark::Counter::kAvgIterations);
+        state.counters["core_percent_at_60fps"] = benchmark::Counter (seconds * framesPerSecond * 100.0,
+                                                                      benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& state;
+    std::chrono::steady_clock::time_point start;
+};
+
+// Both traces for one frame: rate / 60 new samples each, one advance each.
+void BM_AnalyzerEnginesFrame (benchmark::State& state)
+{
+    const auto rate = (float) state.range (0);
+    const auto perFrame = (int) (rate / framesPerSecond);
+    const auto source = testsupport::noise (perFrame * 64, 5, 0.5f);
+    const auto feel = velko::SpectrumEngine::feelForSpeed (1, 4.5f);
+
+    velko::SpectrumEngine pre, post;
+    for (auto* e : { &pre, &post })
+        e->setDisplay (20.0f, 20000.0f, analyzerWidth / 2);
+
+    size_t offset = 0;
+    const FrameTimer timer (state);
+    for (auto _ : state)
+    {
+        pre.write (source.data() + offset, perFrame);
+        post.write (source.data() + offset, perFrame);
+        benchmark::DoNotOptimize (pre.advance (1.0f / 60, rate, feel));
+        benchmark::DoNotOptimize (post.advance (1.0f / 60, rate, feel));
+        offset = (offset + (size_t) perFrame) % (source.size() - (size_t) perFrame);
+    }
+}
+
+// The reference: one bare 4096-point magnitude transform, what each trace
+// needs about once per frame at 48 kHz.
+void BM_Fft4096Reference (benchmark::State& state)
+{
+    juce::dsp::FFT fft (velko::SpectrumEngine::fftOrder);
+    const auto source = testsupport::noise (velko::SpectrumEngine::fftSize, 6, 0.5f);
+    std::vector<float> work ((size_t) velko::SpectrumEngine::fftSize * 2);
+
+    const FrameTimer timer (state);
+    for (auto _ : state)
+    {
+        std::copy (source.begin(), source.end(), work.begin());
+        fft.performFrequencyOnlyForwardTransform (work.data(), true);
+        benchmark::DoNotOptimize (work.data());
+        benchmark::ClobberMemory();
+    }
+}
+// One paint of the analyzer as the product shows it (both traces, no grid, trace
+// opacity 0.45) into 900 x 300 pixels; with the hover's peak-hold line when asked.
+void BM_AnalyzerPaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    velko::Theme::apply (velko::Skin::onyx, {});
+    auto preQueue = std::make_unique<velko::AnalyzerFifo>(), postQueue = std::make_unique<velko::AnalyzerFifo>();
+    preQueue->sampleRate = postQueue->sampleRate = 48000.0;
+
+    velko::SpectrumAnalyzer analyzer (preQueue.get(), postQueue.get());
+    analyzer.setSize (analyzerWidth, 300);
+    analyzer.setVisible (true);
+    analyzer.setShowGrid (false);
+    analyzer.setOpacity (0.45f);
+    if (state.range (0) != 0)
+        analyzer.setHoverX (450.0f);
+
+    // Two seconds of noise, loud enough to fill half the height.
+    const auto source = testsupport::noise (800 * 120, 8, 0.5f);
+    juce::AudioBuffer<float> block (1, 800);
+    for (int f = 0; f < 120; ++f)
+    {
+        block.copyFrom (0, 0, source.data() + f * 800, 800);
+        preQueue->push (block);
+        postQueue->push (block);
+        analyzer.onFrame (10.0 + f / framesPerSecond);
+    }
+
+    juce::Image image (juce::Image::ARGB, analyzerWidth, 300, true, juce::SoftwareImageType());
+    const FrameTimer timer (state);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        analyzer.paint (g);
+        benchmark::ClobberMemory();
+    }
+}
+} // namespace
+
+BENCHMARK (BM_Fft4096Reference);
+BENCHMARK (BM_AnalyzerPaint)->ArgName ("hover")->Arg (0)->Arg (1);
+BENCHMARK (BM_AnalyzerEnginesFrame)->Arg (48000)->Arg (96000);

@@ -1,0 +1,523 @@
+#include "ShellTestEditor.h"
+
+#include "velko_gui/LookAndFeel.h"
+#include "velko_gui/UserSettings.h"
+#include "support/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using shelltest::pumpUntil;
+using shelltest::ShellTestEditor;
+using velko::Skin;
+
+namespace
+{
+bool displayConnected()
+{
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
+
+// The editor shell on the real product processor, under the product's onyx lock.
+struct EditorShell : ::testing::Test
+{
+    EditorShell()
+    {
+        processor.undoManager.clearUndoHistory();
+    }
+
+    float bypassValue() const { return processor.bypassParameter->get() ? 1.0f : 0.0f; }
+
+    ShellTestEditor& open()
+    {
+        editor = std::make_unique<ShellTestEditor> (processor);
+        return *editor;
+    }
+
+    shelltest::SkinLock onyxLock { Skin::onyx };
+    kavri::KavriProcessor processor;
+    std::unique_ptr<ShellTestEditor> editor;
+};
+
+TEST_F (EditorShell, OpensAtTheSavedScaleWithinTheLimits)
+{
+    if (displayConnected())
+        GTEST_SKIP() << "a display is connected: the window test covers opening on a screen";
+
+    struct Case
+    {
+        std::optional<float> saved;
+        juce::Point<int> size;
+        float savedAfter;
+    };
+
+    const Case cases[] = {
+        { 5.0f, { 2880, 1920 }, 3.0f },
+        { 0.2f, { 576, 384 }, 0.6f },
+        { 1.0f, { 960, 640 }, 1.0f },
+        { std::nullopt, { 960, 640 }, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.saved.has_value() ? juce::String (*c.saved) : juce::String ("none"));
+        kavri::KavriProcessor fresh;
+        if (c.saved.has_value())
+            fresh.setUiScale (*c.saved);
+
+        ShellTestEditor shown (fresh);
+        EXPECT_EQ (c.size, juce::Point<int> (shown.getWidth(), shown.getHeight()));
+        EXPECT_FLOAT_EQ (c.savedAfter, fresh.getUiScale());
+        EXPECT_EQ (juce::Rectangle<int> (960, 640), shown.content.getBounds()) << "the content keeps the design size";
+    }
+}
+
+TEST_F (EditorShell, ContentIsScaledAsAWholeAndCentred)
+{
+    auto& e = open();
+
+    e.setSize (1000, 640);
+    EXPECT_EQ (juce::Rectangle<int> (20, 0, 960, 640), e.content.getBoundsInParent());
+    EXPECT_FLOAT_EQ (1.0f, processor.getUiScale());
+
+    e.setSize (1920, 1400);
+    EXPECT_EQ (juce::Rectangle<int> (0, 60, 1920, 1280), e.content.getBoundsInParent());
+    EXPECT_FLOAT_EQ (2.0f, processor.getUiScale());
+
+    // An empty window (some hosts hide the view that way) keeps the saved scale.
+    e.setSize (0, 0);
+    EXPECT_FLOAT_EQ (2.0f, processor.getUiScale());
+
+    e.header.onScale (1.5f);
+    EXPECT_EQ (juce::Point<int> (1440, 960), juce::Point<int> (e.getWidth(), e.getHeight()));
+    e.applyScale (7.0f);
+    EXPECT_EQ (juce::Point<int> (2880, 1920), juce::Point<int> (e.getWidth(), e.getHeight()));
+}
+
+TEST_F (EditorShell, HeaderFooterChipsAndBodyAtTheDesignSize)
+{
+    auto& e = open();
+    EXPECT_EQ (juce::Rectangle<int> (0, 52, 960, 556), e.body);
+    EXPECT_EQ (juce::Rectangle<int> (0, 0, 960, 52), e.header.getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (0, 608, 960, 32), e.footer.getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (856, 6, 96, 22), e.bypassChip.getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (764, 6, 84, 22), e.deltaChip.getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (652, 6, 104, 22), e.matchChip.getBounds());
+    EXPECT_EQ (&e.footer, e.bypassChip.getParentComponent());
+
+    // The window's size never changes the content's own layout.
+    const auto layouts = e.bodyLayouts;
+    e.setSize (1500, 1000);
+    EXPECT_EQ (layouts, e.bodyLayouts);
+}
+
+TEST_F (EditorShell, SkinComesFromTheLockThenTheOverrideThenTheUser)
+{
+    velko::UserSettings::setSkin (Skin::dark);
+
+    {
+        const shelltest::SkinLock unlocked ({}, Skin::instrument);
+        ShellTestEditor light (processor);
+        EXPECT_EQ (Skin::instrument, velko::Theme::get().skin);
+        EXPECT_EQ (juce::Rectangle<int> (26, 14, 908, 52), light.header.getBounds());
+        EXPECT_EQ (juce::Rectangle<int> (26, 66, 908, 522), light.body);
+
+        // A skin picked in the menu is stored and shown; the layout follows it.
+        light.header.onSkin (Skin::instrument);
+        EXPECT_EQ (Skin::instrument, velko::UserSettings::getSkin());
+        velko::Theme::skinOverride().reset();
+        light.header.onSkin (Skin::dark);
+        EXPECT_EQ (Skin::dark, velko::Theme::get().skin);
+        EXPECT_EQ (juce::Rectangle<int> (0, 52, 960, 556), light.body);
+    }
+
+    // Under the product's lock the user's choice is stored but onyx stays.
+    auto& e = open();
+    EXPECT_EQ (Skin::onyx, velko::Theme::get().skin);
+    e.header.onSkin (Skin::instrument);
+    EXPECT_EQ (Skin::instrument, velko::UserSettings::getSkin());
+    EXPECT_EQ (Skin::onyx, velko::Theme::get().skin);
+    EXPECT_EQ (juce::Rectangle<int> (0, 52, 960, 556), e.body);
+}
+
+TEST_F (EditorShell, LightAndDarkSkinsPaintTheirOwnBackgrounds)
+{
+    {
+        const shelltest::SkinLock light ({}, Skin::instrument);
+        ShellTestEditor e (processor);
+        const auto image = testsupport::renderComponent (e.content);
+        const auto& theme = velko::Theme::get();
+        EXPECT_TRUE (testsupport::coloursNear (image.getPixelAt (5, 300), theme.frame, 2)) << "the frame";
+        EXPECT_TRUE (testsupport::coloursNear (image.getPixelAt (18, 300), theme.widget, 2)) << "the panel";
+        EXPECT_TRUE (testsupport::coloursNear (image.getPixelAt (480, 638), theme.frame, 2)) << "below the panel's foot";
+    }
+
+    {
+        const shelltest::SkinLock dark ({}, Skin::dark);
+        ShellTestEditor e (processor);
+        const auto image = testsupport::renderComponent (e.content);
+
+        // The main accent glows from the upper left, the grain makes neighbours differ.
+        const auto glow = image.getPixelAt (173, 100), plain = image.getPixelAt (800, 100);
+        EXPECT_GT (glow.getBlue(), plain.getBlue() + 4) << glow.toDisplayString (false) << " " << plain.toDisplayString (false);
+        int differing = 0;
+        for (int x = 700; x < 764; ++x)
+            differing += image.getPixelAt (x, 100) != image.getPixelAt (x + 1, 100) ? 1 : 0;
+        EXPECT_GT (differing, 8);
+        EXPECT_TRUE (testsupport::identical (image, testsupport::renderComponent (e.content)));
+    }
+}
+
+TEST_F (EditorShell, NoControlIsGivenTheKeyboardFocusWhenOpening)
+{
+    auto& e = open();
+    EXPECT_TRUE (e.isKeyboardFocusContainer());
+    const auto traverser = e.createKeyboardFocusTraverser();
+    EXPECT_EQ (nullptr, traverser->getDefaultComponent (&e));
+
+    // Tab still reaches the chips.
+    const auto focusable = traverser->getAllComponents (&e);
+    EXPECT_TRUE (std::find (focusable.begin(), focusable.end(), &e.bypassChip) != focusable.end());
+}
+
+//==============================================================================
+// The live resize and the request for the design proportions.
+
+// Stands in for a host window: records the editor's sizes and follows them, sets the
+// editor back to its own size, or ignores them.
+struct HostWindow : juce::Component
+{
+    enum Answer { follows, refuses, ignores };
+
+    explicit HostWindow (Answer howItAnswers) : answer (howItAnswers) {}
+
+    void childBoundsChanged (juce::Component* child) override
+    {
+        sizes.push_back ({ child->getWidth(), child->getHeight() });
+
+        if (answer == follows)
+            setSize (child->getWidth(), child->getHeight());
+        else if (answer == refuses && child->getBounds() != getLocalBounds())
+            child->setBounds (getLocalBounds());
+    }
+
+    int count (juce::Point<int> size) const { return (int) std::count (sizes.begin(), sizes.end(), size); }
+
+    const Answer answer;
+    std::vector<juce::Point<int>> sizes;
+};
+
+struct FakeEngines : velko::VelkoEditor::RenderingEngines
+{
+    FakeEngines (juce::StringArray available, int selected, std::vector<int>& log)
+        : engines (std::move (available)), currentIndex (selected), selections (log) {}
+
+    juce::StringArray names() override { return engines; }
+    int current() override { return currentIndex; }
+    void select (int index) override
+    {
+        currentIndex = index;
+        selections.push_back (index);
+    }
+
+    juce::StringArray engines;
+    int currentIndex;
+    std::vector<int>& selections;
+};
+
+struct LiveResize : EditorShell
+{
+    LiveResize()
+    {
+        auto& e = open();
+        e.isMouseButtonDown = [this] { return buttonDown; };
+        e.setRenderingEngines (std::make_unique<FakeEngines> (juce::StringArray { "OpenGL Renderer", "Software Renderer" },
+                                                              0, selections));
+        e.scaleForCaches (2.0f); // a plate has been painted
+    }
+
+    juce::Point<int> size() const { return { editor->getWidth(), editor->getHeight() }; }
+
+    // Whether the editor is in a live resize: it then answers with the recorded scale.
+    bool live() const
+    {
+        const auto answer = editor->scaleForCaches (3.5f);
+        editor->scaleForCaches (2.0f);
+        return answer < 3.0f;
+    }
+
+    bool buttonDown = false;
+    std::vector<int> selections;
+};
+
+TEST_F (LiveResize, AHostResizeSettlesIntoOneRequestForTheDesignProportions)
+{
+    HostWindow host (HostWindow::follows);
+    host.setSize (1000, 640);
+    host.addAndMakeVisible (*editor);
+    editor->setSize (1000, 640);
+    EXPECT_TRUE (live());
+    EXPECT_EQ ((std::vector<int> { 1 }), selections) << "the software renderer while the window is dragged";
+    EXPECT_FLOAT_EQ (2.0f, editor->scaleForCaches (3.0f)) << "caches keep the scale recorded before";
+
+    ASSERT_TRUE (pumpUntil ([this] { return ! live(); }));
+    EXPECT_EQ (1, host.count ({ 1000, 667 }));
+    EXPECT_EQ (juce::Point<int> (1000, 667), size());
+    EXPECT_EQ (juce::Point<int> (1000, 667), juce::Point<int> (host.getWidth(), host.getHeight()));
+    EXPECT_FALSE (live());
+    EXPECT_EQ ((std::vector<int> { 1, 0 }), selections) << "the engine comes back";
+    EXPECT_FLOAT_EQ (3.0f, editor->scaleForCaches (3.0f)) << "caches render at the true scale again";
+}
+
+TEST_F (LiveResize, AWindowWithinFourTenthsOfAPercentOfTheProportionsKeepsItsSize)
+{
+    editor->setSize (961, 640);
+    ASSERT_TRUE (pumpUntil ([this] { return ! live(); }));
+    EXPECT_EQ (juce::Point<int> (961, 640), size());
+}
+
+TEST_F (LiveResize, AHostThatRefusesIsAskedOnceAndThenFilled)
+{
+    HostWindow host (HostWindow::refuses);
+    host.setSize (1000, 640);
+    host.addAndMakeVisible (*editor);
+    editor->setSize (1000, 640);
+
+    ASSERT_TRUE (pumpUntil ([this] { return ! live(); }));
+    testsupport::pumpMessages (400);
+    EXPECT_EQ (1, host.count ({ 1000, 667 })) << "the same size is never requested twice";
+    EXPECT_EQ (juce::Point<int> (1000, 640), size());
+}
+
+TEST_F (LiveResize, FillingAHostWindowThatDidNotFollowKeepsTheLimits)
+{
+    for (const auto& [window, expected] : { std::pair { juce::Point<int> (3000, 1900), juce::Point<int> (2880, 1900) },
+                                            std::pair { juce::Point<int> (500, 380), juce::Point<int> (576, 384) } })
+    {
+        SCOPED_TRACE (window.toString());
+        HostWindow host (HostWindow::ignores);
+        host.setSize (window.x, window.y);
+        host.addAndMakeVisible (*editor);
+        editor->setSize (window.x, window.y);
+        ASSERT_TRUE (pumpUntil ([this] { return ! live(); }));
+        EXPECT_EQ (expected, size());
+        host.removeChildComponent (editor.get());
+    }
+}
+
+TEST_F (LiveResize, AHeldMouseButtonKeepsTheLiveResizeAndItsCacheScale)
+{
+    buttonDown = true;
+    editor->setSize (1000, 640);
+    testsupport::pumpMessages (700);
+    EXPECT_EQ (juce::Point<int> (1000, 640), size()) << "no request while the user drags";
+    EXPECT_TRUE (live());
+    EXPECT_FLOAT_EQ (2.0f, editor->scaleForCaches (3.0f));
+    EXPECT_EQ ((std::vector<int> { 1 }), selections);
+
+    buttonDown = false;
+    ASSERT_TRUE (pumpUntil ([this] { return ! live(); }));
+    EXPECT_EQ (juce::Point<int> (1000, 667), size());
+    EXPECT_EQ ((std::vector<int> { 1, 0 }), selections);
+}
+
+TEST_F (LiveResize, NoEngineSwitchWithoutASoftwareRendererOrWhenItIsCurrent)
+{
+    for (const auto& [engines, current] : { std::pair { juce::StringArray { "Software Renderer" }, 0 },
+                                            std::pair { juce::StringArray { "OpenGL Renderer" }, 0 },
+                                            std::pair { juce::StringArray(), -1 } })   // no peer
+    {
+        SCOPED_TRACE (engines.joinIntoString (","));
+        std::vector<int> log;
+        editor->setRenderingEngines (std::make_unique<FakeEngines> (engines, current, log));
+        editor->setSize (editor->getWidth() + 20, 640);
+        EXPECT_TRUE (live());
+        ASSERT_TRUE (pumpUntil ([this] { return ! live(); }));
+        EXPECT_TRUE (log.empty());
+    }
+}
+
+TEST_F (LiveResize, HostWindowMoreThanTwoPixelsOffIsNudgedOnce)
+{
+    HostWindow host (HostWindow::ignores);
+    host.addAndMakeVisible (*editor);
+    host.setSize (962, 642);
+    testsupport::pumpMessages (500);
+    EXPECT_TRUE (host.sizes.empty()) << "2 pixels off: no nudge";
+
+    host.setSize (963, 640);
+    ASSERT_TRUE (pumpUntil ([&] { return ! host.sizes.empty(); }));
+    EXPECT_EQ ((std::vector<juce::Point<int>> { { 960, 641 }, { 960, 640 } }), host.sizes) << "one pixel taller and back";
+
+    ASSERT_TRUE (pumpUntil ([this] { return ! live(); })); // the nudge was a resize too
+    editor->parentSizeChanged(); // the host reports the same size again
+    testsupport::pumpMessages (500);
+    EXPECT_EQ (2u, host.sizes.size()) << "once per host size";
+}
+
+TEST_F (EditorShell, CornerKeepsTheProportionsAHostOnlyTheLimits)
+{
+    auto& e = open();
+    bool dragging = false;
+    e.constrainer.isDraggingCorner = [&] { return dragging; };
+
+    const auto constrained = [&] (juce::Rectangle<int> wanted)
+    {
+        e.constrainer.checkBounds (wanted, e.getBounds(), {}, false, false, true, true);
+        return wanted;
+    };
+
+    EXPECT_EQ (juce::Rectangle<int> (0, 0, 1000, 640), constrained ({ 0, 0, 1000, 640 }));
+    EXPECT_EQ (juce::Rectangle<int> (0, 0, 2880, 384), constrained ({ 0, 0, 3000, 300 }));
+
+    dragging = true;
+    const auto dragged = constrained ({ 0, 0, 1200, 700 });
+    EXPECT_NEAR (1.5, (double) dragged.getWidth() / dragged.getHeight(), 0.01);
+    EXPECT_EQ (1.5, e.constrainer.getFixedAspectRatio());
+}
+
+//==============================================================================
+// The footer's chips on the processor.
+
+TEST_F (EditorShell, BypassClickIsOneGestureOnTheBypassParameter)
+{
+    auto& e = open();
+    testsupport::GestureCounter host (processor);
+    testsupport::MouseDriver mouse (e.bypassChip);
+
+    mouse.click ({ 40.0f, 11.0f });
+    EXPECT_EQ (1.0f, bypassValue());
+    EXPECT_TRUE (e.bypassChip.isOn());
+    EXPECT_EQ (1, host.begins);
+    EXPECT_EQ (1, host.ends);
+    EXPECT_EQ (1, testsupport::GestureCounter::undoSteps (processor.undoManager));
+    EXPECT_FALSE (processor.matchEnabled.load()) << "a plain click is no comparison";
+}
+
+TEST_F (EditorShell, BypassComparisonByAltOrRightClick)
+{
+    auto& e = open();
+    testsupport::MouseDriver mouse (e.bypassChip);
+
+    for (const auto& [how, modifiers] : { std::pair { "Alt-click", juce::ModifierKeys (juce::ModifierKeys::altModifier) },
+                                          std::pair { "right click", juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier) } })
+    {
+        SCOPED_TRACE (how);
+        testsupport::GestureCounter host (processor);
+
+        mouse.click ({ 40.0f, 11.0f }, modifiers);
+        EXPECT_EQ (1.0f, bypassValue());
+        EXPECT_TRUE (processor.matchEnabled.load());
+        EXPECT_TRUE (e.bypassChip.isOn());
+        EXPECT_TRUE (e.matchChip.isOn()) << "at once, not at the next readout";
+        EXPECT_EQ (juce::String ("Match 0.0"), e.matchChip.getLabel());
+
+        mouse.click ({ 40.0f, 11.0f }, modifiers);
+        EXPECT_EQ (0.0f, bypassValue());
+        EXPECT_FALSE (processor.matchEnabled.load()) << "Match as it was before";
+        EXPECT_FALSE (e.matchChip.isOn());
+        EXPECT_EQ (juce::String ("Match"), e.matchChip.getLabel());
+        EXPECT_EQ (2, host.begins);
+        EXPECT_EQ (2, host.ends);
+    }
+}
+
+TEST_F (EditorShell, MatchClickEndsTheComparisonWithoutRestoringAnything)
+{
+    auto& e = open();
+    testsupport::MouseDriver bypass (e.bypassChip), match (e.matchChip);
+
+    bypass.click ({ 40.0f, 11.0f }, juce::ModifierKeys::altModifier);
+    ASSERT_TRUE (processor.bypassCompareActive);
+
+    match.click ({ 50.0f, 11.0f });
+    EXPECT_FALSE (processor.bypassCompareActive);
+    EXPECT_FALSE (processor.matchEnabled.load());
+    EXPECT_EQ (1.0f, bypassValue()) << "bypass stays";
+
+    // The next Alt-click starts a new comparison.
+    bypass.click ({ 40.0f, 11.0f }, juce::ModifierKeys::altModifier);
+    EXPECT_TRUE (processor.bypassCompareActive);
+    EXPECT_TRUE (processor.matchEnabled.load());
+}
+
+TEST_F (EditorShell, DeltaAndMatchChipsDriveAndFollowTheirFlags)
+{
+    processor.deltaEnabled = true;
+    auto& e = open();
+    EXPECT_TRUE (e.deltaChip.isOn()) << "starts as the processor is";
+    EXPECT_FALSE (e.matchChip.isOn());
+
+    testsupport::MouseDriver delta (e.deltaChip), match (e.matchChip);
+    delta.click ({ 40.0f, 11.0f });
+    EXPECT_FALSE (processor.deltaEnabled.load());
+    match.click ({ 50.0f, 11.0f });
+    EXPECT_TRUE (processor.matchEnabled.load());
+    EXPECT_TRUE (e.matchChip.isOn());
+    EXPECT_EQ (0, testsupport::GestureCounter::undoSteps (processor.undoManager)) << "flags, not parameters";
+
+    // Match changed elsewhere: the chip follows within a readout period.
+    processor.matchEnabled = false;
+    EXPECT_TRUE (pumpUntil ([&] { return ! e.matchChip.isOn(); }, 1000));
+}
+
+TEST_F (EditorShell, MatchReadoutShowsThePublishedGainInHalfDecibels)
+{
+    auto& e = open();
+    processor.matchEnabled = true;
+
+    for (const auto& [gain, label] : { std::pair { 0.24f, "Match 0.0" }, std::pair { 0.25f, "Match +0.5" },
+                                       std::pair { -1.74f, "Match -1.5" }, std::pair { -1.75f, "Match -2.0" } })
+    {
+        processor.loudnessMatch.gainDb = gain;
+        EXPECT_TRUE (pumpUntil ([&] { return e.matchChip.getLabel() == label; }, 1000)) << gain;
+    }
+
+    processor.matchEnabled = false;
+    e.updateMatchReadout();
+    EXPECT_EQ (juce::String ("Match"), e.matchChip.getLabel());
+}
+
+TEST_F (EditorShell, ChipsAndBodyCarryTheirHelp)
+{
+    auto& e = open();
+    EXPECT_EQ (juce::String ("Bypass: effect off, no clicks. Alt-click = A/B at equal loudness (Match)"),
+               velko::FooterBar::helpFor (&e.bypassChip));
+    EXPECT_EQ (juce::String ("Delta: listen to what the effect adds or removes (wet minus dry)"),
+               velko::FooterBar::helpFor (&e.deltaChip));
+    EXPECT_EQ (juce::String ("Match: level the effect to the input's loudness for a fair bypass A/B"),
+               velko::FooterBar::helpFor (&e.matchChip));
+    EXPECT_EQ (e.plate.getProperties()[velko::helpProperty].toString(), velko::FooterBar::helpFor (&e.plate.legend));
+    EXPECT_TRUE (velko::FooterBar::helpFor (&e.screen).isEmpty());
+}
+
+//==============================================================================
+TEST_F (EditorShell, OpeningAndClosingFiftyTimesLeavesJucesDefaultLookAndFeelValid)
+{
+    for (int i = 0; i < 50; ++i)
+    {
+        ShellTestEditor shown (processor);
+        ASSERT_NE (nullptr, dynamic_cast<velko::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()));
+        testsupport::renderComponent (shown, 1.0f);
+        testsupport::pumpMessages (i % 10 == 0 ? 30 : 0);
+    }
+
+    EXPECT_EQ (nullptr, dynamic_cast<velko::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()));
+
+    // Two editors at once: the shared look-and-feel stays the default until the last closes.
+    auto first = std::make_unique<ShellTestEditor> (processor);
+    kavri::KavriProcessor other;
+    auto second = std::make_unique<ShellTestEditor> (other);
+    EXPECT_EQ (&first->getLookAndFeel(), &second->getLookAndFeel());
+    first.reset();
+    EXPECT_EQ (&second->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
+    second.reset();
+
+    // What JUCE draws with afterwards is alive.
+    juce::TextButton button ("after");
+    button.setSize (80, 24);
+    EXPECT_FALSE (testsupport::renderComponent (button).isNull());
+    EXPECT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+}
+
+} // namespace

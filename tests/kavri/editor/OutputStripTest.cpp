@@ -1,0 +1,152 @@
+// The output strip as the product places it: the processor's output meter, its
+// "Output" and "Mix" knobs and the title "Peak", at design size, driven with made-up
+// frame times and probed in rendered pictures.
+#include "kavri/KavriProcessor.h"
+#include "velko_gui/Accessibility.h"
+#include "velko_gui/Knob.h"
+#include "velko_gui/onyx/OnyxColours.h"
+#include "velko_gui/onyx/OutputStrip.h"
+#include "velko_gui/onyx/PlateCache.h"
+#include "velko_gui/onyx/SegmentSwitch.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/gui/ThemeScope.h"
+
+#include <gtest/gtest.h>
+
+using velko::onyx::OutputStrip;
+using velko::onyx::StripMeter;
+
+namespace
+{
+/** One block into the processor's output meter with these peaks. */
+void feed (velko::LevelMeterSource& meter, float left, float right)
+{
+    juce::AudioBuffer<float> block (2, 128);
+    block.clear();
+    block.setSample (0, 5, left);
+    block.setSample (1, 9, right);
+    meter.feed (block, 2, block.getNumSamples());
+}
+
+bool isClipRed (juce::Colour c)
+{
+    return c.getRed() > 200 && c.getGreen() < 110 && c.getBlue() < 110;
+}
+
+struct ProductStrip : ::testing::Test
+{
+    ProductStrip() { strip.setSize (76, 536); }
+
+    /** The strip at 2x once its plate has rendered. */
+    juce::Image render()
+    {
+        testsupport::renderComponent (strip, 2.0f);
+        EXPECT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+        return testsupport::renderComponent (strip, 2.0f);
+    }
+
+    juce::Colour at (const juce::Image& image, float x, float y) const
+    {
+        return image.getPixelAt (juce::roundToInt (2.0f * x), juce::roundToInt (2.0f * y));
+    }
+
+    int clipPixelsIn (const juce::Image& image, juce::Rectangle<float> area) const
+    {
+        int count = 0;
+        for (float y = area.getY(); y < area.getBottom(); y += 0.5f)
+            for (float x = area.getX(); x < area.getRight(); x += 0.5f)
+                count += isClipRed (at (image, x, y)) ? 1 : 0;
+        return count;
+    }
+
+    const testsupport::ThemeScope onyx { velko::Skin::onyx };
+    kavri::KavriProcessor processor;
+    velko::Knob output { *processor.outputParam, &processor.undoManager, "Output", velko::Knob::fromCentre };
+    velko::Knob mix { *processor.mixParam, &processor.undoManager, "Mix", velko::Knob::fromMinimum };
+    OutputStrip strip { processor.outputMeter, { &output, &mix }, "Peak" };
+};
+
+TEST_F (ProductStrip, LaysOutAtDesignSizeAndRepaintsOnlyTheMeterAndReadoutEachFrame)
+{
+    EXPECT_EQ (&strip, output.getParentComponent());
+    EXPECT_EQ (juce::Rectangle<int> (8, 334, 60, 86), output.getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (8, 436, 60, 86), mix.getBounds());
+    EXPECT_EQ (juce::Rectangle<float> (11.6f, 32.8f, 52.8f, 20.8f), strip.getReadoutArea());
+    EXPECT_NEAR (214.4f, strip.getMeterArea().getHeight(), 1.0e-4);
+
+    const auto frame = strip.frameArea();
+    EXPECT_EQ (0, frame.getY());
+    EXPECT_TRUE (frame.contains (strip.getMeterArea().expanded (4.0f).getSmallestIntegerContainer().withTop (0)));
+    EXPECT_LE (frame.getBottom(), output.getY()) << "the knobs are not repainted every frame";
+
+    EXPECT_EQ (juce::String ("Output: peak meter. Click it to reset the peak and the clip lamps"),
+               strip.getProperties()[velko::helpProperty].toString());
+    EXPECT_EQ (strip.getProperties()[velko::helpProperty].toString(), strip.getDescription());
+}
+
+TEST_F (ProductStrip, ShowsTheBarHoldLampsAndRedReadoutUntilAClickResetsThem)
+{
+    feed (processor.outputMeter, 1.0f, 0.5f);
+    double now = testsupport::runFrames (strip, 10.0, 1);
+    now = testsupport::runFrames (strip, now + 1.0 / 60.0, 30);     // half a second of silence
+
+    const auto& left = strip.getMeter().channel (0);
+    ASSERT_NEAR (-7.5f, left.level, 0.01f);
+    ASSERT_EQ (0.0f, left.hold);
+
+    const auto meter = strip.getMeterArea();
+    const float tubeCentre = 30.4f + 7.2f, lampY = 68.8f;
+    auto image = render();
+
+    // Lit bar below its top, unlit tube well above it, the red hold marker at 0 dB.
+    const auto barTop = velko::onyx::meterYForDb (meter, left.level);
+    EXPECT_GT (at (image, tubeCentre, barTop + 4.0f).getBrightness(), 0.5f);
+    EXPECT_LT (at (image, tubeCentre, barTop - 8.0f).getBrightness(), 0.25f);
+    EXPECT_TRUE (isClipRed (at (image, tubeCentre, velko::onyx::meterYForDb (meter, 0.0f))));
+
+    // The left lamp latched, the right one did not; the readout reads 0.0 in red.
+    EXPECT_TRUE (isClipRed (at (image, 37.6f, lampY)));
+    EXPECT_FALSE (isClipRed (at (image, 57.6f, lampY)));
+    EXPECT_EQ (juce::String ("0.0"), velko::onyx::readoutText (strip.getMeter().getMaxReading()));
+    EXPECT_GT (clipPixelsIn (image, strip.getReadoutArea()), 20);
+
+    // A click on the strip (not on a knob) clears lamps, holds and readout.
+    testsupport::MouseDriver (strip).click ({ 10.0f, 200.0f });
+    EXPECT_EQ (left.level, left.hold);
+    image = render();
+    EXPECT_FALSE (isClipRed (at (image, 37.6f, lampY)));
+    EXPECT_EQ (0, clipPixelsIn (image, strip.getReadoutArea()));
+    EXPECT_EQ (0, clipPixelsIn (image, meter));
+    EXPECT_EQ (juce::String ("-"), velko::onyx::readoutText (strip.getMeter().getMaxReading()));
+}
+
+TEST_F (ProductStrip, AFreshStripShowsNothingThatPlayedBeforeIt)
+{
+    feed (processor.outputMeter, 1.0f, 1.0f);
+    velko::Knob other (*processor.outputParam, &processor.undoManager, "Output", velko::Knob::fromCentre);
+    OutputStrip fresh (processor.outputMeter, { &other }, "Peak");
+    fresh.setSize (76, 536);
+    testsupport::runFrames (fresh, 1.0, 2);
+
+    EXPECT_FALSE (fresh.getMeter().channel (0).clip);
+    EXPECT_EQ (StripMeter::silenceDb, fresh.getMeter().channel (1).level);
+    EXPECT_EQ (juce::String ("-"), velko::onyx::readoutText (fresh.getMeter().getMaxReading()));
+}
+
+TEST_F (ProductStrip, AHeldReadingAndAKeyUnderAKnob)
+{
+    velko::onyx::SegmentSwitch key ({ "Auto" }, false, "Auto");
+    strip.setAutoKey (&key, 1);
+    EXPECT_EQ (&strip, key.getParentComponent());
+    EXPECT_EQ (juce::Rectangle<int> (12, 499, 51, 22), key.getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (8, 404, 60, 86), mix.getBounds());
+
+    int resets = 0;
+    strip.setHeldReading ([] { return -2.0f; }, [&resets] { ++resets; });
+    testsupport::runFrames (strip, 1.0, 1);
+    EXPECT_EQ (-2.0f, strip.getMeter().getMaxReading());
+    testsupport::MouseDriver (strip).click ({ 10.0f, 200.0f });
+    EXPECT_EQ (1, resets);
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#pragma once
+
+// The editor shell around a small stand-in body, on the real product processor, until
+// the product's own body exists: a plate with a help text and a legend inside it that
+// has none, and a screen area without help.
+
+#include "kavri/KavriProcessor.h"
+#include "velko_gui/Accessibility.h"
+#include "velko_gui/Theme.h"
+#include "velko_gui/editor/VelkoEditor.h"
+#include "velko_gui/onyx/Painters.h"
+#include "velko_gui/onyx/PlateCache.h"
+#include "support/gui/GuiTestSupport.h"
+
+#include <functional>
+#include <optional>
+
+namespace shelltest
+{
+
+/** Runs the message loop until `done` holds (true) or `timeoutMs` have passed (false),
+    so that what the editor's timers do within their period holds on a busy machine too. */
+inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10)
+    {
+        if (done())
+            return true;
+
+        testsupport::pumpMessages (10);
+    }
+
+    return done();
+}
+
+/** The skin lock the product sets before it opens its editor, for one test; the theme
+    is as a fresh process has it afterwards. */
+class SkinLock
+{
+public:
+    explicit SkinLock (std::optional<velko::Skin> lock, std::optional<velko::Skin> overrideSkin = {})
+        : savedLock (velko::Theme::lockedSkin()), savedOverride (velko::Theme::skinOverride())
+    {
+        velko::Theme::lockedSkin() = lock;
+        velko::Theme::skinOverride() = overrideSkin;
+    }
+
+    ~SkinLock()
+    {
+        velko::Theme::lockedSkin() = savedLock;
+        velko::Theme::skinOverride() = savedOverride;
+        velko::Theme::get() = velko::Theme();
+        velko::Theme::screen() = velko::Theme();
+    }
+
+private:
+    std::optional<velko::Skin> savedLock, savedOverride;
+
+    JUCE_DECLARE_NON_COPYABLE (SkinLock)
+};
+
+/** A stone plate with a legend on it; the legend is a child without help of its own. */
+class Plate : public juce::Component
+{
+public:
+    Plate()
+    {
+        velko::setHelp (*this, "Plate: a stand-in for the product's controls");
+        addAndMakeVisible (legend);
+    }
+
+    void resized() override { legend.setBounds (getLocalBounds().removeFromTop (40).reduced (40, 8)); }
+
+    void paint (juce::Graphics& g) override
+    {
+        cache.paint (g, *this, getLocalBounds(), velko::onyx::Finish::purple, 0);
+    }
+
+    struct Legend : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            velko::onyx::paintLegend (g, "Test body", (float) getWidth() * 0.5f, (float) getHeight() - 6.0f,
+                                      12.0f, 0.9f, 0.0f);
+        }
+    };
+
+    velko::onyx::PlateCache cache;
+    Legend legend;
+};
+
+/** A screen area that draws a faint grid and carries no help. */
+class Screen : public juce::Component
+{
+public:
+    void paint (juce::Graphics& g) override
+    {
+        g.setColour (velko::Theme::get().line);
+        for (int x = 40; x < getWidth(); x += 80)
+            g.fillRect (x, 0, 1, getHeight());
+        for (int y = 40; y < getHeight(); y += 80)
+            g.fillRect (0, y, getWidth(), 1);
+    }
+};
+
+class ShellTestEditor : public velko::VelkoEditor
+{
+public:
+    explicit ShellTestEditor (kavri::KavriProcessor& p)
+        : VelkoEditor (p, "Kavri", accent(), 960, 640)
+    {
+        content.addAndMakeVisible (screen);
+        content.addAndMakeVisible (plate);
+        finishSetup();
+    }
+
+    static velko::Accent accent()
+    {
+        return { juce::Colour (0xff5ac8ff), juce::Colour (0xffff5ac8), juce::Colour (0xff1fb5cf), juce::Colour (0xffa6bfdf) };
+    }
+
+    void layoutBody (juce::Rectangle<int> area) override
+    {
+        body = area;
+        ++bodyLayouts;
+        screen.setBounds (area);
+        plate.setBounds (area.withTrimmedTop (area.getHeight() / 2).reduced (60, 24));
+    }
+
+    juce::Rectangle<int> body;
+    int bodyLayouts = 0;
+    Screen screen;
+    Plate plate;
+};
+
+} // namespace shelltest

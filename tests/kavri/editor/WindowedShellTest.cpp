@@ -1,0 +1,156 @@
+// The editor shell in a real window on a display: the opening size on the screen, the
+// keyboard focus, help texts under the real mouse dispatch, the resize corner and a host
+// resize. These run under scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1.
+#include "ShellTestEditor.h"
+
+#include "support/gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using shelltest::ShellTestEditor;
+
+namespace
+{
+// A plug-in host's view, as JUCE's VST3 wrapper builds it: a window whose only child is
+// the editor, following the editor's size and giving the editor its own when the user
+// resizes the window.
+struct HostView : juce::Component
+{
+    void childBoundsChanged (juce::Component* child) override { setSize (child->getWidth(), child->getHeight()); }
+
+    void resized() override
+    {
+        if (auto* child = getChildComponent (0))
+            child->setBounds (getLocalBounds());
+    }
+};
+
+struct WindowedShell : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
+            GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            view.removeChildComponent (editor.get());
+
+        view.removeFromDesktop();
+        editor.reset();
+        EXPECT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+    }
+
+    ShellTestEditor& show()
+    {
+        editor = std::make_unique<ShellTestEditor> (processor);
+        view.addAndMakeVisible (*editor);
+        view.setBounds (editor->getBounds());
+        view.addToDesktop (juce::ComponentPeer::windowIsResizable);
+        view.setVisible (true);
+        testsupport::pumpMessages (300);
+        return *editor;
+    }
+
+    juce::Point<int> size() const { return { editor->getWidth(), editor->getHeight() }; }
+
+    // A real mouse event at `position` of the editor, through the window's peer.
+    void mouse (juce::Point<int> position, juce::ModifierKeys modifiers = {})
+    {
+        auto* peer = view.getPeer();
+        ASSERT_NE (nullptr, peer);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                view.getLocalPoint (editor.get(), position).toFloat(), modifiers,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+        testsupport::pumpMessages (20);
+    }
+
+    // A point of the content (design coordinates) in the editor.
+    juce::Point<int> inEditor (const juce::Component& c, juce::Point<int> position) const
+    {
+        return editor->getLocalPoint (&c, position);
+    }
+
+    shelltest::SkinLock onyxLock { velko::Skin::onyx };
+    kavri::KavriProcessor processor;
+    HostView view;
+    std::unique_ptr<ShellTestEditor> editor;
+};
+
+TEST_F (WindowedShell, OpensWithinTheScreenWithoutFocusKeepingTheSavedScale)
+{
+    processor.setUiScale (3.0f);
+    auto& e = show();
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (e.getScreenBounds());
+    ASSERT_NE (nullptr, display);
+    const auto userArea = display->userArea;
+    EXPECT_LE (e.getWidth(), userArea.getWidth());
+    EXPECT_LE (e.getHeight(), userArea.getHeight());
+    EXPECT_TRUE (e.getWidth() == userArea.getWidth() || e.getHeight() == userArea.getHeight()) << "as large as fits";
+    EXPECT_NEAR (1.5, (double) e.getWidth() / e.getHeight(), 0.003);
+    EXPECT_TRUE (e.resizableCorner != nullptr && e.resizableCorner->isShowing()) << "the corner is on the screen";
+    EXPECT_FLOAT_EQ (3.0f, processor.getUiScale()) << "a larger screen opens it at 3x again";
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    EXPECT_TRUE (focused == nullptr || ! e.isParentOf (focused)) << focused->getName();
+
+    // The Linux peer offers the software renderer only: a live resize switches nothing.
+    EXPECT_EQ (juce::StringArray ("Software Renderer"), view.getPeer()->getAvailableRenderingEngines());
+}
+
+TEST_F (WindowedShell, HelpFollowsTheRealMouse)
+{
+    auto& e = show();
+    const juce::String plateHelp = e.plate.getProperties()[velko::helpProperty];
+
+    mouse (inEditor (e.bypassChip, { 40, 10 }));
+    EXPECT_EQ (velko::FooterBar::helpFor (&e.bypassChip), e.footer.getHelpText());
+    EXPECT_TRUE (e.footer.getHelpText().startsWith ("Bypass:"));
+
+    mouse (inEditor (e.plate.legend, { 20, 10 }));
+    EXPECT_EQ (plateHelp, e.footer.getHelpText()) << "a child without help shows its plate's";
+
+    mouse (inEditor (e.screen, { 20, 20 }));
+    EXPECT_TRUE (e.footer.getHelpText().isEmpty()) << "no help: the hint";
+
+    mouse (inEditor (e.matchChip, { 40, 10 }));
+    EXPECT_TRUE (e.footer.getHelpText().startsWith ("Match:"));
+
+    // A right click on "Bypass" starts the comparison where Alt-click is the window manager's.
+    mouse (inEditor (e.bypassChip, { 40, 10 }));
+    mouse (inEditor (e.bypassChip, { 40, 10 }), juce::ModifierKeys::rightButtonModifier);
+    mouse (inEditor (e.bypassChip, { 40, 10 }));
+    EXPECT_TRUE (processor.bypassCompareActive);
+    EXPECT_TRUE (e.matchChip.isOn());
+}
+
+TEST_F (WindowedShell, CornerDragKeepsTheProportionsAndAHostResizeSettlesOnThem)
+{
+    auto& e = show();
+    ASSERT_EQ (juce::Point<int> (960, 640), size());
+
+    // Drag the resize corner right and a little down.
+    const juce::Point<int> corner (955, 635);
+    mouse (corner);
+    mouse (corner, juce::ModifierKeys::leftButtonModifier);
+    for (int step = 1; step <= 6; ++step)
+        mouse (corner + juce::Point<int> (20 * step, 3 * step), juce::ModifierKeys::leftButtonModifier);
+    mouse (corner + juce::Point<int> (120, 18));
+
+    EXPECT_GT (e.getWidth(), 1000);
+    EXPECT_NEAR (1.5, (double) e.getWidth() / e.getHeight(), 0.003) << size().toString();
+    EXPECT_EQ (juce::Point<int> (view.getWidth(), view.getHeight()), size()) << "the host follows";
+
+    // The host window resized by its edge: the editor fills it, then asks for the proportions.
+    view.setSize (1000, 640);
+    EXPECT_EQ (juce::Point<int> (1000, 640), size());
+    EXPECT_EQ (juce::Rectangle<int> (20, 0, 960, 640), e.content.getBoundsInParent());
+    EXPECT_TRUE (shelltest::pumpUntil ([this] { return size() == juce::Point<int> (1000, 667); }));
+    EXPECT_EQ (juce::Point<int> (1000, 667), juce::Point<int> (view.getWidth(), view.getHeight()));
+}
+
+} // namespace

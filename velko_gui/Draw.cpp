@@ -1,0 +1,118 @@
+#include "velko_gui/Draw.h"
+
+namespace velko::draw
+{
+
+namespace
+{
+    // A rectangle grown or shrunk on every side, never to a negative size.
+    juce::Rectangle<float> outset (juce::Rectangle<float> r, float amount)
+    {
+        return { r.getX() - amount, r.getY() - amount,
+                 juce::jmax (0.0f, r.getWidth() + 2.0f * amount),
+                 juce::jmax (0.0f, r.getHeight() + 2.0f * amount) };
+    }
+
+    void edge (juce::Graphics& g, juce::Rectangle<float> r, float radius, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.drawRoundedRectangle (outlineArea (r), radius, 1.0f);
+    }
+} // namespace
+
+bool lightSkin()
+{
+    return Theme::get().skin == Skin::instrument;
+}
+
+juce::Rectangle<float> outlineArea (juce::Rectangle<float> r)
+{
+    return { r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (0.0f, r.getWidth() - 1.0f), juce::jmax (0.0f, r.getHeight() - 1.0f) };
+}
+
+DisabledLayer::DisabledLayer (juce::Graphics& graphics, bool disabled, float opacity)
+    : g (graphics), layerOpen (disabled)
+{
+    if (layerOpen)
+        g.beginTransparencyLayer (opacity);
+}
+
+DisabledLayer::~DisabledLayer()
+{
+    if (layerOpen)
+        g.endTransparencyLayer();
+}
+
+juce::Colour accent()
+{
+    const auto& theme = Theme::get();
+    return lightSkin() ? onLightAccent (theme.accent) : theme.accent.main;
+}
+
+void raised (juce::Graphics& g, juce::Rectangle<float> r, float radius, juce::Colour colour, float pressed)
+{
+    const auto face = r.translated (0.0f, 3.0f * pressed);
+    const auto bottom = r.getBottom() + 3.0f;
+    const auto sideHeight = juce::jmax (0.0f, bottom - face.getY());
+
+    g.setColour (juce::Colours::black.withAlpha (0.1f));
+    g.fillRoundedRectangle (r.getX(), face.getY() + 1.0f, r.getWidth(), sideHeight, radius);
+
+    g.setColour (colour.darker (0.32f));
+    g.fillRoundedRectangle (r.getX(), face.getY(), r.getWidth(), sideHeight, radius);
+
+    g.setColour (colour);
+    g.fillRoundedRectangle (face, radius);
+
+    // A light catches the top edge; it reads stronger on a light face.
+    g.setColour (juce::Colours::white.withAlpha (colour.getPerceivedBrightness() > 0.6f ? 0.55f : 0.22f));
+    g.fillRect (face.getX() + radius, face.getY() + 1.0f, juce::jmax (0.0f, r.getWidth() - 2.0f * radius), 1.0f);
+
+    edge (g, face, radius, juce::Colours::black.withAlpha (0.13f));
+}
+
+void focusRing (juce::Graphics& g, juce::Rectangle<float> r, float radius)
+{
+    g.setColour (lightSkin() ? Theme::get().text : Theme::get().accent.main);
+    g.drawRoundedRectangle (outset (r, 3.0f), radius + 3.0f, 2.0f);
+}
+
+void led (juce::Graphics& g, juce::Point<float> centre, bool on, juce::Colour colour)
+{
+    const auto disc = [centre] (float diameter) { return juce::Rectangle<float> (diameter, diameter).withCentre (centre); };
+
+    if (on)
+    {
+        g.setColour (colour.withAlpha (0.35f));
+        g.fillEllipse (disc (9.0f));
+        g.setColour (colour);
+        g.fillEllipse (disc (5.0f));
+        return;
+    }
+
+    g.setColour (Theme::get().textDisabled.darker (0.1f));
+    g.fillEllipse (disc (5.0f));
+    g.setColour (juce::Colours::black.withAlpha (0.18f));
+    g.drawEllipse (disc (4.5f), 0.75f);
+}
+
+juce::Colour ledOnColour (juce::Colour base)
+{
+    if (base.getPerceivedBrightness() < 0.75f)
+        return juce::Colour (0xfffff8e6);
+
+    return accent();
+}
+
+void hoverEdge (juce::Graphics& g, juce::Rectangle<float> r, float radius, float amount)
+{
+    if (amount > 0.001f)
+        edge (g, r, radius, juce::Colours::black.withAlpha (0.16f * amount));
+}
+
+juce::Font keyFont (bool bold)
+{
+    return Theme::font (13.0f, bold ? Weight::semiBold : Weight::medium);
+}
+
+} // namespace velko::draw

@@ -1,0 +1,189 @@
+#include "velko_gui/Text.h"
+#include "velko_gui/Fonts.h"
+
+namespace velko
+{
+
+namespace
+{
+    // JUCE 7's graphics context keeps its transform to device space to itself. Our
+    // windows and images are all drawn by the software renderer; its saved-state stack
+    // is a protected member, reached here through a pointer to member formed in a
+    // derived class (the one lawful way to name it from outside).
+    using SoftwareContext = juce::RenderingHelpers::StackBasedLowLevelGraphicsContext<
+        juce::RenderingHelpers::SoftwareRendererSavedState>;
+
+    struct SoftwareContextAccess : SoftwareContext
+    {
+        static auto stackMember() { return &SoftwareContextAccess::stack; }
+    };
+
+    constexpr float minimumPixelScale = 0.25f;
+
+    float roundedWidth (const juce::Font& font, const juce::String& text)
+    {
+        return std::ceil (stringBounds (font, text).getWidth());
+    }
+} // namespace
+
+namespace text
+{
+    juce::Font fitFont (const juce::Font& font, const juce::String& text, float width)
+    {
+        if (roundedWidth (font, text) <= width)
+            return font;
+
+        // Tracking goes first: it costs the least legibility.
+        auto fitted = font.withExtraKerningFactor (juce::jmin (font.getExtraKerningFactor(), 0.0f));
+        const auto measured = roundedWidth (fitted, text);
+        if (measured <= width)
+            return fitted;
+
+        // Then the height, but never below 80 %: smaller text is harder to read than
+        // text cut at the end.
+        return fitted.withHeight (font.getHeight() * juce::jmax (width / measured, 0.8f));
+    }
+
+    juce::GlyphArrangement layoutText (const juce::Font& font, const juce::String& text,
+                                       juce::Rectangle<float> area, juce::Justification justification,
+                                       bool useEllipsis)
+    {
+        juce::GlyphArrangement glyphs;
+        if (text.isEmpty() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
+            return glyphs;
+
+        glyphs.addCurtailedLineOfText (fitFont (font, text, area.getWidth()), text, 0.0f, 0.0f,
+                                       area.getWidth(), useEllipsis);
+        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(),
+                              area.getWidth(), area.getHeight(), justification);
+        return glyphs;
+    }
+
+    std::optional<juce::AffineTransform> physicalTransform (juce::Graphics& g)
+    {
+        auto* context = dynamic_cast<SoftwareContext*> (&g.getInternalContext());
+        if (context == nullptr)
+            return std::nullopt;
+
+        return ((*context).*SoftwareContextAccess::stackMember())->transform.getTransform();
+    }
+
+    void snapToPixels (juce::GlyphArrangement& glyphs, const juce::AffineTransform& toPhysical)
+    {
+        const auto toUser = toPhysical.inverted();
+
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        {
+            const auto& glyph = glyphs.getGlyph (i);
+            const juce::Point<float> origin { glyph.getLeft(), glyph.getBaselineY() };
+            const auto physical = origin.transformedBy (toPhysical);
+            const auto snapped = juce::Point<float> (std::round (physical.x), std::round (physical.y))
+                                     .transformedBy (toUser);
+            glyphs.moveRangeOfGlyphs (i, 1, snapped.x - origin.x, snapped.y - origin.y);
+        }
+    }
+
+    void snapToPixels (juce::GlyphArrangement& glyphs, juce::Graphics& g)
+    {
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+        if (scale >= minimumPixelScale)
+            if (const auto toPhysical = physicalTransform (g))
+                return snapToPixels (glyphs, *toPhysical);
+
+        snapToPixels (glyphs, juce::AffineTransform::scale (juce::jmax (scale, minimumPixelScale)));
+    }
+
+    void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Justification justification, bool useEllipsis)
+    {
+        if (text.isEmpty() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f
+            || ! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+            return;
+
+        auto glyphs = layoutText (g.getCurrentFont(), text, area, justification, useEllipsis);
+        snapToPixels (glyphs, g);
+        glyphs.draw (g);
+    }
+
+    void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                   juce::Justification justification, bool useEllipsis)
+    {
+        drawText (g, text, area.toFloat(), justification, useEllipsis);
+    }
+
+    void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                         juce::Justification justification, int maximumLines, float minimumHorizontalScale)
+    {
+        if (text.isEmpty() || area.getWidth() <= 0 || area.getHeight() <= 0 || ! g.clipRegionIntersects (area))
+            return;
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (g.getCurrentFont(), text, (float) area.getX(), (float) area.getY(),
+                              (float) area.getWidth(), (float) area.getHeight(), justification,
+                              maximumLines, minimumHorizontalScale);
+        snapToPixels (glyphs, g);
+        glyphs.draw (g);
+    }
+
+    void drawSingleLineText (juce::Graphics& g, const juce::String& text, int startX, int baselineY,
+                             juce::Justification justification)
+    {
+        if (text.isEmpty())
+            return;
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (g.getCurrentFont(), text, (float) startX, (float) baselineY);
+
+        const auto width = glyphs.getBoundingBox (0, -1, true).getWidth();
+        if (justification.testFlags (juce::Justification::right))
+            glyphs.moveRangeOfGlyphs (0, -1, -width, 0.0f);
+        else if (justification.testFlags (juce::Justification::horizontallyCentred))
+            glyphs.moveRangeOfGlyphs (0, -1, -0.5f * width, 0.0f);
+
+        snapToPixels (glyphs, g);
+        glyphs.draw (g);
+    }
+} // namespace text
+
+juce::String printCase (const juce::String& label)
+{
+    static const juce::StringArray units { "dB", "Hz", "kHz", "dBTP", "LUFS", "LU" };
+
+    const auto caseWord = [] (const juce::String& word) -> juce::String
+    {
+        if (units.contains (word)) // case-sensitive
+            return word;
+
+        juce::String letters;
+        for (auto c : word)
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+                letters += c;
+
+        // Short all-capital abbreviations ("GR", "OUT", "2X") stay as they are.
+        if (letters.isNotEmpty() && letters == letters.toUpperCase() && letters.length() < 5)
+            return word;
+
+        return word.toLowerCase();
+    };
+
+    juce::String result;
+    juce::String word;
+
+    for (auto c : label)
+    {
+        if (c == ' ')
+        {
+            result += caseWord (word) + " ";
+            word.clear();
+        }
+        else
+        {
+            word += c;
+        }
+    }
+
+    return result + caseWord (word);
+}
+
+} // namespace velko

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "velko_gui/Animation.h"
+#include "velko_gui/FrameCallback.h"
+#include "velko_gui/analyzer/AnalyzerSettings.h"
+#include "velko_gui/analyzer/FrequencyAxis.h"
+#include "velko_gui/analyzer/PeakPick.h"
+#include "velko_gui/analyzer/SpectrumEngine.h"
+#include "velko_plugin/Meters.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <optional>
+
+namespace velko
+{
+
+/** The live spectra of a processor's input ("pre") and output ("post") as smoothed
+    log-frequency curves over an optional grid, with a peak-hold line that fades in
+    while the pointer hovers over the display.
+
+    The analyzer reads the processor's two analyzer queues once per display frame,
+    switches each queue on only while its trace is shown (so the audio thread pushes
+    nothing that is not drawn), and follows the process-wide AnalyzerSettings. A queue
+    has a single reader: with two editors open on one processor, the second analyzer
+    shows nothing until the first is gone.
+
+    It is transparent and takes no mouse clicks; its owner passes the hover position.
+    Message thread only; nothing allocates in a frame. */
+class SpectrumAnalyzer : public juce::Component
+{
+public:
+    using Peak = SpectrumPeak;
+
+    /** One analysed signal: a queue (or none), its engine and a read buffer. */
+    class Trace
+    {
+    public:
+        explicit Trace (AnalyzerFifo* queue);
+        ~Trace();
+
+        bool hasQueue() const noexcept { return queue != nullptr; }
+
+        /** Whether this trace holds its queue; a queue read by another analyzer is
+            claimed in the first frame after that one lets it go. */
+        bool ownsQueue() const noexcept { return owner; }
+
+        /** Switches the queue on or off for this trace; switching on starts the
+            analysis afresh. */
+        void setActive (bool on) noexcept;
+
+        /** Reads what the queue holds into the engine and advances it; true when the
+            curves changed. */
+        bool update (float minHz, float topHz, int numPoints, float dt, const SpectrumEngine::Feel& feel) noexcept;
+
+        /** Drops what the queue holds and starts the analysis afresh. */
+        void restart() noexcept;
+
+        /** The engine's peak refinement at the queue's sample rate; {0, floorDb} without a queue. */
+        std::pair<float, float> refinePeak (float lowHz, float highHz, bool fromHold) const noexcept;
+        float sampleRate() const noexcept;
+
+        SpectrumEngine engine;
+
+    private:
+        AnalyzerFifo* queue;
+        std::vector<float> readBuffer;
+        bool active = true;
+        bool owner = false;
+
+        JUCE_DECLARE_NON_COPYABLE (Trace)
+    };
+
+    SpectrumAnalyzer (AnalyzerFifo* preQueue, AnalyzerFifo* postQueue);
+    ~SpectrumAnalyzer() override;
+
+    //==============================================================================
+    void setAxis (float minHz, float maxHz, float minDb, float maxDb) noexcept;
+    void setShowGrid (bool shouldShow) noexcept { grid = shouldShow; }
+    void setOpacity (float newOpacity) noexcept { opacity = newOpacity; }
+    /** The parts of the analyzer that other components cover, in its own coordinates:
+        repaints leave them out. */
+    void setOccluded (const juce::RectangleList<int>& covered);
+    /** The pointer's x over the empty plot, or nothing when it left. */
+    void setHoverX (std::optional<float> x);
+    void setShowPeakHold (bool shouldShow) noexcept { showPeakHold = shouldShow; }
+
+    /** The axis as drawn: with a range setting above 0 the level span is that many dB
+        below the axis top. */
+    FrequencyAxis shownAxis() const noexcept;
+    bool showsPre() const noexcept;
+    bool showsPost() const noexcept;
+
+    /** The peak near x on the shown trace's live or hold curve, without stickiness. */
+    std::optional<Peak> findPeakNear (float x, float octaves) const;
+    std::optional<Peak> findHoldPeakNear (float x, float octaves) const;
+
+    /** Peak picking on one of the shown trace's curves, refined on its spectrum. */
+    std::optional<Peak> pickPeak (std::span<const float> levels, bool fromHold, float x, float searchOctaves,
+                                  int previousIndex) const;
+
+    /** The peak under the hover, kept up to date while hovering, for a caller that
+        wants to show it; the analyzer itself does not draw it. */
+    const std::optional<Peak>& getReadout() const noexcept { return readout; }
+
+    /** "99.5 Hz", "150 Hz", "1.25 kHz", "12.5 kHz". */
+    static juce::String formatHz (float hz);
+
+    /** The settings menu for this analyzer's queues (see AnalyzerSettings::createMenu). */
+    juce::PopupMenu createSettingsMenu() const;
+    /** The settings menu under an "Analyzer" header, shown at a screen point. */
+    void showSettingsMenu (juce::Point<int> screenPoint);
+    /** Opens the settings menu for a Ctrl-click or a right click; returns whether it did. */
+    bool handlePopup (const juce::MouseEvent& event);
+
+    /** One display frame at `seconds`; the display's frame callback calls it. */
+    void onFrame (double seconds);
+
+    /** The path of a curve in an area: open (the line) or closed down to below the
+        area's bottom (the fill). Levels below the axis sit 2 pixels below the area. */
+    juce::Path buildPath (std::span<const float> levels, juce::Rectangle<float> area, bool closed) const;
+
+    const Trace& getPost() const noexcept { return post; }
+    int getPointCount() const noexcept { return pointCount; }
+    float getOverlay() const noexcept { return overlay.value; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    const Trace* shownTrace() const noexcept;
+    void updateActivation() noexcept;
+    float topFrequency() const noexcept;
+    void refreshHover();
+    void repaintVisible();
+    void updateVisibleParts();
+    bool isOnDisplay() const;
+    void paintFullTrace (juce::Graphics& g, const Trace& trace, juce::Rectangle<float> area) const;
+
+    std::optional<float> hoverX;
+    std::optional<Peak> readout;
+    int previousPeakIndex = -1;
+    float hoverClock = 0.0f;
+    bool showPeakHold = false;
+    Animated overlay;  // opacity of the peak-hold line, 1 while hovering or asked for
+    static constexpr double overlayFadeSeconds = 0.12;
+    FrequencyAxis axis;
+    Trace pre, post;
+    bool grid = true;
+    float opacity = 1.0f;
+    int pointCount = 0;
+    bool changedLastFrame = false;
+    FrameClock frameClock;
+    double lastShownTime = -1.0;
+    juce::RectangleList<int> occluded, visibleParts;
+
+    // Last member: detached first when the analyzer goes.
+    FrameCallback frameCallback { *this, [this] (double seconds) { onFrame (seconds); } };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAnalyzer)
+};
+
+} // namespace velko

@@ -1,0 +1,154 @@
+#include "velko_gui/editor/ShellRules.h"
+
+#include <cmath>
+
+namespace velko::shell
+{
+
+namespace
+{
+    juce::Point<int> sizeAt (double scale, juce::Point<int> designSize)
+    {
+        return { roundHalfEven (designSize.x * scale), roundHalfEven (scale * designSize.y) };
+    }
+
+    double clampScale (double scale)
+    {
+        // A damaged state can hold anything; an unreadable scale opens at the design size.
+        if (! std::isfinite (scale))
+            return 1.0;
+
+        return juce::jlimit ((double) minimumScale, (double) maximumScale, scale);
+    }
+} // namespace
+
+int roundHalfEven (double value) noexcept
+{
+    const auto below = std::floor (value);
+    const auto fraction = value - below;
+
+    if (fraction < 0.5)
+        return (int) below;
+
+    if (fraction > 0.5)
+        return (int) below + 1;
+
+    const auto lower = (int) below;
+    return (lower % 2 == 0) ? lower : lower + 1;
+}
+
+juce::Point<int> sizeAtScale (float scale, juce::Point<int> designSize)
+{
+    return sizeAt (clampScale (scale), designSize);
+}
+
+juce::Point<int> openingSize (float savedScale, juce::Point<int> designSize, juce::Rectangle<int> userArea)
+{
+    auto scale = clampScale (savedScale);
+
+    if (! userArea.isEmpty() && designSize.x > 0 && designSize.y > 0)
+    {
+        const auto fits = std::min ((double) userArea.getWidth() / designSize.x,
+                                    (double) userArea.getHeight() / designSize.y);
+        scale = std::max ((double) minimumScale, std::min (scale, fits));
+    }
+
+    return sizeAt (scale, designSize);
+}
+
+juce::AffineTransform ContentPlacement::transform() const
+{
+    return juce::AffineTransform::scale (scale).translated ((float) offset.x, (float) offset.y);
+}
+
+ContentPlacement placeContent (juce::Point<int> windowSize, juce::Point<int> designSize)
+{
+    ContentPlacement placement;
+    placement.scale = std::min ((float) windowSize.x / (float) designSize.x,
+                                (float) windowSize.y / (float) designSize.y);
+    placement.offset = { (int) std::floor (((float) windowSize.x - placement.scale * (float) designSize.x) / 2.0f),
+                         (int) std::floor (((float) windowSize.y - placement.scale * (float) designSize.y) / 2.0f) };
+    return placement;
+}
+
+ContentLayout layoutContent (juce::Rectangle<int> bounds, Skin skin)
+{
+    ContentLayout layout;
+    auto area = bounds;
+
+    if (skin == Skin::instrument)
+    {
+        layout.inset = juce::Rectangle<int> (bounds.getX() + 12, bounds.getY() + 10,
+                                             std::max (bounds.getWidth() - 24, 0),
+                                             std::max (bounds.getHeight() - 26, 0)).toFloat();
+        area = { bounds.getX() + 26, bounds.getY() + 14,
+                 std::max (bounds.getWidth() - 52, 0), std::max (bounds.getHeight() - 34, 0) };
+    }
+
+    const auto headerHeight = std::min (52, area.getHeight());
+    const auto footerHeight = std::min (32, area.getHeight() - headerHeight);
+
+    layout.header = area.withHeight (headerHeight);
+    layout.footer = { area.getX(), area.getBottom() - footerHeight, area.getWidth(), footerHeight };
+    layout.body = { area.getX(), area.getY() + headerHeight, area.getWidth(),
+                    area.getHeight() - headerHeight - footerHeight };
+    return layout;
+}
+
+std::optional<juce::Point<int>> proportionRequest (juce::Point<int> size, juce::Point<int> settledSize,
+                                                   juce::Point<int>& lastAsked, juce::Point<int> designSize)
+{
+    if (size.y <= 0)
+        return {};
+
+    const auto designRatio = (double) designSize.x / designSize.y;
+    if (std::abs (((double) size.x / size.y) / designRatio - 1.0) < 0.004)
+        return {};
+
+    if (size == lastAsked)
+        return {};
+
+    lastAsked = size;
+
+    // The dimension the user changed more decides the scale (ties go to the width).
+    const auto widthChange = settledSize.x > 0 ? std::abs ((double) size.x / settledSize.x - 1.0) : 1.0;
+    const auto byWidth = settledSize.y <= 0
+                      || widthChange >= std::abs ((double) size.y / settledSize.y - 1.0);
+    const auto scale = byWidth ? (double) size.x / designSize.x : (double) size.y / designSize.y;
+
+    return sizeAt (clampScale (scale), designSize);
+}
+
+juce::Rectangle<int> hostWindowFill (juce::Rectangle<int> parentBounds, juce::Point<int> designSize)
+{
+    const auto smallest = sizeAt (minimumScale, designSize);
+    const auto largest = sizeAt (maximumScale, designSize);
+    return parentBounds.withSize (juce::jlimit (smallest.x, largest.x, parentBounds.getWidth()),
+                                  juce::jlimit (smallest.y, largest.y, parentBounds.getHeight()));
+}
+
+bool needsHostNudge (juce::Point<int> hostSize, juce::Point<int> editorSize, juce::Point<int>& lastHostSize)
+{
+    if (std::abs (hostSize.x - editorSize.x) <= 2 && std::abs (hostSize.y - editorSize.y) <= 2)
+        return false;
+
+    if (hostSize == lastHostSize)
+        return false;
+
+    lastHostSize = hostSize;
+    return true;
+}
+
+juce::String matchLabel (bool matchOn, float gainDb)
+{
+    if (! matchOn)
+        return "Match";
+
+    // In steps of half a decibel (halves away from zero), so that the readout does not
+    // change with every small move of the gain.
+    const auto steps = std::round (2.0 * (double) gainDb) / 2.0;
+    const auto sign = steps > 0.0 ? "+" : (steps < 0.0 ? "-" : "");
+    return juce::String ("Match ") + sign + juce::String (std::abs (steps), 1);
+}
+
+} // namespace velko::shell

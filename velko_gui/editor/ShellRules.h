@@ -1,0 +1,68 @@
+#pragma once
+
+#include "velko_gui/Theme.h"
+#include <optional>
+
+namespace velko::shell
+{
+
+/** The editor shell's sizing, layout and readout rules as plain functions, so that they
+    are checked without a window; VelkoEditor only wires them to its components. */
+
+inline constexpr float minimumScale = 0.6f, maximumScale = 3.0f;
+
+/** The nearest integer, an exact half going to the even neighbour. */
+int roundHalfEven (double value) noexcept;
+
+/** The size of the design at `scale` after clamping it to the editor's limits. */
+juce::Point<int> sizeAtScale (float scale, juce::Point<int> designSize);
+
+/** The size an editor opens at for its saved UI scale: the design at that scale within
+    the limits, made smaller (keeping the proportions, but never below the smallest
+    scale) when it would not fit `userArea`, the part of the display a window may use.
+    An empty area means no display is known. */
+juce::Point<int> openingSize (float savedScale, juce::Point<int> designSize, juce::Rectangle<int> userArea);
+
+/** How content of the design size is shown in a window of `windowSize`: scaled as a whole
+    by the smaller of the two size ratios and centred on whole pixels. */
+struct ContentPlacement
+{
+    float scale = 1.0f;
+    juce::Point<int> offset;
+
+    juce::AffineTransform transform() const;
+};
+
+ContentPlacement placeContent (juce::Point<int> windowSize, juce::Point<int> designSize);
+
+/** Where the content component puts the header, the footer and the product's body. The
+    light skin draws its panel (`inset`) inside the frame and lays out within it. */
+struct ContentLayout
+{
+    juce::Rectangle<float> inset;
+    juce::Rectangle<int> header, footer, body;
+};
+
+ContentLayout layoutContent (juce::Rectangle<int> bounds, Skin skin);
+
+/** The size to ask for once a resize has settled, or nothing: a window within 0.4 % of
+    the design proportions is left alone, and so is a size asked about before
+    (`lastAsked`, which takes the size whenever an answer is given). The dimension that
+    moved more against `settledSize` decides the new scale. */
+std::optional<juce::Point<int>> proportionRequest (juce::Point<int> size, juce::Point<int> settledSize,
+                                                   juce::Point<int>& lastAsked, juce::Point<int> designSize);
+
+/** The bounds an editor takes when the host window did not follow its request: the
+    host window's local bounds, with the size kept within the limits. */
+juce::Rectangle<int> hostWindowFill (juce::Rectangle<int> parentBounds, juce::Point<int> designSize);
+
+/** Whether the host window differs from the editor by more than 2 pixels in either
+    dimension and has not been answered at this size before (`lastHostSize`, which takes
+    the host's size whenever the answer is yes). */
+bool needsHostNudge (juce::Point<int> hostSize, juce::Point<int> editorSize, juce::Point<int>& lastHostSize);
+
+/** The text of the "Match" chip: "Match" while Match is off, else the published gain in
+    steps of 0.5 dB with its sign, e.g. "Match +1.5", "Match -3.0", "Match 0.0". */
+juce::String matchLabel (bool matchOn, float gainDb);
+
+} // namespace velko::shell

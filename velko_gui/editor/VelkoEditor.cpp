@@ -1,0 +1,458 @@
+#include "velko_gui/editor/VelkoEditor.h"
+
+#include "velko_gui/Accessibility.h"
+#include "velko_gui/Icons.h"
+#include "velko_gui/UserSettings.h"
+#include "velko_gui/editor/ShellRules.h"
+#include "velko_gui/onyx/OnyxColours.h"
+
+namespace velko
+{
+
+namespace
+{
+    // Editors of every product open in this process; the shared look-and-feel is JUCE's
+    // default while there is one.
+    int openEditors = 0;
+
+    constexpr int settleMs = 180, hostResyncMs = 250;
+
+    // Opening the window gives no control the keyboard focus; Tab still moves through
+    // the controls in JUCE's usual order.
+    class NoDefaultFocusTraverser : public juce::KeyboardFocusTraverser
+    {
+    public:
+        juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
+    };
+
+    class PeerEngines : public VelkoEditor::RenderingEngines
+    {
+    public:
+        explicit PeerEngines (juce::Component& editorToWatch) : editor (editorToWatch) {}
+
+        juce::StringArray names() override
+        {
+            if (auto* peer = editor.getPeer())
+                return peer->getAvailableRenderingEngines();
+
+            return {};
+        }
+
+        int current() override
+        {
+            if (auto* peer = editor.getPeer())
+                return peer->getCurrentRenderingEngine();
+
+            return -1;
+        }
+
+        void select (int index) override
+        {
+            if (auto* peer = editor.getPeer())
+                peer->setCurrentRenderingEngine (index);
+        }
+
+    private:
+        juce::Component& editor;
+    };
+
+    // The user area of the display the editor is on (the one at its position before it
+    // has a window); empty when there is no display.
+    juce::Rectangle<int> userAreaAround (const juce::Component& editor, juce::Point<int> size)
+    {
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto* display = displays.getDisplayForRect (editor.getScreenBounds().withSize (size.x, size.y));
+        return display != nullptr ? display->userArea : juce::Rectangle<int>();
+    }
+} // namespace
+
+//==============================================================================
+VelkoEditor::Content::Content() : grain (makeGrain())
+{
+    setOpaque (true);
+}
+
+juce::Image VelkoEditor::Content::makeGrain()
+{
+    juce::Image tile (juce::Image::ARGB, 128, 128, true);
+    juce::Random random (0x5eed);
+
+    for (int y = 0; y < tile.getHeight(); ++y)
+        for (int x = 0; x < tile.getWidth(); ++x)
+            tile.setPixelAt (x, y, juce::Colours::white.withAlpha ((juce::uint8) random.nextInt (7)));
+
+    return tile;
+}
+
+void VelkoEditor::Content::paint (juce::Graphics& g)
+{
+    const auto& theme = Theme::get();
+    const auto bounds = getLocalBounds().toFloat();
+    const auto w = bounds.getWidth(), h = bounds.getHeight();
+
+    switch (theme.skin)
+    {
+        case Skin::onyx:
+            g.fillAll (onyx::colours::stone);
+            break;
+
+        case Skin::dark:
+            g.setGradientFill (juce::ColourGradient::vertical (theme.window, 0.0f, theme.base, h));
+            g.fillRect (bounds);
+            g.setGradientFill (juce::ColourGradient (theme.accent.main.withAlpha (0.1f), 0.18f * w, 0.05f * h,
+                                                     juce::Colours::transparentBlack, 0.18f * w, 0.75f * h, true));
+            g.fillRect (bounds);
+            g.setGradientFill (juce::ColourGradient (theme.accent.second.withAlpha (0.06f), 0.9f * w, h,
+                                                     juce::Colours::transparentBlack, 0.9f * w, 0.35f * h, true));
+            g.fillRect (bounds);
+            g.setTiledImageFill (grain, 0, 0, 1.0f);
+            g.fillRect (bounds);
+            break;
+
+        case Skin::instrument:
+            paintAnalog (g);
+            break;
+    }
+}
+
+void VelkoEditor::Content::paintAnalog (juce::Graphics& g)
+{
+    const auto& theme = Theme::get();
+    g.fillAll (theme.frame);
+
+    if (inset.getWidth() <= 0.0f || inset.getHeight() <= 0.0f)
+        return;
+
+    const auto x = inset.getX(), y = inset.getY(), w = inset.getWidth(), h = inset.getHeight();
+    constexpr float corner = 14.0f;
+
+    g.setColour (juce::Colours::black.withAlpha (0.1f));
+    g.fillRoundedRectangle (x - 2.0f, y + 10.0f, std::max (w + 4.0f, 0.0f), std::max (h, 0.0f), corner);
+    g.setColour (theme.base);
+    g.fillRoundedRectangle (x, y + 6.0f, w, h, corner);
+    g.setColour (theme.widget);
+    g.fillRoundedRectangle (x, y, w, h, corner);
+
+    g.setColour (juce::Colours::white.withAlpha (0.5f));
+    g.fillRect (x + 14.0f, y + 1.0f, std::max (w - 28.0f, 0.0f), 1.0f);
+
+    // The grip mark in the panel's bottom-right corner.
+    const auto right = x + w, bottom = y + h;
+    constexpr float diameter = 2.4f;
+    g.setColour (theme.textFaint);
+    for (const auto centre : { juce::Point<float> (right - 9.0f, bottom - 9.0f),
+                               juce::Point<float> (right - 14.0f, bottom - 9.0f),
+                               juce::Point<float> (right - 9.0f, bottom - 14.0f) })
+        g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
+}
+
+void VelkoEditor::Content::resized()
+{
+    if (onLayout != nullptr)
+        onLayout (getLocalBounds());
+}
+
+//==============================================================================
+void VelkoEditor::Constrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                                            const juce::Rectangle<int>& limits, bool isStretchingTop,
+                                            bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight)
+{
+    if (isDraggingCorner != nullptr && isDraggingCorner())
+    {
+        ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop,
+                                                 isStretchingLeft, isStretchingBottom, isStretchingRight);
+        return;
+    }
+
+    // A host resizing the window: the size limits only.
+    const auto ratio = getFixedAspectRatio();
+    setFixedAspectRatio (0.0);
+    ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, false, false, false, false);
+    setFixedAspectRatio (ratio);
+}
+
+//==============================================================================
+VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& productTitle, Accent productAccent,
+                          int designWidthInPixels, int designHeightInPixels)
+    : juce::AudioProcessorEditor (processorToEdit),
+      processor (processorToEdit),
+      designWidth (designWidthInPixels),
+      designHeight (designHeightInPixels),
+      accent (productAccent),
+      header (processorToEdit, productTitle),
+      footer (content),
+      bypassChip ("Bypass", dynamic_cast<juce::RangedAudioParameter*> (processorToEdit.getBypassParameter()),
+                  &processorToEdit.undoManager),
+      deltaChip ("Delta", nullptr, nullptr),
+      matchChip ("Match", nullptr, nullptr),
+      matchTimer ([this] { updateMatchReadout(); }),
+      renderingEngines (std::make_unique<PeerEngines> (*this)),
+      resizeSettled ([this] { endLiveResize(); }),
+      hostResync ([this] { resyncHostSize(); })
+{
+    isMouseButtonDown = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown(); };
+
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+
+    Theme::apply (Theme::effectiveSkin (UserSettings::getSkin()), accent);
+    lookAndFeel->refreshColours();
+    setLookAndFeel (&lookAndFeel.get());
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel.get());
+    ++openEditors;
+
+    addAndMakeVisible (content);
+    content.addAndMakeVisible (header);
+    content.addAndMakeVisible (footer);
+
+    bypassChip.icon = icons::power();
+    bypassChip.hasIcon = true;
+    bypassChip.danger = true;
+    setHelp (bypassChip, "Bypass: effect off, no clicks. Alt-click = A/B at equal loudness (Match)");
+    bypassChip.onAltClick = [this]
+    {
+        processor.toggleBypassCompare();
+        updateMatchReadout();
+    };
+    footer.addItem (bypassChip, 96);
+
+    setHelp (deltaChip, "Delta: listen to what the effect adds or removes (wet minus dry)");
+    deltaChip.setOn (processor.deltaEnabled.load());
+    deltaChip.onToggle = [this] (bool isOn) { processor.deltaEnabled.exchange (isOn); };
+    footer.addItem (deltaChip, 84);
+
+    setHelp (matchChip, "Match: level the effect to the input's loudness for a fair bypass A/B");
+    matchChip.setOn (processor.matchEnabled.load());
+    matchChip.onToggle = [this] (bool isOn)
+    {
+        // Choosing Match by hand ends a bypass comparison without restoring anything.
+        processor.bypassCompareActive = false;
+        processor.matchEnabled.exchange (isOn);
+        updateMatchReadout();
+    };
+    footer.addItem (matchChip, 104);
+
+    matchTimer.startTimerHz (4);
+
+    header.onScale = [this] (float scale) { applyScale (scale); };
+    header.onSkin = [this] (Skin skin)
+    {
+        UserSettings::setSkin (skin); // the user's choice is kept even under a lock
+        applySkin (Theme::effectiveSkin (skin));
+    };
+
+    content.onLayout = [this] (juce::Rectangle<int> bounds) { layoutContent (bounds); };
+}
+
+VelkoEditor::~VelkoEditor()
+{
+    setLookAndFeel (nullptr);
+
+    if (--openEditors == 0)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    matchTimer.stopTimer();
+    resizeSettled.stopTimer();
+    hostResync.stopTimer();
+}
+
+void VelkoEditor::finishSetup()
+{
+    setOpaque (true);
+
+    const auto smallest = shell::sizeAtScale (shell::minimumScale, designSize());
+    const auto largest = shell::sizeAtScale (shell::maximumScale, designSize());
+    constrainer.setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    constrainer.setSizeLimits (smallest.x, smallest.y, largest.x, largest.y);
+    constrainer.isDraggingCorner = [this]
+    {
+        return resizableCorner != nullptr && resizableCorner->isMouseButtonDown (false);
+    };
+    setConstrainer (&constrainer);
+    setResizable (true, true);
+
+    content.setSize (designWidth, designHeight);
+
+    // A window larger than the screen would hide its resize corner: it opens smaller,
+    // and the saved scale stays for a larger screen.
+    const auto savedScale = processor.getUiScale();
+    const auto size = shell::openingSize (savedScale, designSize(), userAreaAround (*this, designSize()));
+    setSize (size.x, size.y);
+
+    if (size != shell::sizeAtScale (savedScale, designSize()))
+        processor.setUiScale (savedScale);
+
+    settledSize = { getWidth(), getHeight() };
+}
+
+void VelkoEditor::applyScale (float scale)
+{
+    const auto size = shell::sizeAtScale (scale, designSize());
+    setSize (size.x, size.y);
+}
+
+void VelkoEditor::applySkin (Skin skin)
+{
+    Theme::apply (skin, accent);
+    lookAndFeel->refreshColours();
+
+    if (content.onLayout != nullptr)
+        content.onLayout (content.getLocalBounds());
+
+    sendLookAndFeelChange();
+    content.repaint();
+}
+
+void VelkoEditor::updateMatchReadout()
+{
+    // Match also changes without a click on its chip (the bypass comparison).
+    const auto matchOn = processor.matchEnabled.load();
+    if (matchOn != matchChip.isOn())
+        matchChip.setOn (matchOn);
+
+    const auto label = shell::matchLabel (matchOn, processor.loudnessMatch.getGainDb());
+    if (label != matchChip.getLabel())
+        matchChip.setLabel (label);
+}
+
+float VelkoEditor::scaleForCaches (float scale)
+{
+    if (liveResize && recordedCacheScale > 0.0f)
+        return recordedCacheScale;
+
+    recordedCacheScale = scale;
+    return scale;
+}
+
+void VelkoEditor::setRenderingEngines (std::unique_ptr<RenderingEngines> engines)
+{
+    renderingEngines = std::move (engines);
+}
+
+//==============================================================================
+std::unique_ptr<juce::ComponentTraverser> VelkoEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<NoDefaultFocusTraverser>();
+}
+
+void VelkoEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (Theme::get().skin == Skin::onyx ? onyx::colours::stone : Theme::get().frame);
+}
+
+void VelkoEditor::resized()
+{
+    const auto placement = shell::placeContent ({ getWidth(), getHeight() }, designSize());
+
+    // An empty window shows nothing; it must not overwrite the saved scale either.
+    if (! (placement.scale > 0.0f))
+        return;
+
+    content.setTransform (placement.transform());
+    processor.setUiScale (placement.scale);
+
+    // Once a cache has asked for a scale, every size change is part of a live resize
+    // that settles 180 ms after the last one.
+    if (recordedCacheScale > 0.0f)
+    {
+        if (! liveResize)
+            beginLiveResize();
+
+        resizeSettled.startTimer (settleMs);
+    }
+}
+
+void VelkoEditor::parentSizeChanged()
+{
+    hostResync.startTimer (hostResyncMs);
+}
+
+//==============================================================================
+void VelkoEditor::layoutContent (juce::Rectangle<int> bounds)
+{
+    const auto layout = shell::layoutContent (bounds, Theme::get().skin);
+    content.inset = layout.inset;
+    header.setBounds (layout.header);
+    footer.setBounds (layout.footer);
+    layoutBody (layout.body);
+}
+
+void VelkoEditor::beginLiveResize()
+{
+    liveResize = true;
+
+    // Every step of a drag is drawn on the software renderer, where the peer offers one.
+    const auto software = renderingEngines->names().indexOf ("Software Renderer");
+    const auto current = renderingEngines->current();
+
+    if (software >= 0 && software != current)
+    {
+        savedEngine = current;
+        renderingEngines->select (software);
+    }
+}
+
+void VelkoEditor::endLiveResize()
+{
+    resizeSettled.stopTimer();
+
+    // The user is still dragging (a host edge or the corner).
+    if (isMouseButtonDown != nullptr && isMouseButtonDown())
+    {
+        resizeSettled.startTimer (settleMs);
+        return;
+    }
+
+    if (proportionPending)
+    {
+        proportionPending = false;
+
+        // The host did not follow the requested size: fill its window instead, within
+        // the size limits.
+        if (auto* parent = getParentComponent(); parent != nullptr && parent->getLocalBounds() != getBounds())
+            setBounds (shell::hostWindowFill (parent->getLocalBounds(), designSize()));
+    }
+
+    if (requestDesignProportions())
+    {
+        proportionPending = true;
+        return;
+    }
+
+    liveResize = false;
+    settledSize = { getWidth(), getHeight() };
+
+    if (savedEngine >= 0)
+        renderingEngines->select (savedEngine);
+
+    savedEngine = -1;
+    content.repaint(); // the caches render again at the true scale
+}
+
+bool VelkoEditor::requestDesignProportions()
+{
+    const auto size = shell::proportionRequest ({ getWidth(), getHeight() }, settledSize, lastRequestedSize, designSize());
+    if (! size.has_value())
+        return false;
+
+    setSize (size->x, size->y);
+    return true;
+}
+
+void VelkoEditor::resyncHostSize()
+{
+    hostResync.stopTimer();
+
+    auto* parent = getParentComponent();
+    if (parent == nullptr || liveResize)
+        return;
+
+    if (! shell::needsHostNudge ({ parent->getWidth(), parent->getHeight() }, { getWidth(), getHeight() }, lastHostSize))
+        return;
+
+    // A one-pixel nudge makes the host read the editor's size again.
+    const auto width = getWidth(), height = getHeight();
+    setSize (width, height + 1);
+    setSize (width, height);
+}
+
+} // namespace velko

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "velko_gui/LookAndFeel.h"
+#include "velko_gui/Theme.h"
+#include "velko_gui/TimedCallback.h"
+#include "velko_gui/ToggleChip.h"
+#include "velko_gui/editor/FooterBar.h"
+#include "velko_gui/editor/HeaderBar.h"
+#include "velko_gui/onyx/PlateCache.h"
+#include "velko_plugin/VelkoProcessor.h"
+#include <functional>
+#include <memory>
+
+namespace velko
+{
+
+/** The editor window of every product of the framework.
+
+    A product editor derives from it, adds its body to `content`, implements
+    `layoutBody` and calls `finishSetup` last in its constructor. The shell supplies the
+    rest: the look-and-feel shared by all open editors, the skin and theme, the header
+    and the footer with the "Bypass", "Delta" and "Match" chips and the match readout,
+    content drawn at the design size and scaled as a whole to the window, the size
+    limits and the aspect rule of the resize corner, the live resize (cached pictures
+    keep their scale while the window is dragged), the request for the design
+    proportions once a host's resize has settled, the nudge that makes a host re-read
+    the size, and a window that gives no control the keyboard focus when it opens.
+    Message thread only.
+*/
+class VelkoEditor : public juce::AudioProcessorEditor,
+                    public onyx::CacheScaleHost
+{
+public:
+    /** The component that holds the header, the footer and the product's body. It keeps
+        the design size and is shown scaled and centred in the editor. */
+    class Content : public juce::Component
+    {
+    public:
+        Content();
+
+        /** Lays out the children in the given local bounds; set by the editor. */
+        std::function<void (juce::Rectangle<int>)> onLayout;
+
+        /** The light skin's panel; empty in the other skins. */
+        juce::Rectangle<float> inset;
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+    private:
+        /** The dark skin's grain: a 128-pixel tile of faint white noise, the same for
+            every editor. */
+        static juce::Image makeGrain();
+        void paintAnalog (juce::Graphics&);
+
+        juce::Image grain;
+
+        JUCE_DECLARE_NON_COPYABLE (Content)
+    };
+
+    /** A ComponentBoundsConstrainer that holds the aspect ratio only while the resize
+        corner is dragged: a host resizing the window is kept within the size limits
+        but not held to the proportions (the editor restores them once it settles). */
+    class Constrainer : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        std::function<bool()> isDraggingCorner;
+
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                          const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                          bool isStretchingBottom, bool isStretchingRight) override;
+    };
+
+    /** The window's rendering engines as its peer offers them; a test puts in a fake. */
+    class RenderingEngines
+    {
+    public:
+        virtual ~RenderingEngines() = default;
+        /** Empty when the window has no peer. */
+        virtual juce::StringArray names() = 0;
+        virtual int current() = 0;
+        virtual void select (int index) = 0;
+    };
+
+    VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& productTitle, Accent productAccent,
+                 int designWidthInPixels, int designHeightInPixels);
+    ~VelkoEditor() override;
+
+    /** The last call of a product editor's constructor, after its body is in `content`:
+        sets the size limits and the aspect rule, makes the window resizable and opens it
+        at the saved UI scale (smaller when that would not fit the display). */
+    void finishSetup();
+
+    /** Places the product's components in `body`, in `content` coordinates. */
+    virtual void layoutBody (juce::Rectangle<int> body) = 0;
+
+    /** Sets the editor to the design size times `scale` (within 0.6 to 3). */
+    void applyScale (float scale);
+
+    /** Shows `skin` (an effective skin: the caller has applied the lock and override). */
+    void applySkin (Skin skin);
+
+    /** Brings the "Match" chip in step with the processor's Match flag and shows the
+        published match gain on it. */
+    void updateMatchReadout();
+
+    /** While the window is resized live, the scale recorded before the resize began;
+        otherwise records `scale` and returns it. */
+    float scaleForCaches (float scale) override;
+
+    /** Replaces the window's rendering engines (tests). */
+    void setRenderingEngines (std::unique_ptr<RenderingEngines> engines);
+
+    //==============================================================================
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void parentSizeChanged() override;
+
+    //==============================================================================
+    // In construction order.
+    VelkoProcessor& processor;
+    const int designWidth, designHeight;
+    const Accent accent;
+    juce::SharedResourcePointer<LookAndFeel> lookAndFeel;
+    Content content;
+    HeaderBar header;
+    FooterBar footer;
+    Constrainer constrainer;
+    ToggleChip bypassChip, deltaChip, matchChip;
+
+    /** Whether a mouse button is down right now: the real-time modifiers, unless a test
+        puts in its own. */
+    std::function<bool()> isMouseButtonDown;
+
+private:
+    juce::Point<int> designSize() const noexcept { return { designWidth, designHeight }; }
+    void layoutContent (juce::Rectangle<int> bounds);
+    void beginLiveResize();
+    void endLiveResize();
+    bool requestDesignProportions();
+    void resyncHostSize();
+
+    TimedCallback matchTimer;
+
+    bool liveResize = false;
+    float recordedCacheScale = 0.0f;
+    juce::Point<int> settledSize, lastRequestedSize;
+    bool proportionPending = false;
+    int savedEngine = -1;
+    std::unique_ptr<RenderingEngines> renderingEngines;
+
+    TimedCallback resizeSettled, hostResync;
+    juce::Point<int> lastHostSize;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkoEditor)
+};
+
+} // namespace velko

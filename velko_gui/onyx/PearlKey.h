@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+namespace velko::onyx
+{
+
+/** A push key with a pearl face and an engraved icon, pressed in while `isOn` says so.
+    It only reports clicks (mouse, Return, the accessibility press); what a click does,
+    and whether the key shows as on, belong to its owner, which repaints the key when
+    that state changes. A disabled key does nothing. */
+class PearlKey : public juce::Component
+{
+public:
+    /** `icon` in any coordinate range (the painter fits it); `title` for accessibility. */
+    PearlKey (juce::Path icon, const juce::String& title);
+    ~PearlKey() override;
+
+    std::function<void()> onClick;
+    /** The lit state; while empty the key is never lit and is a plain button to
+        assistive technology. */
+    std::function<bool()> isOn;
+
+    void setIcon (juce::Path newIcon);
+
+    bool isHovered() const noexcept { return hover; }
+
+    //==============================================================================
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override;
+    void focusLost (FocusChangeType) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+private:
+    void click();
+
+    juce::Path icon;
+    bool hover = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PearlKey)
+};
+
+} // namespace velko::onyx

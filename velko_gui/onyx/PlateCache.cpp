@@ -1,0 +1,217 @@
+#include "velko_gui/onyx/PlateCache.h"
+
+#include "velko_gui/onyx/PlateRenderer.h"
+
+#include <cmath>
+
+namespace velko::onyx
+{
+
+namespace
+{
+    constexpr float plateMargin = 32.0f;        // the image's shadow margin, logical pixels
+    constexpr float lowestPlateScale = 2.0f;
+    constexpr float highestPlateScale = 4.0f;
+    constexpr float sameScale = 0.01f;          // closer scales reuse the image
+
+    int roundAway (double v) noexcept { return (int) std::lround (v); }
+
+    /** Moves `p` (in c's coordinates) to the nearest whole physical pixel. The editor
+        scales its content as a whole, so c's own units are not the window's: the point
+        is rounded in the top-level component's coordinates, where one unit is the
+        display's scale in physical pixels, and mapped back. */
+    juce::Point<float> snapToPhysicalPixel (juce::Graphics& g, const juce::Component& c, juce::Point<float> p)
+    {
+        const auto* top = c.getTopLevelComponent();
+        const auto onTop = top->getLocalPoint (&c, p);
+        const float topUnitsPerUnit = top->getLocalPoint (&c, p + juce::Point<float> (1.0f, 0.0f)).getDistanceFrom (onTop);
+        const float physicalPerTopUnit = g.getInternalContext().getPhysicalPixelScaleFactor() / topUnitsPerUnit;
+
+        if (! (physicalPerTopUnit > 0.0f) || ! std::isfinite (physicalPerTopUnit))
+            return p;
+
+        const auto snap = [physicalPerTopUnit] (float v)
+        {
+            return (float) std::round (v * physicalPerTopUnit) / physicalPerTopUnit;
+        };
+
+        return c.getLocalPoint (top, juce::Point<float> (snap (onTop.x), snap (onTop.y)));
+    }
+
+    void drawScaledAt (juce::Graphics& g, const juce::Image& image, juce::Point<float> position, float scale)
+    {
+        const juce::Graphics::ScopedSaveState keep (g);
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated (position));
+    }
+} // namespace
+
+//==============================================================================
+float cacheScale (juce::Graphics& g, const juce::Component& c, float lowest, float highest)
+{
+    float s = juce::jlimit (lowest, highest, g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    for (auto* parent = c.getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+    {
+        if (auto* host = dynamic_cast<CacheScaleHost*> (parent))
+        {
+            s = host->scaleForCaches (s);
+            break;
+        }
+    }
+
+    return juce::jlimit (lowest, highest, s);
+}
+
+void drawPixelExact (juce::Graphics& g, const juce::Component& c, const juce::Image& image,
+                     juce::Point<float> position, float scale)
+{
+    drawScaledAt (g, image, snapToPhysicalPixel (g, c, position), scale);
+}
+
+//==============================================================================
+/** Two threads, so that the editor's plates render side by side. They exist while
+    any plate cache does and finish the render in hand before they go. */
+class PlateCache::Threads
+{
+public:
+    Threads() : pool (2) {}
+    ~Threads() { pool.removeAllJobs (false, -1); }
+
+    juce::ThreadPool pool;
+};
+
+struct PlateCache::Render
+{
+    Key key;
+    juce::Image image;               // written by the worker before `done` is set
+    std::atomic<bool> done { false };
+};
+
+bool PlateCache::Key::sameAs (const Key& other) const noexcept
+{
+    return width == other.width && height == other.height && std::abs (scale - other.scale) <= sameScale
+        && finish == other.finish && variant == other.variant;
+}
+
+PlateCache::PlateCache() = default;
+PlateCache::~PlateCache() = default;
+
+void PlateCache::paint (juce::Graphics& g, const juce::Component& owner, juce::Rectangle<int> bounds,
+                        Finish finish, int variant)
+{
+    const Key wanted { bounds.getWidth(), bounds.getHeight(), cacheScale (g, owner, lowestPlateScale, highestPlateScale),
+                       finish, variant };
+
+    if (pending != nullptr && pending->done.load (std::memory_order_acquire))
+    {
+        image = pending->image;
+        drawn = pending->key;
+        pending.reset();
+    }
+
+    const bool current = image.isValid() && drawn.sameAs (wanted);
+
+    if (current)
+        pending.reset();  // a render for an older request is of no use any more
+    else if (pending == nullptr || ! pending->key.sameAs (wanted))
+    {
+        auto render = std::make_shared<Render>();
+        render->key = wanted;
+        pending = render;
+        ++renders;
+
+        // The owner is only asked to repaint: the request does not change it.
+        juce::Component::SafePointer<juce::Component> repaintTarget (const_cast<juce::Component*> (&owner));
+
+        threads->pool.addJob ([render, repaintTarget]
+        {
+            const auto& k = render->key;
+            render->image = renderPlate ({ k.width, k.height }, k.scale, k.finish, k.variant,
+                                         { 0.3f * (float) k.width, 6.4f }, k.width < 120 ? 12.0f : 18.0f);
+            render->done.store (true, std::memory_order_release);
+
+            juce::MessageManager::callAsync ([repaintTarget]
+            {
+                if (auto* target = repaintTarget.getComponent())
+                    target->repaint();
+            });
+        });
+    }
+
+    if (! image.isValid())
+        return;  // the first image is still being rendered
+
+    const juce::Point<float> corner ((float) bounds.getX() - plateMargin, (float) bounds.getY() - plateMargin);
+    drawScaledAt (g, image, snapToPhysicalPixel (g, owner, corner), drawn.scale);
+}
+
+bool PlateCache::waitForRenders (int timeoutMs)
+{
+    const juce::SharedResourcePointer<Threads> shared;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    while (shared->pool.getNumJobs() > 0)
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+//==============================================================================
+namespace plates
+{
+    std::vector<juce::Rectangle<int>> row (juce::Rectangle<int> area, std::initializer_list<float> widths,
+                                           float height, float gap)
+    {
+        std::vector<juce::Rectangle<int>> result;
+
+        if (widths.size() == 0)
+            return result;
+
+        float total = gap * (float) (widths.size() - 1);
+
+        for (auto w : widths)
+            total += w;
+
+        const int y = roundAway (area.getBottom() - 24 - 0.8 * height);
+        const int h = roundAway (0.8 * height);
+        double x = area.getX() + area.getWidth() / 2 - 0.4 * total;
+
+        for (auto w : widths)
+        {
+            result.emplace_back (roundAway (x), y, roundAway (0.8 * w), h);
+            x += 0.8 * (w + gap);
+        }
+
+        return result;
+    }
+
+    std::vector<juce::Rectangle<int>> stack (juce::Rectangle<int> area, float width, int count,
+                                             float height, float gap)
+    {
+        std::vector<juce::Rectangle<int>> result;
+        const int x = roundAway (area.getX() + area.getWidth() / 2.0 - 0.4 * width);
+        const int w = roundAway (0.8 * width);
+        const int h = roundAway (0.8 * height);
+        const double bottomTop = area.getBottom() - 24 - 0.8 * height;
+
+        for (int i = 0; i < count; ++i)
+            result.emplace_back (x, roundAway (bottomTop - i * 0.8 * (height + gap)), w, h);
+
+        return result;
+    }
+
+    void addOpaque (juce::RectangleList<int>& list, juce::Rectangle<int> plate)
+    {
+        const int inset = plate.getWidth() < 120 ? 10 : 15;
+        list.add ({ plate.getX() + inset, plate.getY(), juce::jmax (plate.getWidth() - 2 * inset, 0), juce::jmax (plate.getHeight(), 0) });
+        list.add ({ plate.getX(), plate.getY() + inset, juce::jmax (plate.getWidth(), 0), juce::jmax (plate.getHeight() - 2 * inset, 0) });
+    }
+} // namespace plates
+
+} // namespace velko::onyx
