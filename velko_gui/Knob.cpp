@@ -440,7 +440,11 @@ void Knob::showTextEntry()
     entry->onFocusLost = [this] { postTextEntryClose(); };
 
     addAndMakeVisible (*entry);
-    entry->grabKeyboardFocus();
+
+    // Only a component on screen can take the focus (a knob drawn headless is not).
+    if (entry->isShowing())
+        entry->grabKeyboardFocus();
+
     repaint();
 }
 
