@@ -662,7 +662,12 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
                                      int chunkStart, int chunkLength) noexcept
 {
     // Make-up and solo weights, then the dynamic shelves or the band sums, mix and output.
+    // The block's settings are copied first: the output samples written below could
+    // otherwise alias them, and they would be read again for every sample.
     const bool linear = linearActive;   // a switch only ever happens at a chunk's start
+    const auto steadyMakeUp = block.steadyMakeUp, steadyAudible = block.steadyAudible;
+    const bool bandRampsMoving = block.bandRampsMoving, need24 = block.need24;
+    const int channels = linear ? block.linearChannels : block.channels;
 
     for (int offset = 0; offset < chunkLength; ++offset)
     {
@@ -670,10 +675,10 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
         const auto mixNow = mixAmount.getNextValue();
         const auto outputNow = outputGain.getNextValue();
 
-        auto makeUp = block.steadyMakeUp;
-        auto audible = block.steadyAudible;
+        auto makeUp = steadyMakeUp;
+        auto audible = steadyAudible;
 
-        if (block.bandRampsMoving)
+        if (bandRampsMoving)
         {
             for (size_t band = 0; band < 4; ++band)
             {
@@ -689,7 +694,7 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
         const auto pathNow = shelfPathWeight.getNextValue();
         const auto slopeNow = slopeBlend.getNextValue();
 
-        shelves.updateGains (gains, slopeNow, block.need24);
+        shelves.updateGains (gains, slopeNow, need24);
 
         // The weighted and unweighted band sums, band 1 to band 4.
         const auto& bands = chunk.bands[(size_t) offset];
@@ -706,7 +711,7 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
 
         if (linear)
         {
-            for (int ch = 0; ch < block.linearChannels; ++ch)
+            for (int ch = 0; ch < channels; ++ch)
             {
                 float wet, dry;
                 weightedSums (ch, wet, dry);
@@ -715,10 +720,10 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
         }
         else
         {
-            for (int ch = 0; ch < block.channels; ++ch)
+            for (int ch = 0; ch < channels; ++ch)
             {
                 const auto input = channelData[ch][i];
-                const auto shelved = shelves.process (ch, input, slopeNow, block.need24);
+                const auto shelved = shelves.process (ch, input, slopeNow, need24);
                 const auto mixed = (shelved - input) * mixNow + input;
 
                 if (pathNow >= 1.0f)
