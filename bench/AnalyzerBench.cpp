@@ -4,37 +4,18 @@
 // the software renderer, against a bare 4096-point transform measured in the same
 // run. The budget is 1 % of one core: 167 us per frame.
 #include <benchmark/benchmark.h>
+#include "FrameTimer.h"
 #include "velko_gui/Theme.h"
 #include "velko_gui/analyzer/SpectrumAnalyzer.h"
 #include "support/Signals.h"
 
-#include <chrono>
 #include <vector>
 
 namespace
 {
 constexpr int analyzerWidth = 900;
-constexpr double framesPerSecond = 60.0;
-
-/** Times the benchmark loop on the wall clock and reports, per iteration (one display
-    frame), the microseconds spent and the share of one core that takes at 60 fps. */
-class FrameTimer
-{
-public:
-    explicit FrameTimer (benchmark::State& s) : state (s), start (std::chrono::steady_clock::now()) {}
-
-    ~FrameTimer()
-    {
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        state.counters["us_per_frame"] = benchmark::Counter (seconds * 1.0e6, benchmark::Counter::kAvgIterations);
-        state.counters["core_percent_at_60fps"] = benchmark::Counter (seconds * framesPerSecond * 100.0,
-                                                                      benchmark::Counter::kAvgIterations);
-    }
-
-private:
-    benchmark::State& state;
-    std::chrono::steady_clock::time_point start;
-};
+using benchsupport::FrameTimer;
+using benchsupport::framesPerSecond;
 
 // Both traces for one frame: rate / 60 new samples each, one advance each.
 void BM_AnalyzerEnginesFrame (benchmark::State& state)

@@ -23,7 +23,11 @@ namespace
         juce::String saveStatePath;
         double sampleRate = 0.0; // 0: the input file's rate (render) or 48 kHz (info)
         int blockSize = 512;
+        bool offline = true;     // render: the VST3 process mode, offline as in a host's export
+        RenderPacing pacing;     // render: pauses between blocks
     };
+
+    constexpr int longestPauseMs = 10000;
 
     juce::String flat (const juce::String& value)
     {
@@ -96,6 +100,36 @@ namespace
                 if (! value.containsOnly ("0123456789") || options.blockSize < 1 || options.blockSize > 65536)
                 {
                     error = "block size must be 1 to 65536: " + value;
+                    return false;
+                }
+            }
+            else if (arg == "--process")
+            {
+                if (value != "offline" && value != "realtime")
+                {
+                    error = "process mode must be offline or realtime: " + value;
+                    return false;
+                }
+
+                options.offline = value == "offline";
+            }
+            else if (arg == "--pause")
+            {
+                options.pacing.pauseMs = value.getIntValue();
+
+                if (! value.containsOnly ("0123456789") || value.length() > 5 || options.pacing.pauseMs > longestPauseMs)
+                {
+                    error = "pause must be 0 to " + juce::String (longestPauseMs) + " ms: " + value;
+                    return false;
+                }
+            }
+            else if (arg == "--pause-every")
+            {
+                options.pacing.pauseEveryBlocks = value.getIntValue();
+
+                if (! value.containsOnly ("0123456789") || value.length() > 7 || options.pacing.pauseEveryBlocks < 1)
+                {
+                    error = "pause interval must be 1 to 9999999 blocks: " + value;
                     return false;
                 }
             }
@@ -334,12 +368,14 @@ namespace
         if (! applyStateAndAssignments (instance, options, out, err))
             return exitFailed;
 
-        // A file render is an offline bounce, as a host's export would run it.
-        instance.setNonRealtime (true);
+        // A file render is an offline bounce, as a host's export runs it, unless asked to
+        // play as in real time. JUCE's VST3 hosting passes the mode on in the processing
+        // setup and with every block.
+        instance.setNonRealtime (options.offline);
         prepareAndReadLatency (instance, sampleRate, options.blockSize);
 
         juce::AudioBuffer<float> output;
-        renderBuffer (instance, input, output, options.blockSize);
+        renderBuffer (instance, input, output, options.blockSize, options.pacing);
 
         // The latency in force at the end of the file, once any report the plug-in made
         // while processing has arrived.
@@ -358,6 +394,7 @@ namespace
                                      .add ("channels", juce::String (output.getNumChannels()))
                                      .add ("rate", number (sampleRate))
                                      .add ("block", juce::String (options.blockSize))
+                                     .add ("process", options.offline ? "offline" : "realtime")
                                      .add ("latency", juce::String (latency)));
 
         const bool saved = saveStateIfAsked (instance, options, out, err);
@@ -466,10 +503,10 @@ juce::String helpText()
         "      programs, every parameter, and the latency and tail after preparing and\n"
         "      playing 0.25 s of silence.\n"
         "  velko_host render <bundle> <in.wav> <out.wav> [options]\n"
-        "      Processes in.wav offline through the plug-in (main buses set to the file's\n"
-        "      channel count) and writes out.wav as 32-bit float at the same length. The\n"
-        "      output is not shifted by the plug-in's latency; the latency in force at the\n"
-        "      end is printed.\n"
+        "      Processes in.wav through the plug-in (main buses set to the file's channel\n"
+        "      count) and writes out.wav as 32-bit float at the same length. The host's\n"
+        "      transport plays from sample 0 on. The output is not shifted by the plug-in's\n"
+        "      latency; the latency in force at the end is printed.\n"
         "  velko_host editor <bundle> [options]\n"
         "      Opens the plug-in's editor in a window for one second, closes it and prints\n"
         "      its size. Needs an X display (see scripts/xvfb-run.sh).\n"
@@ -483,6 +520,11 @@ juce::String helpText()
         "  --save-state <file>  save the plug-in's state after everything else\n"
         "  --rate <Hz>          sample rate (info, editor: 48000; render: the file's rate)\n"
         "  --block <samples>    maximum block size, 1..65536 (default 512)\n"
+        "  --process <mode>     render: the VST3 process mode, offline (default, as a host's\n"
+        "                       export) or realtime\n"
+        "  --pause <ms>         render: stall this long between blocks, 0..10000 (default 0),\n"
+        "                       as a busy machine pauses a render\n"
+        "  --pause-every <n>    render: stall after every n blocks only (default 1)\n"
         "\n"
         "output: one record per line, the record name, then tab-separated key=value fields:\n"
         "  plugin     name vendor version category format uid\n"
@@ -498,7 +540,7 @@ juce::String helpText()
         "  tail       seconds\n"
         "  set        name value text\n"
         "  state      loaded | saved\n"
-        "  render     in out samples channels rate block latency\n"
+        "  render     in out samples channels rate block process latency\n"
         "  editor     width height shown\n"
         "Errors go to stderr. Exit code: 0 success, 1 failure, 2 usage error.\n";
 }

@@ -276,8 +276,42 @@ bool loadState (juce::AudioPluginInstance& instance, const juce::File& file, juc
     return true;
 }
 
+namespace
+{
+    /** A transport that plays on, at the position of the block being rendered. */
+    struct RenderTransport final : public juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setTimeInSamples (samplePosition);
+            info.setTimeInSeconds ((double) samplePosition / sampleRate);
+            return info;
+        }
+
+        double sampleRate = 48000.0;
+        juce::int64 samplePosition = 0;
+    };
+
+    /** Hands the instance a play head for a scope and takes it back. */
+    struct ScopedPlayHead
+    {
+        ScopedPlayHead (juce::AudioProcessor& p, juce::AudioPlayHead* playHead)
+            : processor (p), previous (p.getPlayHead())
+        {
+            processor.setPlayHead (playHead);
+        }
+
+        ~ScopedPlayHead() { processor.setPlayHead (previous); }
+
+        juce::AudioProcessor& processor;
+        juce::AudioPlayHead* previous;
+    };
+} // namespace
+
 void renderBuffer (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
-                   juce::AudioBuffer<float>& output, int blockSize)
+                   juce::AudioBuffer<float>& output, int blockSize, RenderPacing pacing)
 {
     const int numSamples = input.getNumSamples();
     const int inputs = juce::jmin (input.getNumChannels(), instance.getTotalNumInputChannels());
@@ -288,8 +322,17 @@ void renderBuffer (juce::AudioPluginInstance& instance, const juce::AudioBuffer<
     juce::MidiBuffer midi;
     output.setSize (mainOutputs, numSamples);
 
-    for (int start = 0; start < numSamples; start += blockSize)
+    RenderTransport transport;
+    transport.sampleRate = instance.getSampleRate() > 0.0 ? instance.getSampleRate() : 48000.0;
+    const ScopedPlayHead usingTransport (instance, &transport);
+    const int pauseEvery = juce::jmax (1, pacing.pauseEveryBlocks);
+
+    for (int start = 0, blockIndex = 0; start < numSamples; start += blockSize, ++blockIndex)
     {
+        if (pacing.pauseMs > 0 && blockIndex > 0 && blockIndex % pauseEvery == 0)
+            juce::Thread::sleep (pacing.pauseMs);
+
+        transport.samplePosition = start;
         const int length = juce::jmin (blockSize, numSamples - start);
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), bufferChannels, length);
         view.clear();

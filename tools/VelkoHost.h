@@ -84,13 +84,24 @@ int settleAndReadLatency (juce::AudioPluginInstance& instance, int blockSize, do
 bool saveState (juce::AudioPluginInstance& instance, const juce::File& file, juce::String& error);
 bool loadState (juce::AudioPluginInstance& instance, const juce::File& file, juce::String& error);
 
+/** Stalls of a render between blocks, as a busy machine pauses a host's export: a pause of
+    pauseMs after every pauseEveryBlocks blocks (none when pauseMs is 0).
+*/
+struct RenderPacing
+{
+    int pauseMs = 0;
+    int pauseEveryBlocks = 1;
+};
+
 /** Processes the whole input through the (prepared) plug-in in blocks of at most blockSize;
     the output has the main output bus's channel count and the input's length. The input's
     first channels feed the main input bus; further channels feed the next enabled input
     buses (the sidechain) in order; input channels the plug-in does not take are dropped.
+    While it renders, the host's transport plays from sample 0 on without a break, as in a
+    host's export, whatever the pacing.
 */
 void renderBuffer (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
-                   juce::AudioBuffer<float>& output, int blockSize);
+                   juce::AudioBuffer<float>& output, int blockSize, RenderPacing pacing = {});
 
 bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error);
 

@@ -3,6 +3,7 @@
 #include "velko_gui/Clipboard.h"
 #include "velko_gui/Draw.h"
 #include "velko_gui/Text.h"
+#include "velko_gui/WheelNotches.h"
 #include "velko_gui/onyx/OnyxColours.h"
 #include "velko_gui/onyx/Painters.h"
 
@@ -19,8 +20,6 @@ namespace
     constexpr float dragPixelsPerRange = 220.0f;
     constexpr float horizontalDragShare = 0.25f, fineDragFactor = 0.1f;
 
-    // The wheel delta of one step; an X11 notch (50/256) is a little less.
-    constexpr float wheelDeltaPerStep = 0.234375f;
     constexpr int maxRuleRetries = 64;
     constexpr float fineWheelFactor = 0.125f;
 
@@ -203,24 +202,6 @@ float Knob::dragDelta (juce::Point<int> offset, juce::Point<int> anchor, bool fi
 {
     const auto k = fine ? fineDragFactor : 1.0f;
     return k * ((float) (offset.x - anchor.x) * horizontalDragShare + (float) (anchor.y - offset.y)) / dragPixelsPerRange;
-}
-
-int Knob::wheelSteps (float delta, bool isSmooth, float& rest) noexcept
-{
-    if (! isSmooth)
-    {
-        rest = 0.0f;
-        const auto steps = juce::jmax (juce::roundToInt (std::abs (delta) / wheelDeltaPerStep), 1);
-        return delta < 0.0f ? -steps : steps;
-    }
-
-    if (rest * delta < 0.0f)
-        rest = 0.0f;
-
-    const auto x = delta / wheelDeltaPerStep + rest;
-    const auto steps = (int) x; // toward zero
-    rest = x - (float) steps;
-    return steps;
 }
 
 float Knob::wheelTarget (const juce::RangedAudioParameter& parameter, float value, int steps, bool fine,
@@ -440,11 +421,9 @@ void Knob::showTextEntry()
     entry->onFocusLost = [this] { postTextEntryClose(); };
 
     addAndMakeVisible (*entry);
-
-    // Only a component on screen can take the focus (a knob drawn headless is not).
+    // Focus goes only to what is on screen; a knob painted off-screen has nowhere to type.
     if (entry->isShowing())
         entry->grabKeyboardFocus();
-
     repaint();
 }
 
@@ -590,14 +569,7 @@ void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDeta
         return;
     }
 
-    auto delta = wheel.deltaY != 0.0f ? wheel.deltaY : wheel.deltaX;
-    if (wheel.isReversed)
-        delta = -delta;
-
-    if (delta == 0.0f)
-        return;
-
-    const auto steps = wheelSteps (delta, wheel.isSmooth, wheelRest);
+    const auto steps = velko::wheel::notches (wheel, wheelRest);
     if (steps == 0)
         return;
 

@@ -127,11 +127,6 @@ public:
         to the range, a tenth of that when fine. */
     static float dragDelta (juce::Point<int> offset, juce::Point<int> anchor, bool fine) noexcept;
 
-    /** The whole steps of a wheel event. A notch is at least one step (X11 notches are
-        smaller than a step's 0.234375); smooth scrolling carries the fraction in
-        `rest` to the next event and drops it when the direction turns. */
-    static int wheelSteps (float delta, bool isSmooth, float& rest) noexcept;
-
     /** The normalised value `steps` wheel steps away from `value`. A rule whose step
         does not move the normalised value is asked again from its result, at most 64
         times; without a rule each step is `step` (an eighth of it when fine). */

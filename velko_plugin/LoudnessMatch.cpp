@@ -84,8 +84,13 @@ void LoudnessMatch::prepare (double sampleRate)
 
     blockLength = juce::jmax (1, (int) std::lround (windowSeconds * sampleRate));
     coefficient = 1.0 - std::exp (-1.0 / (glideSeconds * sampleRate));
-    gain = target = 1.0;
+    reset();
+}
 
+void LoudnessMatch::reset() noexcept
+{
+    gain = target = 1.0;
+    measuring = false;
     clearMeasurement();
     gainDb.exchange (0.0f);
 }

@@ -20,6 +20,9 @@ public:
     /** Recomputes the filters for the rate, clears the measurement, gain 1. */
     void prepare (double sampleRate);
 
+    /** Clears the measurement and returns to gain 1, as after prepare. */
+    void reset() noexcept;
+
     /** Scales `wet` in place towards the loudness of `dry` (or back to unity
         when disabled). Never allocates. */
     void process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& wet,

@@ -409,6 +409,18 @@ void VelkoProcessor::restartEffect (bool fadeInWithRamp) noexcept
     wrapperFresh = ! fadeInWithRamp;
 }
 
+void VelkoProcessor::restartOffline() noexcept
+{
+    // A bounce after a restart must come out the same whatever the plug-in played
+    // before and however long ago: no glide from an earlier output, no Delta ramp
+    // left half-way, and the loudness match measuring afresh from unity, as after
+    // preparation.
+    restartEffect (false);
+    declickPosition = declickLength;
+    deltaRamp.setCurrentAndTarget (deltaEnabled.load() ? 1.0f : 0.0f);
+    loudnessMatch.reset();
+}
+
 //==============================================================================
 // The audio wrapper, one block: restarts, block preparation, the dry signal, the
 // bypassed or the processing path, Delta, declick and the output taps.
@@ -474,6 +486,12 @@ void VelkoProcessor::restartOnResetRequest() noexcept
     if (! resetRequested.exchange (false))
         return;
 
+    if (isNonRealtime())
+    {
+        restartOffline();
+        return;
+    }
+
     const auto now = millisecondClock();
     restartEffect (false);
     declickArmed = lastBlockEndMs != 0 && (juce::uint32) (now - lastBlockEndMs) < declickResetsWithinMs;
@@ -492,6 +510,17 @@ juce::int64 VelkoProcessor::readHostPosition() const
 
 void VelkoProcessor::restartAfterGap (juce::int64 hostPosition) noexcept
 {
+    // Offline the wall clock says nothing about the stream: a host's render may stall
+    // for any time on a busy machine and carry on where it was. There a gap is only
+    // what the host's transport says, a jump of its position.
+    if (isNonRealtime())
+    {
+        if (hostPosition >= 0 && expectedPosition >= 0 && hostPosition != expectedPosition)
+            restartOffline();
+
+        return;
+    }
+
     // The host stopped calling for a while.
     if (lastBlockEndMs == 0)
         return;

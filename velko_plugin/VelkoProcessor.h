@@ -113,7 +113,7 @@ public:
         The audio thread never takes it. */
     juce::CriticalSection& getStateLock() noexcept { return stateLock; }
 
-    /** The wall clock used by the gap detection; tests drive their own. */
+    /** The wall clock used by the gap detection in real time; tests drive their own. */
     using MillisecondClock = juce::uint32 (*)();
     void setMillisecondClock (MillisecondClock clock) noexcept { millisecondClock = clock; }
 
@@ -182,6 +182,9 @@ private:
     bool isBypassOn() const noexcept;
     juce::Array<juce::RangedAudioParameter*> rangedParameters() const;
     void restartEffect (bool fadeInWithRamp) noexcept;
+    /** A restart while the host renders offline: the output after it depends on
+        nothing that came before, however long ago that was. */
+    void restartOffline() noexcept;
     void moveDryDelay (int newDelay) noexcept;
 
     // The steps of processBlock, in their order.

@@ -2,6 +2,7 @@
 
 #include "velko_plugin/Params.h"
 #include "velko_plugin/VelkoProcessor.h"
+#include "support/TestPlayHead.h"
 #include <functional>
 
 namespace testsupport
@@ -155,21 +156,6 @@ private:
 
     juce::AudioBuffer<float> ring;
     int writePos = 0;
-};
-
-/** A play head that reports a playing transport at a position the test sets. */
-struct TestPlayHead : juce::AudioPlayHead
-{
-    juce::int64 samplePosition = 0;
-    bool playing = true;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setTimeInSamples (samplePosition);
-        return info;
-    }
 };
 
 } // namespace testsupport

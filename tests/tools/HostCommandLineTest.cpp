@@ -6,6 +6,7 @@
 #include "tools/VelkoHost.h"
 #include "tools/Vst3Factory.h"
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace
@@ -407,6 +408,93 @@ INSTANTIATE_TEST_SUITE_P (Kavri, HostRender,
                           });
 
 //==============================================================================
+// A host's export that the machine pauses now and then, rendered through the bundle and
+// compared with an offline render without pauses: offline the pauses change nothing, bit
+// for bit; in real time a pause is a gap in the stream after which the effect restarts.
+struct PausedRenderCase
+{
+    const char* phaseMode;
+    const char* process;
+    bool sameAsUnpaused;
+};
+
+void PrintTo (const PausedRenderCase& c, std::ostream* os) { *os << c.phaseMode << ", " << c.process; }
+
+class HostPausedRender : public ::testing::TestWithParam<PausedRenderCase> {};
+
+TEST_P (HostPausedRender, PausesBetweenBlocksChangeAnOfflineRenderNotAtAll)
+{
+    const auto& c = GetParam();
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512, pauseEvery = 30;
+    constexpr juce::int64 seed = 20260425;
+    SCOPED_TRACE ("noise seed " + std::to_string (seed));
+
+    // Loud enough that every band compresses.
+    auto input = quietSignal (2, 48000, sampleRate, seed);
+    input.applyGain (30.0f);
+
+    const juce::TemporaryFile inFile (".wav"), plainFile (".wav"), pausedFile (".wav");
+    juce::String error;
+    ASSERT_TRUE (velko::host::writeWav (inFile.getFile(), input, sampleRate, error)) << error;
+
+    const auto render = [&] (const juce::TemporaryFile& out, const char* process, const juce::StringArray& extra)
+    {
+        juce::StringArray args { "render", bundlePath, inFile.getFile().getFullPathName(), out.getFile().getFullPathName(),
+                                 "--block", juce::String (blockSize), "--process", process,
+                                 "--set", juce::String ("Phase Mode=") + c.phaseMode };
+        for (const auto* band : { "Low", "Low Mid", "High Mid", "High" })
+            args.addArray ({ "--set", juce::String (band) + " Threshold=-40", "--set", juce::String (band) + " Ratio=4" });
+        args.addArray (extra);
+
+        const auto run = runHost (args);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_EQ (run.first ("render").fields["process"], process);
+
+        juce::AudioBuffer<float> output;
+        double rate = 0.0;
+        EXPECT_TRUE (velko::host::readWav (out.getFile(), output, rate, error)) << error;
+        return output;
+    };
+
+    const auto plain = render (plainFile, "offline", {});
+    const auto paused = render (pausedFile, c.process, { "--pause", "300", "--pause-every", juce::String (pauseEvery) });
+    ASSERT_EQ (plain.getNumChannels(), 2);
+    ASSERT_EQ (paused.getNumChannels(), 2);
+    ASSERT_EQ (paused.getNumSamples(), plain.getNumSamples());
+    ASSERT_GT (plain.getMagnitude (0, plain.getNumSamples()), 0.05f);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (ch));
+        const auto* a = plain.getReadPointer (ch);
+        const auto* b = paused.getReadPointer (ch);
+        const auto length = (size_t) plain.getNumSamples();
+        const auto differsAt = std::mismatch (a, a + length, b).first - a;
+
+        if (c.sameAsUnpaused)
+        {
+            EXPECT_EQ (std::memcmp (a, b, sizeof (float) * length), 0) << "first difference at sample " << differsAt;
+        }
+        else
+        {
+            // The first pause comes before block 30: from there the restarted effect differs.
+            EXPECT_EQ (differsAt, pauseEvery * blockSize);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Kavri, HostPausedRender, ::testing::Values (
+                              PausedRenderCase { "Linear", "offline", true },
+                              PausedRenderCase { "Dynamic", "offline", true },
+                              PausedRenderCase { "Crossover", "offline", true },
+                              PausedRenderCase { "Linear", "realtime", false }),
+                          [] (const ::testing::TestParamInfo<PausedRenderCase>& param)
+                          {
+                              return std::string (param.param.phaseMode) + "_" + param.param.process;
+                          });
+
+//==============================================================================
 TEST (HostState, SavedStateRestoresIntoAFreshInstance)
 {
     // Normalised assignments, so that the state round trip does not depend on text parsing.
@@ -476,6 +564,10 @@ TEST (HostCommandLine, HelpUsageAndFailures)
         { { "info", bundlePath, "--set", "Mix=1.5n" }, 1, "out of 0..1" },
         { { "info", bundlePath, "--load-state", missingBundle.getFullPathName() }, 1, "cannot read state" },
         { { "render", bundlePath, missingBundle.getFullPathName(), unwritten.getFile().getFullPathName() }, 1, "cannot read audio file" },
+        { { "render", bundlePath, "in.wav", "out.wav", "--process", "fast" }, 2, "process mode" },
+        { { "render", bundlePath, "in.wav", "out.wav", "--pause", "-5" }, 2, "pause must be" },
+        { { "render", bundlePath, "in.wav", "out.wav", "--pause", "10001" }, 2, "pause must be" },
+        { { "render", bundlePath, "in.wav", "out.wav", "--pause-every", "0" }, 2, "pause interval" },
     };
 
     for (const auto& c : cases)

@@ -75,40 +75,6 @@ TEST (KnobMaths, DragCoversTheRangeIn220PixelsUpOr880Right)
     EXPECT_FLOAT_EQ (0.0f, Knob::dragDelta (anchor + juce::Point<int> (40, 10), anchor, false)) << "right 40 and down 10 cancel";
 }
 
-TEST (KnobMaths, WheelStepsFromNotchesAndSmoothScrolling)
-{
-    const auto notch = 50.0f / 256.0f; // X11: a little less than a step's 0.234375
-    float rest = 0.7f;
-    EXPECT_EQ (1, Knob::wheelSteps (notch, false, rest));
-    EXPECT_EQ (0.0f, rest) << "a notch drops any smooth remainder";
-    EXPECT_EQ (-1, Knob::wheelSteps (-notch, false, rest));
-    EXPECT_EQ (1, Knob::wheelSteps (0.01f, false, rest)) << "a notch is at least one step";
-    EXPECT_EQ (2, Knob::wheelSteps (0.5f, false, rest));
-
-    // Smooth scrolling adds up fractions of a step and starts afresh when it turns.
-    struct Event
-    {
-        float delta;
-        int steps;
-        float restAfter;
-    };
-    const Event events[] = {
-        { 0.1f, 0, 0.1f / 0.234375f },
-        { 0.1f, 0, 0.2f / 0.234375f },
-        { 0.1f, 1, 0.3f / 0.234375f - 1.0f },
-        { -0.1f, 0, -0.1f / 0.234375f },
-        { -0.2f, -1, -0.3f / 0.234375f + 1.0f },
-    };
-
-    rest = 0.0f;
-    for (const auto& event : events)
-    {
-        SCOPED_TRACE (event.delta);
-        EXPECT_EQ (event.steps, Knob::wheelSteps (event.delta, true, rest));
-        EXPECT_NEAR (event.restAfter, rest, 1.0e-5f);
-    }
-}
-
 TEST (KnobMaths, ValueTextSplitsIntoNumberAndUnit)
 {
     const std::tuple<const char*, const char*, const char*> cases[] = {

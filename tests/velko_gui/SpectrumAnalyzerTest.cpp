@@ -1,6 +1,7 @@
 #include "AnalyzerSignals.h"
 #include "support/AllocationCounter.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/RepaintRecorder.h"
 #include "velko_gui/Theme.h"
 #include "velko_gui/analyzer/SpectrumAnalyzer.h"
 
@@ -10,6 +11,7 @@
 
 using namespace velko;
 using analyzertest::Source;
+using testsupport::RepaintRecorder;
 
 namespace
 {
@@ -72,21 +74,6 @@ protected:
 
     Queues queues;
     double now = 100.0;
-};
-
-/** Records what a component asks to repaint, through the cached-image hook that
-    every repaint passes. */
-struct RepaintRecorder : public juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++whole; return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { parts.add (area); return true; }
-    void releaseResources() override {}
-
-    int whole = 0;
-    juce::RectangleList<int> parts;
-    void clear() { whole = 0; parts.clear(); }
-    bool any() const { return whole > 0 || ! parts.isEmpty(); }
 };
 
 juce::Image renderOver (SpectrumAnalyzer& analyzer, float scale, juce::Colour background)
@@ -321,9 +308,7 @@ TEST_F (SpectrumAnalyzerTest, RepaintsOnlyWhileSomethingMovesAndNeverUnderCovere
     SpectrumAnalyzer analyzer (queues.pre.get(), queues.post.get());
     analyzer.setSize (400, 200);
     analyzer.setVisible (true);
-    RepaintRecorder* recorder = new RepaintRecorder();
-    analyzer.setCachedComponentImage (recorder);
-    recorder->clear();
+    auto* recorder = &testsupport::RepaintRecorder::attach (analyzer);
 
     // Nothing has arrived: nothing moves, nothing is repainted.
     for (int f = 0; f < 10; ++f)

@@ -171,24 +171,44 @@ TEST (AudioWrapper, ResetRoadDeclicksFromTheLastOutputOver7ms)
     }
 }
 
+// What the host's transport did while the wall clock moved on: kept its position
+// (a host that stalled), played on through the gap, jumped elsewhere, or stood still.
+enum class Transport { stalls, playsOn, jumps, stopped };
+
 struct GapCase
 {
+    bool offline;
     juce::uint32 gapMs;
-    bool transportFollows;
+    Transport transport;
     bool restarts;
+    bool fadesIn;
 };
+
+void PrintTo (const GapCase& c, std::ostream* os)
+{
+    const char* transports[] { "stalls", "plays on", "jumps", "stopped" };
+    *os << (c.offline ? "offline" : "real time") << ", gap " << c.gapMs << " ms, transport "
+        << transports[(int) c.transport];
+}
+
+std::string gapCaseName (const ::testing::TestParamInfo<GapCase>& info)
+{
+    const char* transports[] { "Stalls", "PlaysOn", "Jumps", "Stopped" };
+    const auto& c = info.param;
+    return std::string (c.offline ? "Offline" : "RealTime") + std::to_string (c.gapMs) + "ms" + transports[(int) c.transport];
+}
 
 class GapTest : public ::testing::TestWithParam<GapCase> {};
 
-TEST_P (GapTest, RestartsAfterAGapOf251ms)
+TEST_P (GapTest, RealTimeRestartsAfter251msOfflineOnlyAfterAPositionJump)
 {
     const auto& c = GetParam();
-    SCOPED_TRACE ("gap " + std::to_string (c.gapMs) + " ms, transport " + (c.transportFollows ? "follows" : "jumps"));
 
     constexpr int latency = 64;
     Harness h ({}, latency);
     h.product.gain = 0.5f;
-    h.playHead.playing = true;
+    h.product.setNonRealtime (c.offline);
+    h.playHead.playing = c.transport != Transport::stopped;
     h.prepare();
     for (int b = 0; b < 4; ++b)
         h.run (dc);
@@ -199,7 +219,10 @@ TEST_P (GapTest, RestartsAfterAGapOf251ms)
     h.run (dc);
     TestClock::nowMs += c.gapMs;
     const auto elapsedSamples = (juce::int64) std::llround (c.gapMs * 0.001 * sampleRate);
-    h.playHead.samplePosition += c.transportFollows ? elapsedSamples : 5 * elapsedSamples + 100000;
+    if (c.transport == Transport::playsOn)
+        h.playHead.samplePosition += elapsedSamples;
+    else if (c.transport == Transport::jumps)
+        h.playHead.samplePosition += 5 * elapsedSamples + 100000;
 
     std::vector<float> out = h.run (dc);
     h.advanceClock = true;
@@ -226,18 +249,68 @@ TEST_P (GapTest, RestartsAfterAGapOf251ms)
     for (int i = latency; i < (int) out.size(); ++i)
     {
         // With the transport running on, the processed signal fades in from the
-        // dry over the bypass ramp once the mute has passed; after a jump it is heard at once.
+        // dry over the bypass ramp once the mute has passed; otherwise it is heard at once.
         const int k = i - latency + 1;
-        const float g = c.transportFollows ? juce::jmin (1.0f, (float) k / (float) rampLength) : 1.0f;
+        const float g = c.fadesIn ? juce::jmin (1.0f, (float) k / (float) rampLength) : 1.0f;
         ASSERT_NEAR (out[(size_t) i], 1.0f * (1.0f - g) + 0.5f * g, 1e-4f) << "sample " << i;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Gaps, GapTest, ::testing::Values (
-    GapCase { 250, true, false },
-    GapCase { 251, true, true },
-    GapCase { 300, true, true },
-    GapCase { 300, false, true }));
+    GapCase { false, 250, Transport::playsOn, false, false },
+    GapCase { false, 251, Transport::playsOn, true, true },
+    GapCase { false, 300, Transport::playsOn, true, true },
+    GapCase { false, 300, Transport::jumps, true, false },
+    GapCase { false, 400, Transport::stalls, true, false },
+    GapCase { false, 300, Transport::stopped, true, false },
+    // Offline the wall clock means nothing: a render stalled by a busy machine goes on
+    // untouched, and only a jump of the host's position restarts the effect.
+    GapCase { true, 400, Transport::stalls, false, false },
+    GapCase { true, 2000, Transport::stalls, false, false },
+    GapCase { true, 2000, Transport::stopped, false, false },
+    GapCase { true, 0, Transport::jumps, true, false },
+    GapCase { true, 300, Transport::playsOn, true, false }),
+    gapCaseName);
+
+TEST (AudioWrapper, AnOfflineResetLeavesNothingOfWhatCameBefore)
+{
+    // An export after the host's reset equals one from a freshly prepared processor, even
+    // when the reset comes right after live playing: with a declick of a live reset still
+    // running, the Delta ramp half-way and the loudness match away from unity.
+    constexpr int latency = 64;
+    Harness used ({}, latency), fresh ({}, latency);
+
+    for (auto* h : { &used, &fresh })
+    {
+        h->product.gain = 0.5f;
+        h->product.matchEnabled = true;
+        h->prepare();
+    }
+
+    for (int b = 0; b < 150; ++b)
+        used.run (sine);
+    used.product.reset();
+    used.run (sine, 100);
+    used.product.deltaEnabled = true;
+    used.run (sine, 200);
+    used.product.deltaEnabled = false;
+    used.run (sine, 20);
+    ASSERT_LT (used.product.declickPosition, used.product.declickLength);
+    ASSERT_TRUE (used.product.deltaRamp.isCountingDown());
+    ASSERT_GT (std::abs (used.product.loudnessMatch.getGainDb()), 1.0f);
+
+    used.product.setNonRealtime (true);
+    fresh.product.setNonRealtime (true);
+    used.product.reset();
+    TestClock::nowMs += 5;
+    used.time = fresh.time = 0;
+
+    for (int b = 0; b < 30; ++b)
+    {
+        SCOPED_TRACE ("block " + std::to_string (b));
+        ASSERT_EQ (used.run (sine), fresh.run (sine));
+    }
+}
 
 TEST (AudioWrapper, NonFiniteSamplesBecomeZeroAndHugeOnesAreClamped)
 {

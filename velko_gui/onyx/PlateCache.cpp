@@ -24,15 +24,24 @@ namespace
     {
         const auto* top = c.getTopLevelComponent();
         const auto onTop = top->getLocalPoint (&c, p);
-        const float topUnitsPerUnit = top->getLocalPoint (&c, p + juce::Point<float> (1.0f, 0.0f)).getDistanceFrom (onTop);
+
+        // Measured between whole-unit points: at p itself the difference of two large
+        // floats is a hair off 1 for an unscaled component, and so is every point
+        // snapped with it.
+        const float topUnitsPerUnit = top->getLocalPoint (&c, juce::Point<float> (1.0f, 0.0f))
+                                          .getDistanceFrom (top->getLocalPoint (&c, juce::Point<float>()));
         const float physicalPerTopUnit = g.getInternalContext().getPhysicalPixelScaleFactor() / topUnitsPerUnit;
 
         if (! (physicalPerTopUnit > 0.0f) || ! std::isfinite (physicalPerTopUnit))
             return p;
 
+        // JUCE's renderer blits an image without resampling only when its position lies
+        // on a whole pixel or up to 1/8 pixel past it; a position a rounding error short
+        // of the pixel goes through its resampling path, which costs about twice the
+        // blit. A 1/256 pixel nudge past the pixel keeps snapped positions on the blit.
         const auto snap = [physicalPerTopUnit] (float v)
         {
-            return (float) std::round (v * physicalPerTopUnit) / physicalPerTopUnit;
+            return ((float) std::round (v * physicalPerTopUnit) + 1.0f / 256.0f) / physicalPerTopUnit;
         };
 
         return c.getLocalPoint (top, juce::Point<float> (snap (onTop.x), snap (onTop.y)));

@@ -1,0 +1,201 @@
+// Cost of the band screen on the message thread, per display frame at 60 fps, at the
+// design size (872 x 556) and at 1x and 2x: the frame update (meters, curtains, held
+// labels, and the analyzer reading and advancing both traces) and the repaint it
+// asks for, painted on the software renderer into an image the way the window paints
+// it (the control plate's area is never asked for). Four bands compress by moving
+// amounts, with both traces moving, and with the traces frozen. The reference,
+// measured in the same run, is the analyzer's share alone: its frame update and its
+// paint over the same area. The budget is 3 % of one core: 500 us per frame.
+//
+// With constant meters and frozen traces a frame must ask for no repaint at all; the
+// idle benchmark counts the repaints per frame.
+#include <benchmark/benchmark.h>
+#include "FrameTimer.h"
+#include "kavri/editor/KavriScreen.h"
+#include "support/Signals.h"
+#include "support/gui/RepaintRecorder.h"
+#include "velko_gui/Theme.h"
+#include "velko_gui/analyzer/AnalyzerSettings.h"
+#include "velko_gui/onyx/PlateCache.h"
+
+#include <cmath>
+
+namespace
+{
+using benchsupport::FrameTimer;
+using benchsupport::framesPerSecond;
+
+constexpr int samplesPerFrame = 800;  // 48 kHz at 60 frames per second
+
+/** A screen at the design size on a prepared processor, with the plate's area
+    occluded as the editor sets it, and the audio side feeding both analyzer queues. */
+struct ScreenRig
+{
+    ScreenRig()
+    {
+        velko::Theme::apply (velko::Skin::onyx, {});
+        velko::AnalyzerSettings::reset();
+        processor.inputFifo.sampleRate = processor.outputFifo.sampleRate = 48000.0;
+
+        screen.setSize (872, 556);
+        screen.setVisible (true);
+        velko::onyx::plates::addOpaque (plate, { 155, 399, 562, 133 });
+        screen.setOccluded (plate);
+
+        visible.add (screen.getLocalBounds());
+        for (const auto& r : plate)
+            visible.subtract (r);
+
+        screen.setCachedComponentImage (recorder);
+    }
+
+    /** The audio of one frame into both queues, and the meters of four compressing bands. */
+    void feed()
+    {
+        const auto offset = (size_t) ((frames * samplesPerFrame) % (int) (music.size() - samplesPerFrame));
+        block.copyFrom (0, 0, music.data() + offset, samplesPerFrame);
+        processor.inputFifo.push (block);
+        processor.outputFifo.push (block);
+
+        const auto phase = (float) frames / (float) framesPerSecond;
+        for (size_t b = 0; b < 4; ++b)
+        {
+            processor.gainReductionDb[b] = -6.0f - 5.0f * std::sin (3.0f * phase + (float) b);
+            processor.bandLevelDb[b] = -24.0f + 12.0f * std::sin (2.0f * phase + (float) b);
+        }
+        ++frames;
+    }
+
+    double nextFrameTime() { return now += 1.0 / framesPerSecond; }
+
+    /** Paints the component within `region`, as a window repaints it. */
+    static void paint (juce::Image& image, float scale, juce::Component& component, const juce::RectangleList<int>& region)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (region);
+        component.paintEntireComponent (g, false);
+    }
+
+    /** Paints what the screen and its analyzer asked to repaint since the last call;
+        returns how many rectangles that was. */
+    int paintAsked (juce::Image& image, float scale)
+    {
+        const auto asked = recorder->whole > 0 ? juce::RectangleList<int> (screen.getLocalBounds()) : recorder->parts;
+        const auto count = recorder->whole + recorder->parts.getNumRectangles();
+        recorder->clear();
+        if (! asked.isEmpty())
+            paint (image, scale, screen, asked);
+        return count;
+    }
+
+    kavri::KavriProcessor processor;
+    kavri::KavriScreen screen { processor };
+    testsupport::RepaintRecorder* recorder = new testsupport::RepaintRecorder();  // owned by the screen
+    juce::RectangleList<int> plate, visible;
+    const testsupport::Signal music = testsupport::modulatedNoise (samplesPerFrame * 600, 3);
+    juce::AudioBuffer<float> block { 1, samplesPerFrame };
+    int frames = 0;
+    double now = 100.0;
+};
+
+juce::Image frameImage (float scale)
+{
+    return juce::Image (juce::Image::RGB, juce::roundToInt (872 * scale), juce::roundToInt (556 * scale), true,
+                        juce::SoftwareImageType());
+}
+
+// One whole frame: update the screen and its analyzer, then paint what they asked
+// for; with the traces moving (0) or frozen (1).
+void BM_BandScreenFrame (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto scale = (float) state.range (0);
+    const bool frozen = state.range (1) != 0;
+    ScreenRig rig;
+    auto image = frameImage (scale);
+
+    // Traces up, curtains moving, the background rendered once.
+    for (int f = 0; f < 120; ++f)
+    {
+        rig.feed();
+        velko::FrameCallback::frameAll (rig.screen, rig.nextFrameTime());
+    }
+    velko::AnalyzerSettings::setFrozen (frozen);
+    rig.paintAsked (image, scale);
+
+    const FrameTimer timer (state);
+    for (auto _ : state)
+    {
+        rig.feed();
+        velko::FrameCallback::frameAll (rig.screen, rig.nextFrameTime());
+        rig.paintAsked (image, scale);
+        benchmark::ClobberMemory();
+    }
+    velko::AnalyzerSettings::reset();
+    state.SetLabel (juce::String (scale, 0).toStdString() + (frozen ? "x, frozen traces" : "x"));
+}
+
+// The reference: the analyzer's share of the same frame, its update and its paint
+// over the same area.
+void BM_AnalyzerShareOfTheFrame (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto scale = (float) state.range (0);
+    ScreenRig rig;
+    auto& analyzer = rig.screen.getAnalyzer();
+    auto image = frameImage (scale);
+
+    for (int f = 0; f < 120; ++f)
+    {
+        rig.feed();
+        analyzer.onFrame (rig.nextFrameTime());
+    }
+
+    const FrameTimer timer (state);
+    for (auto _ : state)
+    {
+        rig.feed();
+        analyzer.onFrame (rig.nextFrameTime());
+        ScreenRig::paint (image, scale, analyzer, rig.visible);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel (juce::String (scale, 0).toStdString() + "x");
+}
+
+// Constant meters and frozen traces: the frame update alone, and how many repaints it
+// asks for (none).
+void BM_BandScreenIdleFrame (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    ScreenRig rig;
+    for (size_t b = 0; b < 4; ++b)
+    {
+        rig.processor.gainReductionDb[b] = -4.0f;
+        rig.processor.bandLevelDb[b] = -20.0f;
+    }
+    velko::AnalyzerSettings::setFrozen (true);
+
+    auto* recorder = rig.recorder;
+    for (int f = 0; f < 180; ++f)
+        velko::FrameCallback::frameAll (rig.screen, rig.nextFrameTime());
+    recorder->clear();
+
+    int repaints = 0;
+    {
+        const FrameTimer timer (state);
+        for (auto _ : state)
+        {
+            velko::FrameCallback::frameAll (rig.screen, rig.nextFrameTime());
+            repaints += recorder->whole + recorder->parts.getNumRectangles();
+            recorder->clear();
+        }
+    }
+    state.counters["repaints_per_frame"] = benchmark::Counter ((double) repaints, benchmark::Counter::kAvgIterations);
+    velko::AnalyzerSettings::reset();
+}
+} // namespace
+
+BENCHMARK (BM_AnalyzerShareOfTheFrame)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_BandScreenFrame)->ArgNames ({ "scale", "frozen" })->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_BandScreenIdleFrame)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "kavri/KavriProcessor.h"
+#include "kavri/editor/ScreenGeometry.h"
+#include "velko_gui/Animation.h"
+#include "velko_gui/FrameCallback.h"
+#include "velko_gui/HeldLowest.h"
+#include "velko_gui/Wheel.h"
+#include "velko_gui/analyzer/SpectrumAnalyzer.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kavri
+{
+
+/** The band screen: the input and output spectra behind the four bands, with the
+    three crossovers as vertical lines with beads and the four thresholds as dashed
+    rules with diamonds, each band's gain reduction as a curtain from the top and its
+    deepest recent reduction as a held label.
+
+    The user drags crossovers sideways and thresholds up and down (Shift for fine
+    steps), turns the wheel over them, double-clicks them back to their defaults and
+    clicks a band to pick it for the control plate. Every edit is one gesture on the
+    parameter, so one undo step and one begin/end pair for the host.
+
+    The control plate lies over the lower part of the screen: the screen takes no
+    clicks there (the plate claims them), and its animation never repaints there. Per
+    frame it reads the processor's per-band meters and repaints only when something
+    visible moved. Message thread only.
+*/
+class KavriScreen : public juce::Component
+{
+public:
+    using Target = ScreenTarget;
+
+    explicit KavriScreen (KavriProcessor& processor);
+    ~KavriScreen() override;
+
+    /** Called with the band the user picked on the screen. */
+    std::function<void (int band)> onBandPicked;
+
+    /** Shows a band as selected (no callback). */
+    void setSelected (int band);
+    int getSelected() const noexcept { return selected; }
+
+    /** The part of the screen the control plate covers, in the screen's coordinates. */
+    void setOccluded (const juce::RectangleList<int>& area);
+
+    /** Repaints the screen except where the plate covers it. */
+    void repaintVisible();
+
+    /** One display frame at `seconds`: smooths the meters, updates the held labels and
+        repaints when something visible changed. */
+    void onFrame (double seconds);
+
+    velko::SpectrumAnalyzer& getAnalyzer() noexcept { return analyzer; }
+    const ScreenGeometry& geometry() const noexcept { return geo; }
+    Target getHot() const noexcept { return hot; }
+    const juce::String& getHeldLabel (int band) const { return heldLabels[(size_t) band]; }
+    /** How many times the cached background has been rendered. */
+    int backgroundRenderCount() const noexcept { return backgroundRenders; }
+
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+private:
+    juce::ParameterAttachment& attachmentFor (Target target) const;
+    juce::NormalisableRange<float> rangeOf (Target target) const;
+    CrossoverLimits limitsFor (int crossover) const;
+    bool isHot (Target::Kind kind, int index) const noexcept;
+    void setHot (Target target);
+    void updateHelp();
+    void updateHover (const juce::MouseEvent& e, Target target);
+    void pickBand (int band);
+
+    float markerTop (float levelDb) const noexcept;
+    juce::Rectangle<int> captionArea (int band) const;
+    bool anySolo() const noexcept;
+
+    void renderBackground (float scale);
+    void composeBase (float physicalScale, float backgroundScale);
+    void paintGainReduction (juce::Graphics& g);
+    void paintHandles (juce::Graphics& g);
+    void paintReadout (juce::Graphics& g);
+
+    KavriProcessor& processor;
+    velko::SpectrumAnalyzer analyzer;
+    ScreenGeometry geo;
+
+    std::array<juce::RangedAudioParameter*, 4> thresholdParams {};
+    std::array<juce::RangedAudioParameter*, 3> crossoverParams {};
+    // 0..3 the thresholds of bands 1..4, 4..6 crossovers 1..3.
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> attachments;
+    std::array<float, 3> rawCrossovers {};
+    const velko::wheel::Rule thresholdWheel = velko::wheel::linear (1.0f);
+
+    int selected = 0;
+    Target hot, drag;
+    float dragAnchor = 0.0f;   // last pointer y (threshold) or x (crossover) of the drag
+    float dragValue = 0.0f;    // threshold in dB, or the crossover line's x in pixels
+    float thresholdWheelRest = 0.0f, crossoverWheelRest = 0.0f;
+
+    // Frame state.
+    std::array<velko::Animated, 4> grSmooth {};     // displayed gain reduction, dB
+    std::array<velko::Animated, 4> levelSmooth {};  // displayed band level, dB
+    std::array<velko::HeldLowest, 4> heldLowest {};
+    std::array<juce::String, 4> heldLabels;
+    int keysState = 0;                              // solo and bypass of the four bands, two bits each
+    velko::FrameClock frameClock;
+
+    juce::RectangleList<int> occluded;
+    juce::Image background;
+    juce::String backgroundKey;
+    float backgroundRangeDb = 0.0f;                 // the analyzer range it was drawn for
+    int backgroundRenders = 0;
+
+    // What each frame starts from, at the window's physical scale so that painting
+    // copies it instead of resampling the background: the background resampled once
+    // to that scale, and over it the selected band's light.
+    juce::Image displayBackground, base;
+    juce::String displayBackgroundKey, baseKey;
+    float baseScale = 1.0f;
+
+    // Last member: detached before anything it calls goes.
+    velko::FrameCallback frameCallback { *this, [this] (double seconds) { onFrame (seconds); } };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KavriScreen)
+};
+
+} // namespace kavri
