@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <random>
@@ -92,13 +93,50 @@ BENCHMARK (BM_Crossover4);
 static void BM_ReferenceSplit (benchmark::State& state) { measureSplit (state, makeReference()); }
 BENCHMARK (BM_ReferenceSplit);
 
-// Both splits block by block, alternating, so that both see the same machine state;
-// the ratio ours / reference is what the crossover must keep at 1 or below.
+// Both channels at once, in chunks of the given length (the processor splits its
+// blocks into chunks of at most 16 samples).
+struct ChunkedCrossover
+{
+    explicit ChunkedCrossover (int chunkLength)
+        : crossover (makeCrossover()), chunk (chunkLength), bands ((size_t) blockFrames)
+    {
+        const auto input = noise (blockFrames, 1);
+
+        for (int i = 0; i < blockFrames; ++i)
+        {
+            left.push_back (input[(size_t) (2 * i)]);
+            right.push_back (input[(size_t) (2 * i + 1)]);
+        }
+    }
+
+    void runBlock (std::array<float, 4>& sink)
+    {
+        for (int start = 0; start < blockFrames; start += chunk)
+            crossover.process (left.data() + start, right.data() + start, std::min (chunk, blockFrames - start), bands.data() + start);
+
+        for (const auto& frame : bands)
+            for (const auto& channel : frame)
+                for (size_t b = 0; b < 4; ++b)
+                    sink[b] += channel[b];
+    }
+
+    velko::Crossover4 crossover;
+    int chunk;
+    std::vector<float> left, right;
+    std::vector<std::array<velko::Crossover4::Bands, 2>> bands;
+};
+
+// Ours and the reference split block by block, alternating, so that both see the same
+// machine state. The ratio ours / reference must stay at 0.9 or below. Argument: 0 runs
+// our crossover a channel and a sample at a time as the reference runs, otherwise both
+// channels at once in chunks of that many samples.
 static void BM_CrossoverRatio (benchmark::State& state)
 {
     using clock = std::chrono::steady_clock;
 
-    auto ours = makeCrossover();
+    const auto chunk = (int) state.range (0);
+    auto perSample = makeCrossover();
+    ChunkedCrossover chunked (std::max (chunk, 1));
     auto reference = makeReference();
     const auto input = noise (blockFrames, 1);
     std::array<float, 4> sink {};
@@ -107,7 +145,12 @@ static void BM_CrossoverRatio (benchmark::State& state)
     for (auto _ : state)
     {
         const auto t0 = clock::now();
-        runBlock (ours, input, sink);
+
+        if (chunk == 0)
+            runBlock (perSample, input, sink);
+        else
+            chunked.runBlock (sink);
+
         const auto t1 = clock::now();
         runBlock (reference, input, sink);
         const auto t2 = clock::now();
@@ -125,11 +168,11 @@ static void BM_CrossoverRatio (benchmark::State& state)
     state.counters["reference_ns_per_frame"] = referenceNs;
     state.counters["ratio"] = oursNs / referenceNs;
 }
-BENCHMARK (BM_CrossoverRatio);
+BENCHMARK (BM_CrossoverRatio)->ArgName ("chunk")->Arg (0)->Arg (16)->Arg (512);
 
 //==============================================================================
-// The dynamic shelves as the processor drives them: a gain update and the chain per
-// sample and channel pair. The band gains move every sample, so each update computes
+// The dynamic shelves as the processor drives them: a gain update and the chain for
+// both channels per sample. The band gains move every sample, so each update computes
 // fresh coefficients.
 namespace
 {
@@ -158,9 +201,10 @@ namespace
         {
             for (int i = 0; i < blockFrames; ++i)
             {
+                float y0, y1;
                 shelves.updateGains (gains[(size_t) i], blend, need24);
-                sink += shelves.process (0, input[(size_t) (2 * i)], blend, need24);
-                sink += shelves.process (1, input[(size_t) (2 * i + 1)], blend, need24);
+                shelves.process (input[(size_t) (2 * i)], input[(size_t) (2 * i + 1)], y0, y1, blend, need24);
+                sink += y0 + y1;
             }
 
             benchmark::DoNotOptimize (sink);

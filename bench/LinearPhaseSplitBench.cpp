@@ -4,11 +4,13 @@
 // that its stepped kernel design runs during the timing.
 
 #include <benchmark/benchmark.h>
+#include "BlockCostDistribution.h"
 #include "kavri/LinearPhaseSplit.h"
 
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -208,53 +210,35 @@ namespace
             state.counters["designing_split_over_convolution"] = found->second / nsPerFrame;
     }
 
-    // Worst block against the mean block. A fixed program of blocks (crossover changes
-    // included) runs several times; per block the fastest run counts, which keeps the
-    // structural peaks (block ends, design steps) and drops scheduler preemptions.
-    void splitBlockPeaks (benchmark::State& state)
+    // The cost of every host block over a program of crossover changes (or none), at
+    // the host block sizes where a spike would hurt: mean, 99th percentile, worst.
+    void splitBlockCosts (benchmark::State& state)
     {
         const auto blockSize = (int) state.range (0);
         const auto changing = state.range (1) != 0;
         const int blocks = 4 * framesPerChange / blockSize;
-        const int runs = 7;
-        std::vector<double> fastest ((size_t) blocks, 1e30);
+
+        auto makeRunner = [&]
+        {
+            auto runner = std::make_unique<SplitRunner> (blockSize, changing);
+
+            // Start from the same state: settled, the first change due in the first block.
+            for (int i = 0; i < framesPerChange / blockSize; ++i)
+                runner->processBlock();
+
+            return runner;
+        };
+
+        BlockCostDistribution distribution;
 
         for (auto _ : state)
-        {
-            for (int run = 0; run < runs; ++run)
-            {
-                SplitRunner runner (blockSize, changing);
+            distribution = BlockCostDistribution::measure (makeRunner, blocks, 9);
 
-                // Start from the same state: settled, with the first change a little ahead.
-                for (int i = 0; i < framesPerChange / blockSize; ++i)
-                    runner.processBlock();
-
-                for (int b = 0; b < blocks; ++b)
-                {
-                    const auto start = std::chrono::steady_clock::now();
-                    runner.processBlock();
-                    const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-                    fastest[(size_t) b] = std::min (fastest[(size_t) b], ns);
-                }
-            }
-        }
-
-        double sum = 0, worst = 0;
-
-        for (auto ns : fastest)
-        {
-            sum += ns;
-            worst = std::max (worst, ns);
-        }
-
-        const auto mean = sum / blocks;
-        state.counters["mean_block_us"] = mean * 1e-3;
-        state.counters["worst_block_us"] = worst * 1e-3;
-        state.counters["worst_over_mean"] = worst / mean;
+        distribution.report (state);
     }
 } // namespace
 
 // Second argument: 1 when the crossover frequencies keep changing (design steps run).
 BENCHMARK (splitThroughput)->ArgsProduct ({ { 64, 512 }, { 0, 1 } })->MinTime (1.0);
 BENCHMARK (convolutionThroughput)->Arg (64)->Arg (512)->MinTime (1.0);
-BENCHMARK (splitBlockPeaks)->ArgsProduct ({ { 64, 512 }, { 0, 1 } })->Iterations (1);
+BENCHMARK (splitBlockCosts)->ArgNames ({ "block", "changing" })->ArgsProduct ({ { 32, 64, 128, 512 }, { 0, 1 } })->Iterations (1);

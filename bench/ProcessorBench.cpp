@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "BlockCostDistribution.h"
 #include "ReferenceSplit.h"
 #include "kavri/KavriProcessor.h"
 #include "support/Parameters.h"
@@ -156,7 +157,8 @@ namespace
 } // namespace
 
 // Each phase mode against the reference split. Targets: Dynamic and Crossover at most
-// 3 times the reference, Linear at most 2.5 times Crossover.
+// 2 times the reference at blocks of 512 and 2.3 times at blocks of 64, Linear at most
+// 2.5 times Crossover.
 static void BM_ProcessorVsReferenceSplit (benchmark::State& state)
 {
     const auto mode = (int) state.range (0);
@@ -193,3 +195,66 @@ static void BM_Block64VsBlock512 (benchmark::State& state)
     alternate (state, small, large, 4096, "block64", "block512");
 }
 BENCHMARK (BM_Block64VsBlock512)->ArgName ("mode")->DenseRange (0, 2);
+
+// The cost of every host block in each phase mode, with the crossovers standing still
+// or moving between two settings every half second. Moving, Linear mode designs new
+// kernels while it runs, and the other modes design them while idle (after a quarter
+// of a second of stillness), so that a later switch into Linear needs no design.
+// Target: at blocks of 32, 64 and 128 the most expensive block at most 3 times the mean.
+static void BM_ProcessorBlockCosts (benchmark::State& state)
+{
+    const auto mode = (int) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    const auto changing = state.range (2) != 0;
+    state.SetLabel (modeLabel (mode));
+
+    constexpr int framesPerChange = signalFrames / 2;
+    const std::array<float, 3> settings[2] { { 120.0f, 1000.0f, 6000.0f }, { 200.0f, 2000.0f, 9000.0f } };
+
+    struct Runner : ProcessorRunner
+    {
+        using ProcessorRunner::ProcessorRunner;
+
+        void processBlock()
+        {
+            if (changing)
+            {
+                const auto& f = settings[(frame / framesPerChange) % 2];
+
+                for (int k = 0; k < 3; ++k)
+                    testsupport::setPlain (*processor, kavri::ids::xover (k + 1), f[(size_t) k]);
+            }
+
+            runFrames (blockSize);
+            frame += blockSize;
+        }
+
+        bool changing = false;
+        const std::array<float, 3>* settings = nullptr;
+        long frame = 0;
+    };
+
+    auto makeRunner = [&]
+    {
+        auto runner = std::make_unique<Runner> (mode, blockSize);
+        runner->changing = changing;
+        runner->settings = settings;
+
+        // Settled, the first change due in the first measured block.
+        while (runner->frame < framesPerChange)
+            runner->processBlock();
+
+        return runner;
+    };
+
+    BlockCostDistribution distribution;
+
+    for (auto _ : state)
+        distribution = BlockCostDistribution::measure (makeRunner, 2 * framesPerChange / blockSize, 7);
+
+    distribution.report (state);
+}
+BENCHMARK (BM_ProcessorBlockCosts)
+    ->ArgNames ({ "mode", "block", "changing" })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 32, 64, 128, 512 }, { 0, 1 } })
+    ->Iterations (1);

@@ -539,20 +539,25 @@ bool KavriProcessor::stepPhaseModeSwitch (const BlockSettings& block, bool chunk
 int KavriProcessor::splitChunk (const BlockSettings& block, Chunk& chunk, float* const* channelData,
                                 int chunkStart, int chunkLimit) noexcept
 {
+    // The phase-mode fade first: a switch only ever happens at a chunk's start, so the
+    // whole chunk then runs through one split.
     int chunkLength = 0;
 
     for (; chunkLength < chunkLimit; ++chunkLength)
     {
-        const int i = chunkStart + chunkLength;
-
         if (! stepPhaseModeSwitch (block, chunkLength > 0))
             break;
 
         chunk.modeFade[(size_t) chunkLength] = modeFade;
-        auto& bands = chunk.bands[(size_t) chunkLength];
+    }
 
-        if (linearActive)
+    if (linearActive)
+    {
+        for (int offset = 0; offset < chunkLength; ++offset)
         {
+            const int i = chunkStart + offset;
+            auto& bands = chunk.bands[(size_t) offset];
+
             for (int ch = 0; ch < block.linearChannels; ++ch)
             {
                 linearSplit.write (ch, channelData[ch][i]);
@@ -566,46 +571,58 @@ int KavriProcessor::splitChunk (const BlockSettings& block, Chunk& chunk, float*
 
             linearSplit.advance();
         }
-        else
-        {
-            for (int ch = 0; ch < block.channels; ++ch)
-                mainCrossover.process (ch, channelData[ch][i], bands[(size_t) ch]);
-        }
-
-        detectSidechain (block, chunk, chunkLength, i);
+    }
+    else if (block.channels > 0)
+    {
+        // Both channels at once, the chunk in one call.
+        mainCrossover.process (channelData[0] + chunkStart, block.channels > 1 ? channelData[1] + chunkStart : nullptr,
+                               chunkLength, chunk.bands.data());
     }
 
+    detectSidechain (block, chunk, chunkStart, chunkLength);
     return chunkLength;
 }
 
-void KavriProcessor::detectSidechain (const BlockSettings& block, Chunk& chunk, int offset, int sampleIndex) noexcept
+void KavriProcessor::detectSidechain (const BlockSettings& block, Chunk& chunk, int chunkStart, int chunkLength) noexcept
 {
     // The external sidechain split the same way; its largest magnitude over the
     // channels is the detector input.
-    auto& detector = chunk.detector[(size_t) offset];
-    detector = splat (0.0f);
+    std::fill (chunk.detector.begin(), chunk.detector.begin() + chunkLength, splat (0.0f));
 
     if (! block.sidechainOn || block.ringLength <= 0)
         return;
 
-    // In Linear mode the key is delayed like the main bands.
+    // In Linear mode the key is delayed like the main bands: the chunk's keys come out of
+    // the rings, then go through the sidechain crossover in one call.
     const int delay = linearActive ? std::min (linearSplit.getLatency(), block.ringLength - 1) : 0;
-    int readPos = sidechainWritePos - delay;
-    if (readPos < 0)
-        readPos += block.ringLength;
+    std::array<std::array<float, glideInterval>, 2> keys;
 
-    for (int ch = 0; ch < block.sidechainChannels; ++ch)
+    for (int offset = 0; offset < chunkLength; ++offset)
     {
-        auto& ring = sidechainRings[(size_t) ch];
-        ring[(size_t) sidechainWritePos] = block.sidechain->getSample (ch, sampleIndex);
+        int readPos = sidechainWritePos - delay;
+        if (readPos < 0)
+            readPos += block.ringLength;
 
-        std::array<float, 4> keyBands;
-        sidechainCrossover.process (ch, ring[(size_t) readPos], keyBands);
-        detector = max (detector, abs (load (keyBands)));
+        for (int ch = 0; ch < block.sidechainChannels; ++ch)
+        {
+            auto& ring = sidechainRings[(size_t) ch];
+            ring[(size_t) sidechainWritePos] = block.sidechain->getSample (ch, chunkStart + offset);
+            keys[(size_t) ch][(size_t) offset] = ring[(size_t) readPos];
+        }
+
+        if (++sidechainWritePos == block.ringLength)
+            sidechainWritePos = 0;
     }
 
-    if (++sidechainWritePos == block.ringLength)
-        sidechainWritePos = 0;
+    if (block.sidechainChannels == 0)
+        return;
+
+    std::array<std::array<std::array<float, 4>, 2>, glideInterval> keyBands;
+    sidechainCrossover.process (keys[0].data(), block.sidechainChannels > 1 ? keys[1].data() : nullptr, chunkLength, keyBands.data());
+
+    for (int offset = 0; offset < chunkLength; ++offset)
+        for (int ch = 0; ch < block.sidechainChannels; ++ch)
+            chunk.detector[(size_t) offset] = max (chunk.detector[(size_t) offset], abs (loadVector (keyBands[(size_t) offset][(size_t) ch])));
 }
 
 void KavriProcessor::detectChunk (const BlockSettings& block, Chunk& chunk, DetectorState& detectors, int chunkLength) const noexcept
@@ -662,7 +679,12 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
                                      int chunkStart, int chunkLength) noexcept
 {
     // Make-up and solo weights, then the dynamic shelves or the band sums, mix and output.
+    // The block's settings are copied first: the output samples written below could
+    // otherwise alias them, and they would be read again for every sample.
     const bool linear = linearActive;   // a switch only ever happens at a chunk's start
+    const auto steadyMakeUp = block.steadyMakeUp, steadyAudible = block.steadyAudible;
+    const bool bandRampsMoving = block.bandRampsMoving, need24 = block.need24;
+    const int channels = linear ? block.linearChannels : block.channels;
 
     for (int offset = 0; offset < chunkLength; ++offset)
     {
@@ -670,10 +692,10 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
         const auto mixNow = mixAmount.getNextValue();
         const auto outputNow = outputGain.getNextValue();
 
-        auto makeUp = block.steadyMakeUp;
-        auto audible = block.steadyAudible;
+        auto makeUp = steadyMakeUp;
+        auto audible = steadyAudible;
 
-        if (block.bandRampsMoving)
+        if (bandRampsMoving)
         {
             for (size_t band = 0; band < 4; ++band)
             {
@@ -689,7 +711,7 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
         const auto pathNow = shelfPathWeight.getNextValue();
         const auto slopeNow = slopeBlend.getNextValue();
 
-        shelves.updateGains (gains, slopeNow, block.need24);
+        shelves.updateGains (gains, slopeNow, need24);
 
         // The weighted and unweighted band sums, band 1 to band 4.
         const auto& bands = chunk.bands[(size_t) offset];
@@ -706,7 +728,7 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
 
         if (linear)
         {
-            for (int ch = 0; ch < block.linearChannels; ++ch)
+            for (int ch = 0; ch < channels; ++ch)
             {
                 float wet, dry;
                 weightedSums (ch, wet, dry);
@@ -715,11 +737,18 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
         }
         else
         {
-            for (int ch = 0; ch < block.channels; ++ch)
+            // The shelves run both channels at once.
+            float shelved[2] {};
+
+            if (channels == 2)
+                shelves.process (channelData[0][i], channelData[1][i], shelved[0], shelved[1], slopeNow, need24);
+            else if (channels == 1)
+                shelved[0] = shelves.process (0, channelData[0][i], slopeNow, need24);
+
+            for (int ch = 0; ch < channels; ++ch)
             {
                 const auto input = channelData[ch][i];
-                const auto shelved = shelves.process (ch, input, slopeNow, block.need24);
-                const auto mixed = (shelved - input) * mixNow + input;
+                const auto mixed = (shelved[ch] - input) * mixNow + input;
 
                 if (pathNow >= 1.0f)
                 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -54,6 +55,13 @@ inline Float4 max (Float4 a, Float4 b) noexcept { return select (a > b, a, b); }
 inline Float4 min (Float4 a, Float4 b) noexcept { return select (a < b, a, b); }
 #endif
 inline Float4 abs (Float4 a) noexcept { return asFloat (asInt (a) & 0x7fffffff); }
+
+/** Square roots lane by lane, correctly rounded like std::sqrt. */
+#if defined (__SSE2__)
+inline Float4 sqrt (Float4 a) noexcept { return (Float4) _mm_sqrt_ps ((__m128) a); }
+#else
+inline Float4 sqrt (Float4 a) noexcept { return Float4 { std::sqrt (a[0]), std::sqrt (a[1]), std::sqrt (a[2]), std::sqrt (a[3]) }; }
+#endif
 
 /** Natural logarithm of positive, finite, normal floats, within about one unit in the
     last place of std::log (range reduction to [sqrt(1/2), sqrt(2)) and the classic

@@ -118,7 +118,7 @@ private:
         how many were split (fewer when a switch is due). */
     inline int splitChunk (const BlockSettings& block, Chunk& chunk, float* const* channelData, int chunkStart, int chunkLimit) noexcept;
     inline bool stepPhaseModeSwitch (const BlockSettings& block, bool chunkStarted) noexcept;
-    inline void detectSidechain (const BlockSettings& block, Chunk& chunk, int offset, int sampleIndex) noexcept;
+    inline void detectSidechain (const BlockSettings& block, Chunk& chunk, int chunkStart, int chunkLength) noexcept;
     /** Detection and gain computation of a chunk. */
     inline void detectChunk (const BlockSettings& block, Chunk& chunk, DetectorState& detectors, int chunkLength) const noexcept;
     /** Recombination of a chunk's bands, mix and output. */

@@ -8,38 +8,28 @@ namespace kavri
 
 namespace
 {
-    // acc += x * h over n complex bins, all three in split layout (real parts, then
+    // acc (+)= x * h over n complex bins, all three in split layout (real parts, then
     // imaginary parts). Written out by hand so that it vectorises: std::complex's
     // product carries the NaN recovery of C's Annex G.
-    void multiplyAccumulate (float* __restrict accRe, float* __restrict accIm,
-                             const float* __restrict xRe, const float* __restrict xIm,
-                             const float* __restrict hRe, const float* __restrict hIm,
-                             int n) noexcept
+    template <bool accumulate>
+    void multiply (float* __restrict accRe, float* __restrict accIm,
+                   const float* __restrict xRe, const float* __restrict xIm,
+                   const float* __restrict hRe, const float* __restrict hIm,
+                   int n) noexcept
     {
         for (int i = 0; i < n; ++i)
         {
-            accRe[i] += xRe[i] * hRe[i] - xIm[i] * hIm[i];
-            accIm[i] += xRe[i] * hIm[i] + xIm[i] * hRe[i];
+            const auto re = xRe[i] * hRe[i] - xIm[i] * hIm[i];
+            const auto im = xRe[i] * hIm[i] + xIm[i] * hRe[i];
+            accRe[i] = accumulate ? accRe[i] + re : re;
+            accIm[i] = accumulate ? accIm[i] + im : im;
         }
     }
 
-    // JUCE's real-only transforms yield and take interleaved (re, im) pairs.
-    void deinterleave (const float* __restrict interleaved, float* __restrict re, float* __restrict im, int n) noexcept
+    void add (float* __restrict destination, const float* __restrict source, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
-        {
-            re[i] = interleaved[2 * i];
-            im[i] = interleaved[2 * i + 1];
-        }
-    }
-
-    void interleave (const float* __restrict re, const float* __restrict im, float* __restrict interleaved, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            interleaved[2 * i] = re[i];
-            interleaved[2 * i + 1] = im[i];
-        }
+            destination[i] += source[i];
     }
 
     void zero (std::vector<float>& v) noexcept
@@ -48,6 +38,26 @@ namespace
     }
 
     constexpr LinearPhaseSplit::Frequencies unset { -1.0f, -1.0f, -1.0f };
+
+    //==============================================================================
+    // Estimated work of each kind of step, in units of about half a nanosecond on a
+    // present-day x86 core (measured once). Only their proportions matter: they decide
+    // how the work of a block or of a design job is spread over its samples.
+    int transformCost (int points) noexcept
+    {
+        const auto half = points / 2;
+        return 3 * half * juce::roundToInt (std::log2 ((double) half)) + 4 * half;
+    }
+
+    constexpr int costPerBin = 1;          // one complex product and sum
+    constexpr int costPerTarget = 12;      // one bin of a target spectrum (divisions)
+    constexpr int costPerButterfly = 3;
+    constexpr int costPerTap = 2;
+
+    // Slices of a design job: each a few microseconds of work.
+    constexpr int binsPerFillSlice = 512;
+    constexpr int butterfliesPerSlice = 1024;
+    constexpr int tapsPerExtractSlice = 2048;
 } // namespace
 
 //==============================================================================
@@ -66,12 +76,24 @@ void LinearPhaseSplit::prepare (double newSampleRate, int channelCount)
     partitionCount = kernelLength / partitionLength;
     binCount = partitionLength + 1;
 
-    fft = std::make_unique<juce::dsp::FFT> (partitionOrder + 1);
+    // Head partitions of an eighth of a partition (64 samples from 44.1 kHz up), never
+    // so short that a transform costs more in overhead than in work.
+    headLength = std::max (partitionLength / 8, 32);
+    headCount = partitionLength / headLength;
+    headBinCount = headLength + 1;
+
+    tailFft.prepare (partitionOrder + 1);
+    headFft.prepare (juce::roundToInt (std::log2 (headLength)) + 1);
+    forwardCost = transformCost (2 * partitionLength);
+    inverseCost = transformCost (2 * partitionLength) + partitionLength;
+    productCost = channels * 3 * binCount * costPerBin;
+    headForwardCost = transformCost (2 * headLength);
+    headProductCost = headCount * headBinCount * costPerBin + transformCost (2 * headLength) + headLength;
 
     const auto N = (size_t) kernelLength;
     const auto L = (size_t) partitionLength;
-    const auto P = (size_t) partitionCount;
-    const auto bins = (size_t) binCount;
+    const auto tailParts = (size_t) partitionCount - 1;
+    const auto Q = (size_t) headCount;
 
     designBuffer.assign (N, Complex {});
     twiddles.resize (N / 2);
@@ -94,37 +116,58 @@ void LinearPhaseSplit::prepare (double newSampleRate, int channelCount)
         bitReverse[(size_t) i] = reversed;
     }
 
-    // One design step does at most about 40000 butterflies.
+    const auto taperLength = kernelLength / 8;
+    taper.resize ((size_t) taperLength);
+
+    for (int d = 0; d < taperLength; ++d)
+        taper[(size_t) d] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) d / (float) taperLength);
+
+    // The job's length: about 40000 butterflies per block, and 16 partition transforms.
     stagesPerStep = std::max (1, 40000 / (kernelLength / 2));
     stepsPerKernel = (kernelOrder + stagesPerStep - 1) / stagesPerStep + 2;
+    designBlocks = 3 * stepsPerKernel + (3 * partitionCount + 15) / 16;
 
     for (auto& kernel : kernels)
         kernel.assign (N, 0.0f);
 
-    for (auto& set : kernelSpectra)
-        set.assign (P * bins * 6, 0.0f);
+    for (size_t set = 0; set < 2; ++set)
+    {
+        tailKernelSpectra[set].assign (3 * tailParts * (size_t) binCount * 2, 0.0f);
+        headKernelSpectra[set].assign (3 * Q * (size_t) headBinCount * 2, 0.0f);
+    }
 
-    inputSpectra.assign ((size_t) channels * P * bins * 2, 0.0f);
+    tailInputSpectra.assign ((size_t) channels * tailParts * (size_t) binCount * 2, 0.0f);
+    headInputSpectra.assign ((size_t) channels * Q * (size_t) headBinCount * 2, 0.0f);
 
     ringSize = juce::nextPowerOfTwo (kernelLength / 2 + partitionLength + 1);
 
     for (size_t c = 0; c < 2; ++c)
     {
         const bool used = (int) c < channels;
-        inputBlocks[c].assign (used ? 2 * L : 0, 0.0f);
+        inputBlocks[c].assign (used ? 3 * L : 0, 0.0f);
         outputBlocks[c].assign (used ? 3 * L : 0, 0.0f);
+        outputBlocksOld[c].assign (used ? 3 * L : 0, 0.0f);
+        nextBlocks[c].assign (used ? 3 * L : 0, 0.0f);
+        nextBlocksOld[c].assign (used ? 3 * L : 0, 0.0f);
         delayRings[c].assign (used ? (size_t) ringSize : 0, 0.0f);
     }
 
-    fftBuffer.assign (4 * L, 0.0f);
+    timeBuffer.assign (2 * L, 0.0f);
 
-    for (auto& accumulator : accumulators)
-        accumulator.assign ((size_t) channels * bins * 6, 0.0f);
+    for (auto& accumulator : tailAccumulators)
+        accumulator.assign ((size_t) channels * 3 * (size_t) binCount * 2, 0.0f);
+
+    headAccumulator.assign ((size_t) headBinCount * 2, 0.0f);
+
+    // Jobs of at most a block and a half can be waiting: each is due a block after it.
+    headJobs.assign (2 * Q + 2, {});
 
     crossfadeRamp.resize (L);
 
     for (size_t m = 0; m < L; ++m)
         crossfadeRamp[m] = 0.5f - 0.5f * std::cos (((float) m + 0.5f) * juce::MathConstants<float>::pi / (float) L);
+
+    buildDesignSlices();
 
     // The kernel sets were just zeroed, so nothing is designed any more: a job left over
     // from other sizes would run out of its buffers, and a restart with the previous
@@ -138,7 +181,8 @@ void LinearPhaseSplit::prepare (double newSampleRate, int channelCount)
     activeFrequencies = unset;
     candidateFrequencies = unset;
     designStep = 0;
-    idleStepSamples = 0;
+    designCostDone = 0;
+    designClock = 0;
     stableSamples = 0;
     designBusy = false;
     newSetPending = false;
@@ -146,20 +190,71 @@ void LinearPhaseSplit::prepare (double newSampleRate, int channelCount)
     reset();
 }
 
+void LinearPhaseSplit::buildDesignSlices()
+{
+    using Kind = DesignSlice::Kind;
+    const auto N = kernelLength;
+    designSlices.clear();
+
+    for (int q = 0; q < 3; ++q)
+    {
+        for (int first = 0; first <= N / 2; first += binsPerFillSlice)
+        {
+            const auto end = std::min (first + binsPerFillSlice, N / 2 + 1);
+            designSlices.push_back ({ Kind::fill, q, first, end, 0, (end - first) * costPerTarget });
+        }
+
+        for (int stage = 0; stage < kernelOrder; ++stage)
+            for (int first = 0; first < N / 2; first += butterfliesPerSlice)
+            {
+                const auto end = std::min (first + butterfliesPerSlice, N / 2);
+                designSlices.push_back ({ Kind::stage, q, first, end, stage, (end - first) * costPerButterfly });
+            }
+
+        for (int first = 0; first < N; first += tapsPerExtractSlice)
+        {
+            const auto end = std::min (first + tapsPerExtractSlice, N);
+            designSlices.push_back ({ Kind::extract, q, first, end, 0, (end - first) * costPerTap });
+        }
+    }
+
+    for (int k = 0; k < 3; ++k)
+        for (int p = 1; p < partitionCount; ++p)
+            designSlices.push_back ({ Kind::tailPartition, k, p, p + 1, 0, transformCost (2 * partitionLength) });
+
+    for (int k = 0; k < 3; ++k)
+        for (int q = 0; q < headCount; ++q)
+            designSlices.push_back ({ Kind::headPartition, k, q, q + 1, 0, transformCost (2 * headLength) });
+
+    designCost = 0;
+
+    for (const auto& slice : designSlices)
+        designCost += slice.cost;
+}
+
 void LinearPhaseSplit::reset() noexcept
 {
-    zero (inputSpectra);
+    zero (tailInputSpectra);
+    zero (headInputSpectra);
 
     for (size_t c = 0; c < 2; ++c)
     {
         zero (inputBlocks[c]);
         zero (outputBlocks[c]);
+        zero (outputBlocksOld[c]);
+        zero (nextBlocks[c]);
+        zero (nextBlocksOld[c]);
         zero (delayRings[c]);
     }
 
     blockPos = 0;
-    spectrumHead = 0;
+    tailSlot = 0;
+    headSlot = 0;
     ringWritePos = 0;
+    tailStep = 0;
+    headJobCount = 0;
+    blockCount = 0;
+    workCredit = 0;
 
     // Not running: a finished set can be taken without a crossfade.
     if (newSetPending)
@@ -168,16 +263,14 @@ void LinearPhaseSplit::reset() noexcept
     restartAccumulation();
 }
 
-// The next block accumulates from nothing, with the active set only.
+// The rest of this block is computed with the active set only. (Within a block,
+// where no caller restarts, the steps already done stay as they are: the block's output
+// then blends both sets, but no step is counted twice.)
 void LinearPhaseSplit::restartAccumulation() noexcept
 {
     crossfading = false;
     accumulatorSet = { activeSet, activeSet };
-
-    for (auto& accumulator : accumulators)
-        zero (accumulator);
-
-    partsDone = 0;
+    beginBlockWork();
 }
 
 void LinearPhaseSplit::restart (float f1, float f2, float f3) noexcept
@@ -187,20 +280,18 @@ void LinearPhaseSplit::restart (float f1, float f2, float f3) noexcept
     if (! designBusy && ! newSetPending && wanted == activeFrequencies && wanted == designedFrequencies)
     {
         candidateFrequencies = unset;
-        idleStepSamples = 0;
         return;
     }
 
+    // Head jobs waiting with the sets they were given finish with them.
+    finishHeadJobs (false);
+
     targetFrequencies = wanted;
     startJob();
-
-    while (designBusy)
-        stepDesign (1);
-
+    finishDesign();
     activatePendingSet();
     restartAccumulation();
     candidateFrequencies = unset;
-    idleStepSamples = 0;
 }
 
 void LinearPhaseSplit::setTargetFrequencies (float f1, float f2, float f3) noexcept
@@ -212,43 +303,358 @@ void LinearPhaseSplit::setTargetFrequencies (float f1, float f2, float f3) noexc
 void LinearPhaseSplit::advance() noexcept
 {
     ringWritePos = (ringWritePos + 1) & (ringSize - 1);
+    ++blockPos;
 
-    if (++blockPos < partitionLength)
+    // While running, the job's time passes designBlocks / (designBlocks - 1) times as
+    // fast as while idle, so that it ends after designBlocks - 1 blocks.
+    if (designBusy)
+        designClock = std::min (designClock + designBlocks, designClockEnd());
+
+    if (blockPos % headLength == 0)
     {
-        // Spread the older partitions' products over the block instead of doing them
-        // all at its end.
-        const auto due = blockPos * (partitionCount - 1) / partitionLength;
+        // A job whose output is read from the next sample on is done now; then the
+        // sub-block just completed joins the queue.
+        finishHeadJobs (true);
 
-        while (partsDone < due)
-            accumulatePart (++partsDone);
+        auto& job = headJobs[(size_t) ((headJobFront + headJobCount++) % (int) headJobs.size())];
+        job = { blockCount, blockPos / headLength - 1, crossfading, accumulatorSet, 0, 0 };
+    }
+
+    workCredit += workRate;
+    runWork();
+
+    // The job ends on time; at most a slice or two is left for this sample.
+    if (designBusy && designClock == designClockEnd())
+        finishDesign();
+
+    if (blockPos == partitionLength)
+        endBlock();
+}
+
+void LinearPhaseSplit::runWork() noexcept
+{
+    const auto tailSteps = tailStepCount();
+    const auto slices = (int) designSlices.size();
+
+    for (;;)
+    {
+        std::int64_t cost;
+
+        if (headJobCount > 0)
+            cost = headStepCost (headJobs[(size_t) headJobFront]);
+        else if (tailStep < tailSteps)
+            cost = tailStepCost (tailStep);
+        else if (designBusy && designStep < slices)
+            cost = designSlices[(size_t) designStep].cost;
+        else
+        {
+            // Nothing left: credit is not saved up, so that work never bunches up after
+            // a quiet stretch.
+            workCredit = 0;
+            return;
+        }
+
+        if (workCredit < cost * partitionLength)
+            return;
+
+        workCredit -= cost * partitionLength;
+
+        if (headJobCount > 0)
+        {
+            runHeadStep (headJobs[(size_t) headJobFront]);
+        }
+        else if (tailStep < tailSteps)
+        {
+            runTailStep (tailStep++);
+        }
+        else
+        {
+            runSlice (designSlices[(size_t) designStep]);
+            designCostDone += cost;
+            ++designStep;
+        }
+    }
+}
+
+// The credit each sample of the coming block earns: the block's head jobs and tail,
+// and the share of the design job's remaining work that falls to this block.
+void LinearPhaseSplit::beginBlockWork() noexcept
+{
+    const auto sets = crossfading ? 2 : 1;
+    workRate = (std::int64_t) channels * forwardCost
+             + (std::int64_t) (partitionCount - 1) * sets * productCost
+             + (std::int64_t) 3 * channels * sets * inverseCost
+             + (std::int64_t) headCount * channels * (headForwardCost + 3 * sets * headProductCost);
+
+    if (designBusy)
+    {
+        const auto blockTicks = (std::int64_t) designBlocks * partitionLength;
+        const auto blocksLeft = std::max ((std::int64_t) 1, (designClockEnd() - designClock + blockTicks - 1) / blockTicks);
+        workRate += (designCost - designCostDone + blocksLeft - 1) / blocksLeft;
+    }
+}
+
+void LinearPhaseSplit::endBlock() noexcept
+{
+    const auto L = (size_t) partitionLength;
+
+    // The tail comes before the design in the queue and is done long before; should it
+    // not be, its output is due now.
+    while (tailStep < tailStepCount())
+        runTailStep (tailStep++);
+
+    // Mix what is complete of a crossfaded block; head jobs still waiting (all of this
+    // block) mix their part when they finish.
+    if (crossfading)
+    {
+        const auto complete = headJobCount > 0 ? headJobs[(size_t) headJobFront].subBlock * headLength : partitionLength;
+
+        for (int c = 0; c < channels; ++c)
+            mixCrossfade (nextBlocks[(size_t) c], nextBlocksOld[(size_t) c], 0, complete);
+
+        activeSet = accumulatorSet[0];
+        pendingSet = accumulatorSet[1];
+        activeFrequencies = pendingFrequencies;
+        newSetPending = false;
+    }
+
+    for (size_t c = 0; c < (size_t) channels; ++c)
+    {
+        std::swap (outputBlocks[c], nextBlocks[c]);
+        std::swap (outputBlocksOld[c], nextBlocksOld[c]);
+        zero (nextBlocks[c]);
+
+        auto& input = inputBlocks[c];
+        std::copy (input.begin() + (std::ptrdiff_t) L, input.end(), input.begin());
+    }
+
+    ++blockCount;
+    tailSlot = (tailSlot + partitionCount - 2) % (partitionCount - 1);
+    blockPos = 0;
+
+    if (! designBusy && ! newSetPending && targetFrequencies != designedFrequencies)
+        startJob();
+
+    // A finished set is crossfaded in during the next block.
+    crossfading = newSetPending;
+    accumulatorSet = { newSetPending ? pendingSet : activeSet, activeSet };
+    tailStep = 0;
+
+    if (crossfading)
+        for (auto& old : nextBlocksOld)
+            zero (old);
+
+    beginBlockWork();
+}
+
+// Positions first..end of each band: incoming := outgoing + (incoming - outgoing) * ramp.
+void LinearPhaseSplit::mixCrossfade (std::vector<float>& incoming, const std::vector<float>& outgoing, int first, int end) noexcept
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        auto* in = incoming.data() + k * partitionLength;
+        const auto* out = outgoing.data() + k * partitionLength;
+
+        for (int m = first; m < end; ++m)
+            in[m] = out[m] + (in[m] - out[m]) * crossfadeRamp[(size_t) m];
+    }
+}
+
+//==============================================================================
+// The tail's steps in one block: the transform of the input block before last for each
+// channel, the products of partitions 1..P-1 (partition p with the input block p blocks
+// before the current one), and the inverse transforms, for the incoming set and, while
+// crossfading, the outgoing one.
+int LinearPhaseSplit::tailStepCount() const noexcept
+{
+    return channels + (partitionCount - 1) + (crossfading ? 2 : 1) * 3 * channels;
+}
+
+std::int64_t LinearPhaseSplit::tailStepCost (int step) const noexcept
+{
+    const auto sets = crossfading ? 2 : 1;
+
+    if (step < channels)
+        return forwardCost;
+
+    if (step < channels + partitionCount - 1)
+        return sets * productCost;
+
+    return inverseCost;
+}
+
+void LinearPhaseSplit::runTailStep (int step) noexcept
+{
+    const auto bins = binCount;
+    const auto tailParts = partitionCount - 1;
+    const auto spectrumSize = (size_t) bins * 2;
+
+    auto inputSpectrum = [&] (int c, int slot)
+    {
+        return tailInputSpectra.data() + (size_t) (tailParts * c + slot) * spectrumSize;
+    };
+
+    if (step < channels)
+    {
+        // The input block before last, with the block before it: overlap-save.
+        auto* x = inputSpectrum (step, tailSlot);
+        tailFft.forward (inputBlocks[(size_t) step].data(), x, x + bins);
+        return;
+    }
+
+    step -= channels;
+
+    if (step < tailParts)
+    {
+        const auto p = step + 1;
+        const auto slot = (tailSlot + p - 1) % tailParts;
+
+        for (int set = 0; set < (crossfading ? 2 : 1); ++set)
+        {
+            const auto* kernelSet = tailKernelSpectra[(size_t) accumulatorSet[(size_t) set]].data();
+
+            for (int c = 0; c < channels; ++c)
+            {
+                const auto* x = inputSpectrum (c, slot);
+
+                for (int k = 0; k < 3; ++k)
+                {
+                    const auto* h = kernelSet + (size_t) (k * tailParts + p - 1) * spectrumSize;
+                    auto* acc = tailAccumulators[(size_t) set].data() + (size_t) (3 * c + k) * spectrumSize;
+
+                    if (p == 1)
+                        multiply<false> (acc, acc + bins, x, x + bins, h, h + bins, bins);
+                    else
+                        multiply<true> (acc, acc + bins, x, x + bins, h, h + bins, bins);
+                }
+            }
+        }
 
         return;
     }
 
-    blockPos = 0;
-    convolveBlock();
+    step -= tailParts;
+    const auto set = step / (3 * channels);
+    const auto c = (step / 3) % channels;
+    const auto k = step % 3;
+    const auto L = partitionLength;
 
-    if (designBusy)
-    {
-        stepDesign (1);
-    }
-    else if (! newSetPending && targetFrequencies != designedFrequencies)
-    {
-        startJob();
-        stepDesign (1);
-    }
+    const auto* acc = tailAccumulators[(size_t) set].data() + (size_t) (3 * c + k) * spectrumSize;
+    tailFft.inverse (acc, acc + bins, timeBuffer.data());
 
-    // A finished set is crossfaded in during the next block.
-    crossfading = newSetPending;
-    accumulatorSet[0] = newSetPending ? pendingSet : activeSet;
-    accumulatorSet[1] = activeSet;
-
-    for (auto& accumulator : accumulators)
-        zero (accumulator);
-
-    partsDone = 0;
+    // Overlap-save: the second half is the valid part of the circular convolution.
+    auto& out = set == 0 ? nextBlocks[(size_t) c] : nextBlocksOld[(size_t) c];
+    add (out.data() + k * L, timeBuffer.data() + L, L);
 }
 
+//==============================================================================
+int LinearPhaseSplit::headStepCount (const HeadJob& job) const noexcept
+{
+    return channels + (job.crossfade ? 2 : 1) * channels * 3;
+}
+
+std::int64_t LinearPhaseSplit::headStepCost (const HeadJob& job) const noexcept
+{
+    return job.step < channels ? headForwardCost : headProductCost;
+}
+
+// Runs the waiting head jobs to their end: all of them, or those whose output is read
+// from the next sample on.
+void LinearPhaseSplit::finishHeadJobs (bool dueOnly) noexcept
+{
+    while (headJobCount > 0)
+    {
+        auto& job = headJobs[(size_t) headJobFront];
+
+        // Read from (the job's block + 1, sub-block start) on; blockPos runs to L here.
+        const auto now = (std::int64_t) (blockCount - job.block) * partitionLength + blockPos;
+
+        if (dueOnly && now < partitionLength + job.subBlock * headLength)
+            return;
+
+        const auto front = headJobFront;
+
+        while (headJobCount > 0 && headJobFront == front)
+        {
+            workCredit -= headStepCost (job) * partitionLength;
+            runHeadStep (job);
+        }
+    }
+}
+
+// One step of the job at the front of the queue: the transform of one channel's two
+// sub-blocks (overlap-save), or for one kernel set, channel and band the products of the
+// last Q sub-blocks with the Q head partitions and the inverse transform into the
+// output. The job's block is the one being computed (nextBlocks) until the block ends,
+// and the one being read (outputBlocks) after.
+void LinearPhaseSplit::runHeadStep (HeadJob& job) noexcept
+{
+    const auto H = headLength;
+    const auto Q = headCount;
+    const auto bins = headBinCount;
+    const auto spectrumSize = (size_t) bins * 2;
+    const auto L = partitionLength;
+    const bool current = job.block == blockCount;
+
+    auto inputSpectrum = [&] (int c, int slot)
+    {
+        return headInputSpectra.data() + (size_t) (Q * c + slot) * spectrumSize;
+    };
+
+    if (job.step < channels)
+    {
+        const auto c = job.step;
+
+        if (c == 0)
+        {
+            headSlot = (headSlot + Q - 1) % Q;
+            job.slot = headSlot;
+        }
+
+        // The input blocks have moved on by one block once the job's block has ended.
+        const auto start = (current ? 2 * L : L) + (job.subBlock - 1) * H;
+        auto* y = inputSpectrum (c, job.slot);
+        headFft.forward (inputBlocks[(size_t) c].data() + start, y, y + bins);
+    }
+    else
+    {
+        const auto r = job.step - channels;
+        const auto set = r / (3 * channels);
+        const auto c = (r / 3) % channels;
+        const auto k = r % 3;
+        const auto* kernelSet = headKernelSpectra[(size_t) job.sets[(size_t) set]].data();
+        auto* acc = headAccumulator.data();
+
+        for (int q = 0; q < Q; ++q)
+        {
+            const auto* y = inputSpectrum (c, (job.slot + q) % Q);
+            const auto* g = kernelSet + (size_t) (k * Q + q) * spectrumSize;
+
+            if (q == 0)
+                multiply<false> (acc, acc + bins, y, y + bins, g, g + bins, bins);
+            else
+                multiply<true> (acc, acc + bins, y, y + bins, g, g + bins, bins);
+        }
+
+        headFft.inverse (acc, acc + bins, timeBuffer.data());
+
+        auto& blocks = current ? (set == 0 ? nextBlocks : nextBlocksOld) : (set == 0 ? outputBlocks : outputBlocksOld);
+        add (blocks[(size_t) c].data() + k * L + job.subBlock * H, timeBuffer.data() + H, H);
+    }
+
+    if (++job.step < headStepCount (job))
+        return;
+
+    // Done. A crossfaded part that finishes after its block has ended is mixed now.
+    if (job.crossfade && ! current)
+        for (int c = 0; c < channels; ++c)
+            mixCrossfade (outputBlocks[(size_t) c], outputBlocksOld[(size_t) c], job.subBlock * H, (job.subBlock + 1) * H);
+
+    headJobFront = (headJobFront + 1) % (int) headJobs.size();
+    --headJobCount;
+}
+
+//==============================================================================
 void LinearPhaseSplit::idleDesign (int numSamples) noexcept
 {
     auto count = stableSamples;
@@ -266,13 +672,6 @@ void LinearPhaseSplit::idleDesign (int numSamples) noexcept
     if (stableSamples < (int) (0.25 * sampleRate))
         return;
 
-    idleStepSamples += numSamples;
-
-    if (idleStepSamples < partitionLength)
-        return;
-
-    idleStepSamples = std::min (idleStepSamples - partitionLength, partitionLength);
-
     if (! designBusy)
     {
         if (targetFrequencies == designedFrequencies)
@@ -286,7 +685,7 @@ void LinearPhaseSplit::idleDesign (int numSamples) noexcept
         startJob();
     }
 
-    stepDesign (1);
+    progressDesign ((std::int64_t) numSamples * (designBlocks - 1));
 
     if (! designBusy)
         activatePendingSet();
@@ -297,6 +696,8 @@ void LinearPhaseSplit::startJob() noexcept
 {
     designBusy = true;
     designStep = 0;
+    designCostDone = 0;
+    designClock = 0;
 }
 
 void LinearPhaseSplit::activatePendingSet() noexcept
@@ -306,253 +707,204 @@ void LinearPhaseSplit::activatePendingSet() noexcept
     newSetPending = false;
 }
 
-void LinearPhaseSplit::stepDesign (int steps) noexcept
+std::int64_t LinearPhaseSplit::designClockEnd() const noexcept
 {
-    const auto B = stepsPerKernel;
-    const auto a = activeSet;
-    const auto jobLength = 3 * B + (3 * partitionCount + 15) / 16;
-
-    for (int i = 0; i < steps && designBusy; ++i)
-    {
-        const auto s = designStep;
-
-        if (s == 0)
-            jobFrequencies = targetFrequencies;
-
-        if (s < 3 * B)
-        {
-            const auto q = s / B;
-            const auto r = s % B;
-
-            if (r == 0)
-                fillSpectrum (q);
-            else if (r == B - 1)
-                extractKernel (q);
-            else
-                runStages (stagesPerStep * (r - 1), std::min (stagesPerStep * r, kernelOrder));
-        }
-        else
-        {
-            const auto first = (s - 3 * B) * 16;
-            transformPartitions (1 - a, first, std::min (first + 16, 3 * partitionCount));
-        }
-
-        if (++designStep >= jobLength)
-        {
-            designBusy = false;
-            designedFrequencies = jobFrequencies;
-            pendingSet = 1 - a;
-            pendingFrequencies = jobFrequencies;
-            newSetPending = true;
-        }
-    }
+    return (std::int64_t) designBlocks * (designBlocks - 1) * partitionLength;
 }
 
-void LinearPhaseSplit::fillSpectrum (int kernel) noexcept
+// Idle design: each slice runs once the job's clock has earned its share of the job's
+// work, so the work is spread evenly over the job's time, and the last slice runs
+// exactly at its end.
+void LinearPhaseSplit::progressDesign (std::int64_t ticks) noexcept
 {
+    const auto clockEnd = designClockEnd();
+    designClock = std::min (designClock + ticks, clockEnd);
+    const auto earned = designCost * designClock;
+    const auto count = (int) designSlices.size();
+
+    while (designStep < count)
+    {
+        const auto& slice = designSlices[(size_t) designStep];
+
+        if ((designCostDone + slice.cost) * clockEnd > earned)
+            return;
+
+        runSlice (slice);
+        designCostDone += slice.cost;
+        ++designStep;
+    }
+
+    endJob();
+}
+
+void LinearPhaseSplit::finishDesign() noexcept
+{
+    if (! designBusy)
+        return;
+
+    for (const auto count = (int) designSlices.size(); designStep < count; ++designStep)
+        runSlice (designSlices[(size_t) designStep]);
+
+    endJob();
+}
+
+void LinearPhaseSplit::endJob() noexcept
+{
+    designBusy = false;
+    designedFrequencies = jobFrequencies;
+    pendingSet = 1 - activeSet;
+    pendingFrequencies = jobFrequencies;
+    newSetPending = true;
+}
+
+void LinearPhaseSplit::runSlice (const DesignSlice& slice) noexcept
+{
+    using Kind = DesignSlice::Kind;
     const auto N = kernelLength;
-    const auto [F1, F2, F3] = jobFrequencies;
 
-    for (int j = 0; j <= N / 2; ++j)
+    if (designStep == 0)
+        jobFrequencies = targetFrequencies;
+
+    switch (slice.kind)
     {
-        const auto f = (float) ((double) j * sampleRate / (double) N);
-
-        // Magnitude of a fourth-order Linkwitz-Riley low-pass at f.
-        const auto lowPass = [f] (float fc)
+        case Kind::fill:
         {
-            const auto ratio = f / fc;
-            const auto square = ratio * ratio;
-            return 1.0f / (1.0f + square * square);
-        };
+            // The target magnitudes, as zero-phase spectra in bit-reversed order.
+            const auto [F1, F2, F3] = jobFrequencies;
 
-        const auto l1 = lowPass (F1);
-        float target = l1;
-
-        if (kernel == 1)
-            target = (1.0f - l1) * lowPass (F2);
-        else if (kernel == 2)
-            target = (1.0f - l1) * (1.0f - lowPass (F2)) * lowPass (F3);
-
-        designBuffer[(size_t) bitReverse[(size_t) j]] = { target, 0.0f };
-
-        if (j > 0 && j < N / 2)
-            designBuffer[(size_t) bitReverse[(size_t) (N - j)]] = { target, 0.0f };
-    }
-}
-
-void LinearPhaseSplit::runStages (int firstStage, int endStage) noexcept
-{
-    const auto N = kernelLength;
-    auto* data = reinterpret_cast<float*> (designBuffer.data());
-    const auto* w = reinterpret_cast<const float*> (twiddles.data());
-
-    for (int t = firstStage; t < endStage; ++t)
-    {
-        const auto h = 1 << t;
-        const auto twiddleStride = N >> (t + 1);
-
-        for (int g = 0; g < N; g += 2 * h)
-        {
-            auto* __restrict upper = data + 2 * g;
-            auto* __restrict lower = data + 2 * (g + h);
-
-            for (int j = 0; j < h; ++j)
+            for (int j = slice.first; j < slice.end; ++j)
             {
-                const auto wr = w[2 * j * twiddleStride];
-                const auto wi = w[2 * j * twiddleStride + 1];
-                const auto ur = upper[2 * j];
-                const auto ui = upper[2 * j + 1];
-                const auto br = lower[2 * j];
-                const auto bi = lower[2 * j + 1];
-                const auto vr = br * wr - bi * wi;
-                const auto vi = br * wi + bi * wr;
-                upper[2 * j] = ur + vr;
-                upper[2 * j + 1] = ui + vi;
-                lower[2 * j] = ur - vr;
-                lower[2 * j + 1] = ui - vi;
-            }
-        }
-    }
-}
+                const auto f = (float) ((double) j * sampleRate / (double) N);
 
-void LinearPhaseSplit::extractKernel (int kernel) noexcept
-{
-    const auto N = kernelLength;
-    const auto taperLength = N / 8;
-    const auto scale = 1.0f / (float) N;
-    auto& taps = kernels[(size_t) kernel];
-
-    // The transform gives the zero-phase response; rotating it by N/2 centres the
-    // linear-phase kernel on tap N/2, and a raised-cosine taper softens its ends.
-    for (int i = 0; i < N; ++i)
-    {
-        const auto d = std::min (i, N - 1 - i);
-        auto taper = 1.0f;
-
-        if (d < taperLength)
-            taper = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) d / (float) taperLength);
-
-        taps[(size_t) i] = taper * designBuffer[(size_t) ((N / 2 + i) & (N - 1))].real() * scale;
-    }
-}
-
-void LinearPhaseSplit::transformPartitions (int set, int first, int end) noexcept
-{
-    const auto L = partitionLength;
-    const auto P = partitionCount;
-    const auto bins = binCount;
-
-    for (int x = first; x < end; ++x)
-    {
-        const auto kernel = x / P;
-        const auto partition = x % P;
-        const auto* taps = kernels[(size_t) kernel].data() + partition * L;
-
-        std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
-        std::copy (taps, taps + L, fftBuffer.begin());
-        fft->performRealOnlyForwardTransform (fftBuffer.data(), true);
-
-        auto* re = kernelSpectra[(size_t) set].data() + (partition + kernel * P) * bins * 2;
-        deinterleave (fftBuffer.data(), re, re + bins, bins);
-    }
-}
-
-//==============================================================================
-void LinearPhaseSplit::accumulatePart (int partition) noexcept
-{
-    const auto P = partitionCount;
-    const auto bins = binCount;
-    const auto slot = (partition + spectrumHead + P - 1) % P;
-
-    for (int c = 0; c < channels; ++c)
-    {
-        const auto* xRe = inputSpectra.data() + (P * c + slot) * bins * 2;
-        const auto* xIm = xRe + bins;
-
-        for (int k = 0; k < 3; ++k)
-        {
-            const auto kernelOffset = (partition + k * P) * bins * 2;
-            const auto accumulatorOffset = (6 * c + 2 * k) * bins;
-
-            const auto* h = kernelSpectra[(size_t) accumulatorSet[0]].data() + kernelOffset;
-            auto* acc = accumulators[0].data() + accumulatorOffset;
-            multiplyAccumulate (acc, acc + bins, xRe, xIm, h, h + bins, bins);
-
-            if (crossfading)
-            {
-                const auto* hOld = kernelSpectra[(size_t) accumulatorSet[1]].data() + kernelOffset;
-                auto* accOld = accumulators[1].data() + accumulatorOffset;
-                multiplyAccumulate (accOld, accOld + bins, xRe, xIm, hOld, hOld + bins, bins);
-            }
-        }
-    }
-}
-
-void LinearPhaseSplit::convolveBlock() noexcept
-{
-    const auto L = partitionLength;
-    const auto P = partitionCount;
-    const auto bins = binCount;
-
-    while (partsDone < P - 1)
-        accumulatePart (++partsDone);
-
-    if (crossfading)
-    {
-        activeSet = accumulatorSet[0];
-        pendingSet = accumulatorSet[1];
-        activeFrequencies = pendingFrequencies;
-        newSetPending = false;
-    }
-
-    spectrumHead = (spectrumHead + P - 1) % P;
-
-    auto* buffer = fftBuffer.data();
-
-    for (int c = 0; c < channels; ++c)
-    {
-        auto& input = inputBlocks[(size_t) c];
-        auto* xRe = inputSpectra.data() + (P * c + spectrumHead) * bins * 2;
-        auto* xIm = xRe + bins;
-
-        std::copy (input.begin(), input.end(), fftBuffer.begin());
-        std::fill (fftBuffer.begin() + 2 * L, fftBuffer.end(), 0.0f);
-        fft->performRealOnlyForwardTransform (buffer, true);
-        deinterleave (buffer, xRe, xIm, bins);
-
-        std::copy (input.begin() + L, input.end(), input.begin());
-
-        auto* output = outputBlocks[(size_t) c].data();
-
-        for (int k = 0; k < 3; ++k)
-        {
-            const auto kernelOffset = k * P * bins * 2;
-            const auto accumulatorOffset = (6 * c + 2 * k) * bins;
-            auto* bandOut = output + k * L;
-
-            const auto* h = kernelSpectra[(size_t) accumulatorSet[0]].data() + kernelOffset;
-            auto* acc = accumulators[0].data() + accumulatorOffset;
-            multiplyAccumulate (acc, acc + bins, xRe, xIm, h, h + bins, bins);
-            interleave (acc, acc + bins, buffer, bins);
-            fft->performRealOnlyInverseTransform (buffer);
-
-            // Overlap-save: the second half is the valid part of the circular convolution.
-            std::copy (buffer + L, buffer + 2 * L, bandOut);
-
-            if (crossfading)
-            {
-                const auto* hOld = kernelSpectra[(size_t) accumulatorSet[1]].data() + kernelOffset;
-                auto* accOld = accumulators[1].data() + accumulatorOffset;
-                multiplyAccumulate (accOld, accOld + bins, xRe, xIm, hOld, hOld + bins, bins);
-                interleave (accOld, accOld + bins, buffer, bins);
-                fft->performRealOnlyInverseTransform (buffer);
-
-                for (int m = 0; m < L; ++m)
+                // Magnitude of a fourth-order Linkwitz-Riley low-pass at f.
+                const auto lowPass = [f] (float fc)
                 {
-                    const auto oldSample = buffer[L + m];
-                    bandOut[m] = oldSample + (bandOut[m] - oldSample) * crossfadeRamp[(size_t) m];
-                }
+                    const auto ratio = f / fc;
+                    const auto square = ratio * ratio;
+                    return 1.0f / (1.0f + square * square);
+                };
+
+                const auto l1 = lowPass (F1);
+                float target = l1;
+
+                if (slice.kernel == 1)
+                    target = (1.0f - l1) * lowPass (F2);
+                else if (slice.kernel == 2)
+                    target = (1.0f - l1) * (1.0f - lowPass (F2)) * lowPass (F3);
+
+                designBuffer[(size_t) bitReverse[(size_t) j]] = { target, 0.0f };
+
+                if (j > 0 && j < N / 2)
+                    designBuffer[(size_t) bitReverse[(size_t) (N - j)]] = { target, 0.0f };
             }
+
+            break;
+        }
+
+        case Kind::stage:
+        {
+            // Butterflies first..end of one radix-2 stage (half-size h = 2^t), in the
+            // order group by group; together the stages form the inverse transform.
+            auto* data = reinterpret_cast<float*> (designBuffer.data());
+            const auto* w = reinterpret_cast<const float*> (twiddles.data());
+            const auto t = slice.stage;
+            const auto h = 1 << t;
+            const auto twiddleStride = N >> (t + 1);
+
+            if (h < 8)
+            {
+                // Short groups: twiddle by twiddle through the slice's groups, which
+                // keeps the loop overhead off each butterfly.
+                for (int j = 0; j < h; ++j)
+                {
+                    const auto wr = w[2 * j * twiddleStride];
+                    const auto wi = w[2 * j * twiddleStride + 1];
+
+                    for (int g = (slice.first >> t) << (t + 1); g < (slice.end >> t) << (t + 1); g += 2 * h)
+                    {
+                        auto* upper = data + 2 * (g + j);
+                        auto* lower = upper + 2 * h;
+                        const auto ur = upper[0];
+                        const auto ui = upper[1];
+                        const auto br = lower[0];
+                        const auto bi = lower[1];
+                        const auto vr = br * wr - bi * wi;
+                        const auto vi = br * wi + bi * wr;
+                        upper[0] = ur + vr;
+                        upper[1] = ui + vi;
+                        lower[0] = ur - vr;
+                        lower[1] = ui - vi;
+                    }
+                }
+
+                break;
+            }
+
+            for (int b = slice.first; b < slice.end;)
+            {
+                const auto g = (b >> t) << (t + 1);
+                const auto firstJ = b & (h - 1);
+                const auto endJ = std::min (h, firstJ + slice.end - b);
+                auto* __restrict upper = data + 2 * g;
+                auto* __restrict lower = data + 2 * (g + h);
+
+                for (int j = firstJ; j < endJ; ++j)
+                {
+                    const auto wr = w[2 * j * twiddleStride];
+                    const auto wi = w[2 * j * twiddleStride + 1];
+                    const auto ur = upper[2 * j];
+                    const auto ui = upper[2 * j + 1];
+                    const auto br = lower[2 * j];
+                    const auto bi = lower[2 * j + 1];
+                    const auto vr = br * wr - bi * wi;
+                    const auto vi = br * wi + bi * wr;
+                    upper[2 * j] = ur + vr;
+                    upper[2 * j + 1] = ui + vi;
+                    lower[2 * j] = ur - vr;
+                    lower[2 * j + 1] = ui - vi;
+                }
+
+                b += endJ - firstJ;
+            }
+
+            break;
+        }
+
+        case Kind::extract:
+        {
+            // The transform gives the zero-phase response; rotating it by N/2 centres the
+            // linear-phase kernel on tap N/2, and a raised-cosine taper softens its ends.
+            const auto taperLength = N / 8;
+            const auto scale = 1.0f / (float) N;
+            auto& taps = kernels[(size_t) slice.kernel];
+
+            for (int i = slice.first; i < slice.end; ++i)
+            {
+                const auto d = std::min (i, N - 1 - i);
+                const auto weight = d < taperLength ? taper[(size_t) d] : 1.0f;
+                taps[(size_t) i] = weight * designBuffer[(size_t) ((N / 2 + i) & (N - 1))].real() * scale;
+            }
+
+            break;
+        }
+
+        case Kind::tailPartition:
+        case Kind::headPartition:
+        {
+            const bool tail = slice.kind == Kind::tailPartition;
+            const auto length = tail ? partitionLength : headLength;
+            const auto bins = tail ? binCount : headBinCount;
+            const auto index = tail ? slice.kernel * (partitionCount - 1) + slice.first - 1
+                                    : slice.kernel * headCount + slice.first;
+            const auto* taps = kernels[(size_t) slice.kernel].data() + slice.first * length;
+
+            std::fill (timeBuffer.begin(), timeBuffer.begin() + 2 * length, 0.0f);
+            std::copy (taps, taps + length, timeBuffer.begin());
+
+            auto& sets = tail ? tailKernelSpectra : headKernelSpectra;
+            auto* re = sets[(size_t) (1 - activeSet)].data() + (size_t) index * (size_t) bins * 2;
+            (tail ? tailFft : headFft).forward (timeBuffer.data(), re, re + bins);
+            break;
         }
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "kavri/RealFft.h"
 #include <juce_dsp/juce_dsp.h>
 #include <array>
 #include <complex>
-#include <memory>
+#include <cstdint>
 #include <vector>
 
 namespace kavri
@@ -17,10 +18,20 @@ namespace kavri
     always add up to the input delayed by N/2 + L samples.
 
     The kernels are designed here from their target magnitudes with a radix-2 inverse
-    transform of our own, cut into small steps so that no audio block carries a large
-    computation; a finished set is crossfaded in over one block. The convolution is a
-    uniformly partitioned overlap-save convolution whose partition products are spread
-    over the samples of each block.
+    transform of our own, cut into small slices that run a few at a time as samples
+    arrive; a finished set is crossfaded in over one block of L samples.
+
+    The convolution is partitioned in two sizes, so that every stretch of samples
+    carries about the same work:
+      - the head, the kernels' first L taps, in partitions of H = L/8 samples (at least
+        32): each sub-block of H input samples is transformed and convolved once it is
+        complete, and its output is due H to L samples later;
+      - the tail, taps L..N-1, in partitions of L: the tail of an output block needs
+        only input blocks that were complete a whole block earlier, so its transforms
+        and products are computed during the block before it is read.
+    Both add into the output block that is read during the next L samples, which gives
+    the latency of one partition L plus the kernels' centre delay N/2. All this work,
+    and the design's, runs in small steps paced by the samples as they arrive.
 
     Per sample the caller writes every channel's input (write), reads the bands
     (band, delayedInput) and then calls advance() once.
@@ -44,10 +55,10 @@ public:
     /** One sample step, after the input of every channel was written. */
     void advance() noexcept;
 
-    /** Runs up to this many steps of the design job. */
-    void stepDesign (int steps) noexcept;
+    /** Runs the design job to its end at once. */
+    void finishDesign() noexcept;
 
-    /** The design step for a block of numSamples while the split is not running, so
+    /** The design work for a block of numSamples while the split is not running, so
         that a later switch into Linear mode finds kernels for the current frequencies. */
     void idleDesign (int numSamples) noexcept;
 
@@ -62,7 +73,7 @@ public:
     void write (int channel, float x) noexcept
     {
         jassert (channel < channels);
-        inputBlocks[(size_t) channel][(size_t) (partitionLength + blockPos)] = x;
+        inputBlocks[(size_t) channel][(size_t) (2 * partitionLength + blockPos)] = x;
         delayRings[(size_t) channel][(size_t) ringWritePos] = x;
     }
 
@@ -79,53 +90,113 @@ public:
     }
 
     //==============================================================================
-    // Internal steps, public for the tests.
-    void fillSpectrum (int kernel) noexcept;
-    void convolveBlock() noexcept;
-    void accumulatePart (int partition) noexcept;
-
-    //==============================================================================
     using Complex = std::complex<float>;
     using Frequencies = std::array<float, 3>;
 
+    /** One slice of a design job: a stretch of the target spectrum, of one butterfly
+        stage, of the kernel taps, or one partition's transform. */
+    struct DesignSlice
+    {
+        enum class Kind : std::uint8_t { fill, stage, extract, tailPartition, headPartition };
+
+        Kind kind;
+        int kernel;
+        int first, end;     // fill: bins; stage: butterflies; extract: taps; partitions: the partition
+        int stage;
+        int cost;           // estimated work, in units of about half a nanosecond
+    };
+
     double sampleRate = 48000.0;
     int channels = 2;
+
+    // Kernels of N taps; tail partitions of L, head partitions of H.
     int kernelOrder = 13;
     int kernelLength = 8192;
     int partitionOrder = 9;
     int partitionLength = 512;
     int partitionCount = 16;
     int binCount = 513;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    int headLength = 64;
+    int headCount = 8;
+    int headBinCount = 65;
+    RealFft tailFft, headFft;           // 2L and 2H points
+
+    // The design transform and its pacing. A job is a fixed sequence of slices. While
+    // the split runs, a job started at the end of a block is complete designBlocks - 1
+    // blocks later and crossfaded in over the block after that; idle, a job takes
+    // designBlocks * L samples of idle design.
     std::vector<Complex> designBuffer;
     std::vector<Complex> twiddles;
     std::vector<int> bitReverse;
-    int stagesPerStep = 2;
-    int stepsPerKernel = 10;
+    std::vector<float> taper;           // raised-cosine weights of the N/8 outer taps
+    int stagesPerStep = 2;              // the job's length: about 40000 butterflies per block,
+    int stepsPerKernel = 10;            // and 16 partition transforms
+    int designBlocks = 33;
+    std::vector<DesignSlice> designSlices;
+    std::int64_t designCost = 0;        // of all slices
+    int designStep = 0;                 // the next slice
+    std::int64_t designCostDone = 0;
+    std::int64_t designClock = 0;       // the job's time: designBlocks * (designBlocks - 1) * L at its end
     std::array<std::vector<float>, 3> kernels;
-    std::array<std::vector<float>, 2> kernelSpectra;
+
+    // Two kernel sets, each the spectra of every kernel's partitions: tail partitions
+    // 1..P-1 (L + 1 bins) and head partitions 0..Q-1 (H + 1 bins), split layout.
+    std::array<std::vector<float>, 2> tailKernelSpectra, headKernelSpectra;
     int activeSet = 0;
     int pendingSet = 1;
-    std::vector<float> inputSpectra;
-    std::array<std::vector<float>, 2> inputBlocks;
-    std::array<std::vector<float>, 2> outputBlocks;
+
+    // Frequency-domain delay lines: per channel the spectra of the last P - 1 input
+    // blocks and of the last Q input sub-blocks.
+    std::vector<float> tailInputSpectra, headInputSpectra;
+    int tailSlot = 0, headSlot = 0;     // slot of the newest spectrum
+
+    // Output blocks hold bands 1..3 of a block, 3L values per channel: the one being
+    // read, and the next one, being computed. While a crossfade runs, the old kernel set's
+    // share goes into the "Old" blocks, and the two are mixed once complete.
+    std::array<std::vector<float>, 2> inputBlocks;      // 3L: the last three input blocks, the current one last
+    std::array<std::vector<float>, 2> outputBlocks, outputBlocksOld;
+    std::array<std::vector<float>, 2> nextBlocks, nextBlocksOld;
     std::array<std::vector<float>, 2> delayRings;
-    std::vector<float> fftBuffer;
-    std::array<std::vector<float>, 2> accumulators;
-    std::array<int, 2> accumulatorSet { 0, 0 };
-    int partsDone = 0;
+    std::vector<float> timeBuffer;                      // 2L
+    std::array<std::vector<float>, 2> tailAccumulators; // per kernel set in use: per channel and band L + 1 bins
+    std::vector<float> headAccumulator;                 // H + 1 bins
+    std::array<int, 2> accumulatorSet { 0, 0 };         // new set, old set
     bool crossfading = false;
     int blockPos = 0;
-    int spectrumHead = 0;
+    std::uint32_t blockCount = 0;                       // blocks since the last reset
     int ringWritePos = 0;
     int ringSize = 1;
+
+    /** The head's work for one completed sub-block: the transforms of its input, then
+        per kernel set, channel and band the products and the inverse transform. Due by
+        the time its output is read, H to L samples later. */
+    struct HeadJob
+    {
+        std::uint32_t block;
+        int subBlock;
+        bool crossfade;
+        std::array<int, 2> sets;
+        int slot;           // its spectra in the delay line
+        int step;
+    };
+
+    // The work while the split runs, spread over the samples: head jobs first (their
+    // output is due soonest), then the tail's steps (the transforms of an input block,
+    // the products of the partitions, the inverse transforms; due by the block's end),
+    // then design slices. Every sample earns workRate units of credit, and the next
+    // step runs once the credit covers it.
+    std::vector<HeadJob> headJobs;                      // a ring
+    int headJobFront = 0, headJobCount = 0;
+    int tailStep = 0;
+    std::int64_t workRate = 0;
+    std::int64_t workCredit = 0;                        // times L
+    int forwardCost = 0, productCost = 0, inverseCost = 0, headForwardCost = 0, headProductCost = 0;
+
     Frequencies targetFrequencies { -1.0f, -1.0f, -1.0f };
     Frequencies designedFrequencies { -1.0f, -1.0f, -1.0f };
     Frequencies jobFrequencies { -1.0f, -1.0f, -1.0f };
     Frequencies pendingFrequencies { -1.0f, -1.0f, -1.0f };
     Frequencies activeFrequencies { -1.0f, -1.0f, -1.0f };
-    int designStep = 0;
-    int idleStepSamples = 0;
     int stableSamples = 0;
     Frequencies candidateFrequencies { -1.0f, -1.0f, -1.0f };
     bool designBusy = false;
@@ -135,9 +206,23 @@ private:
     void startJob() noexcept;
     void activatePendingSet() noexcept;
     void restartAccumulation() noexcept;
-    void runStages (int firstStage, int endStage) noexcept;
-    void extractKernel (int kernel) noexcept;
-    void transformPartitions (int set, int first, int end) noexcept;
+    void progressDesign (std::int64_t ticks) noexcept;
+    std::int64_t designClockEnd() const noexcept;
+    void runSlice (const DesignSlice& slice) noexcept;
+    void endJob() noexcept;
+    void buildDesignSlices();
+
+    int tailStepCount() const noexcept;
+    std::int64_t tailStepCost (int step) const noexcept;
+    int headStepCount (const HeadJob& job) const noexcept;
+    std::int64_t headStepCost (const HeadJob& job) const noexcept;
+    void beginBlockWork() noexcept;
+    void runWork() noexcept;
+    void runTailStep (int step) noexcept;
+    void runHeadStep (HeadJob& job) noexcept;
+    void finishHeadJobs (bool dueOnly) noexcept;
+    void mixCrossfade (std::vector<float>& incoming, const std::vector<float>& outgoing, int first, int end) noexcept;
+    void endBlock() noexcept;
 
     // The raised-cosine weights of the one-block crossfade, L values.
     std::vector<float> crossfadeRamp;

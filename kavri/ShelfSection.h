@@ -79,6 +79,10 @@ public:
     */
     float process (int channel, float x, float slopeBlend, bool need24) noexcept;
 
+    /** process() for both channels of one sample at once: each section runs the two
+        channels side by side in one vector, with the same arithmetic per channel. */
+    void process (float x0, float x1, float& y0, float& y1, float slopeBlend, bool need24) noexcept;
+
     /** Clears the states of the six 24 dB sections. */
     void clear24() noexcept;
 

@@ -6,7 +6,7 @@ KAVRI_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb x11-utils
+    xvfb x11-utils xdotool
 )
 
 # Installs the Debian packages that are missing (needs root or sudo).

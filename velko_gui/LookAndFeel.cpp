@@ -58,6 +58,9 @@ void LookAndFeel::refreshColours()
         { juce::TextEditor::backgroundColourId, t.base },
         { juce::TextEditor::textColourId, t.text },
         { juce::TextEditor::highlightColourId, accent.withAlpha (0.35f) },
+        // Selected text stays in the editor's text colour: the scheme's highlighted text
+        // (the deepest background) vanishes over the translucent accent of the dark skins.
+        { juce::TextEditor::highlightedTextColourId, t.text },
         { juce::TextEditor::outlineColourId, t.lineStrong },
         { juce::TextEditor::focusedOutlineColourId, accent },
         { juce::CaretComponent::caretColourId, light ? t.text : t.accent.main },

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 namespace velko
@@ -13,158 +12,233 @@ namespace
     // Butterworth damping of every section.
     constexpr float butterworthK = 1.4142135f;
 
-    // Output mixes (m0, m1, m2) of the three roles a section plays.
-    struct Mix { float m0, m1, m2; };
-    constexpr Mix lowPassMix  { 0.0f, 0.0f, 1.0f };
-    constexpr Mix highPassMix { 1.0f, -butterworthK, -1.0f };
-    constexpr Mix allPassMix  { 1.0f, -2.0f * butterworthK, 0.0f };
+    // An all-pass section's output is x + allPassMix * bp.
+    constexpr float allPassMix = -2.0f * butterworthK;
 
-    // The role of each section, in declaration order.
-    constexpr Mix roleOf[15] = { lowPassMix, lowPassMix, highPassMix, highPassMix,
-                                 lowPassMix, lowPassMix, highPassMix, highPassMix,
-                                 lowPassMix, lowPassMix, highPassMix, highPassMix,
-                                 allPassMix, allPassMix, allPassMix };
+    struct Coefficients { float a1, a2, a3; };
 
-    void setSection (Crossover4::Section& s, const Mix& mix, float frequencyHz) noexcept
+    Coefficients coefficientsFor (float frequencyHz, float fs) noexcept
     {
         // Single precision throughout, the rate included: the filters run in float, and
         // the coefficients must come out the same bit for bit wherever they are computed.
-        const auto fs = (float) s.sampleRate;
         const auto limited = std::min (frequencyHz, 0.49f * fs);  // keeps the tangent finite near Nyquist
         const auto g = std::tan (3.14159265f * limited / fs);
-
-        s.a1 = 1.0f / (1.0f + g * (g + butterworthK));
-        s.a2 = g * s.a1;
-        s.a3 = g * s.a2;
-        s.m0 = mix.m0;
-        s.m1 = mix.m1;
-        s.m2 = mix.m2;
+        const auto a1 = 1.0f / (1.0f + g * (g + butterworthK));
+        const auto a2 = g * a1;
+        return { a1, a2, g * a2 };
     }
 
-    /** One sample through one section: the integrators, their state update, and the
-        band-pass and low-pass outputs from which every role's output is mixed.
+    /** One sample through one section: the state update and the band-pass and low-pass
+        outputs. Written once for single floats and for vectors of them, so that the
+        per-channel and the two-channel paths do the same arithmetic in every lane.
     */
-    struct Tick
+    template <typename T>
+    inline T integrate (T a1, T a2, T a3, T& ic1, T& ic2, T x, T& bp) noexcept
     {
-        float bp, lp;
-    };
-
-    inline Tick integrate (Crossover4::Section& s, int channel, float x) noexcept
-    {
-        auto& ic1 = s.ic1eq[channel];
-        auto& ic2 = s.ic2eq[channel];
-
-        const auto e = x - ic2;
-        const auto bp = s.a1 * ic1 + s.a2 * e;
-        const auto lp = ic2 + s.a2 * ic1 + s.a3 * e;
+        const T e = x - ic2;
+        bp = a1 * ic1 + a2 * e;
+        const T lp = ic2 + a2 * ic1 + a3 * e;
         ic1 = 2.0f * bp - ic1;
         ic2 = 2.0f * lp - ic2;
-
-        return { bp, lp };
+        return lp;
     }
 
-    // Any mix: also the pass-through of a section that has not been given coefficients.
-    inline float anyMix (Crossover4::Section& s, int channel, float x) noexcept
+    inline float tick (Crossover4::Section& s, int c, float x, float& bp) noexcept
     {
-        const auto t = integrate (s, channel, x);
-        return s.m0 * x + s.m1 * t.bp + s.m2 * t.lp;
+        return integrate (s.a1, s.a2, s.a3, s.ic1eq[c], s.ic2eq[c], x, bp);
     }
 
-    // The same sums as anyMix with the role's constant mix, less the products with 0
-    // and 1 (the result differs at most in the sign of a zero). These sections are
-    // most of the crossover's cost, so the products saved are worth the second path.
-    inline float lowPass (Crossover4::Section& s, int channel, float x) noexcept
-    {
-        return integrate (s, channel, x).lp;
-    }
+    //==============================================================================
+    // Four floats in one vector register (SSE on x86, NEON on ARM).
+    using Float4 = float __attribute__ ((vector_size (16)));
 
-    inline float highPass (Crossover4::Section& s, int channel, float x) noexcept
-    {
-        const auto t = integrate (s, channel, x);
-        return (x + s.m1 * t.bp) - t.lp;
-    }
-
-    inline float allPass (Crossover4::Section& s, int channel, float x) noexcept
-    {
-        const auto t = integrate (s, channel, x);
-        return x + s.m1 * t.bp;
-    }
-
-    inline std::uint32_t bitsOf (float f) noexcept
-    {
-        std::uint32_t b;
-        std::memcpy (&b, &f, sizeof (b));
-        return b;
-    }
-
-    /** True when every section carries the mix of its role, as setFrequencies() leaves
-        them; not so for a crossover fresh from its initialisation (all pass-through).
-        Compared bit for bit in integer registers, which keeps the check off the
-        floating-point units that the filters keep busy.
+    /** One vector of the two-channel path: a section pair (A, B) for both channels,
+        lanes A0, A1, B0, B1. Where a signal path has only one section at that depth,
+        A stands in for B and lanes 2 and 3 are never stored.
     */
-    bool hasRoleMixes (const Crossover4::Section* sections) noexcept
+    struct Lanes
     {
-        std::uint32_t difference = 0;
+        Float4 a1, a2, a3, ic1, ic2;
 
-        for (int i = 0; i < 15; ++i)
+        Lanes (const Crossover4::Section& a, const Crossover4::Section& b) noexcept
+            : a1 { a.a1, a.a1, b.a1, b.a1 },
+              a2 { a.a2, a.a2, b.a2, b.a2 },
+              a3 { a.a3, a.a3, b.a3, b.a3 },
+              ic1 { a.ic1eq[0], a.ic1eq[1], b.ic1eq[0], b.ic1eq[1] },
+              ic2 { a.ic2eq[0], a.ic2eq[1], b.ic2eq[0], b.ic2eq[1] }
+        {}
+
+        Float4 run (Float4 x, Float4& bp) noexcept { return integrate (a1, a2, a3, ic1, ic2, x, bp); }
+
+        void storeTo (Crossover4::Section& s, int firstLane, int channels) const noexcept
         {
-            const auto& s = sections[i];
-            const auto& mix = roleOf[i];
-            difference |= (bitsOf (s.m0) ^ bitsOf (mix.m0))
-                        | (bitsOf (s.m1) ^ bitsOf (mix.m1))
-                        | (bitsOf (s.m2) ^ bitsOf (mix.m2));
+            for (int c = 0; c < channels; ++c)
+            {
+                s.ic1eq[c] = ic1[firstLane + c];
+                s.ic2eq[c] = ic2[firstLane + c];
+            }
         }
-
-        return difference == 0;
-    }
+    };
 }
 
+//==============================================================================
 void Crossover4::setFrequencies (float f1, float f2, float f3) noexcept
 {
-    const float frequencyOf[15] = { f1, f1, f1, f1, f2, f2, f2, f2, f3, f3, f3, f3, f2, f3, f3 };
+    const auto fs = (float) sampleRate;
+    const auto c1 = coefficientsFor (f1, fs);
+    const auto c2 = coefficientsFor (f2, fs);
+    const auto c3 = coefficientsFor (f3, fs);
 
-    for (int i = 0; i < 15; ++i)
-        setSection (sections[i], roleOf[i], frequencyOf[i]);
+    const Coefficients* of[sectionCount] {};
+    of[lowPass1a] = of[lowPass1b] = &c1;
+    of[lowPass2a] = of[lowPass2b] = of[band1AllPass2] = &c2;
+    of[lowPass3a] = of[lowPass3b] = of[band1AllPass3] = of[band2AllPass3] = &c3;
+
+    for (int i = 0; i < sectionCount; ++i)
+    {
+        sections[i].a1 = of[i]->a1;
+        sections[i].a2 = of[i]->a2;
+        sections[i].a3 = of[i]->a3;
+    }
+
+    tuned = true;
 }
 
-void Crossover4::process (int channel, float x, std::array<float, 4>& bands) noexcept
+void Crossover4::process (int c, float x, Bands& bands) noexcept
 {
+    if (! tuned)
+    {
+        bands = { x, x, x, x };
+        return;
+    }
+
     auto* s = sections;
-    float band1, band2, band3, band4;
+    float bp;
 
-    if (hasRoleMixes (s))
-    {
-        band1 = allPass (s[13], channel, allPass (s[12], channel, lowPass (s[1], channel, lowPass (s[0], channel, x))));
+    // Split at f1: the low-pass pair, and the all-pass minus it for the high half.
+    const auto lp1 = tick (s[lowPass1a], c, x, bp);
+    const auto ap1 = x + allPassMix * bp;
+    const auto low1 = tick (s[lowPass1b], c, lp1, bp);
+    const auto high1 = ap1 - low1;
 
-        const auto h1 = highPass (s[3], channel, highPass (s[2], channel, x));
-        band2 = allPass (s[14], channel, lowPass (s[5], channel, lowPass (s[4], channel, h1)));
+    // Split at f2 of the high half.
+    const auto lp2 = tick (s[lowPass2a], c, high1, bp);
+    const auto ap2 = high1 + allPassMix * bp;
+    const auto low2 = tick (s[lowPass2b], c, lp2, bp);
+    const auto high2 = ap2 - low2;
 
-        const auto h2 = highPass (s[7], channel, highPass (s[6], channel, h1));
-        band3 = lowPass (s[9], channel, lowPass (s[8], channel, h2));
-        band4 = highPass (s[11], channel, highPass (s[10], channel, h2));
-    }
-    else
-    {
-        band1 = anyMix (s[13], channel, anyMix (s[12], channel, anyMix (s[1], channel, anyMix (s[0], channel, x))));
+    // Split at f3 of what is above f2.
+    const auto lp3 = tick (s[lowPass3a], c, high2, bp);
+    const auto ap3 = high2 + allPassMix * bp;
+    const auto band3 = tick (s[lowPass3b], c, lp3, bp);
+    const auto band4 = ap3 - band3;
 
-        const auto h1 = anyMix (s[3], channel, anyMix (s[2], channel, x));
-        band2 = anyMix (s[14], channel, anyMix (s[5], channel, anyMix (s[4], channel, h1)));
+    // The lower bands through the all-passes of the splits above them.
+    tick (s[band1AllPass2], c, low1, bp);
+    const auto band1AtF2 = low1 + allPassMix * bp;
+    tick (s[band1AllPass3], c, band1AtF2, bp);
+    const auto band1 = band1AtF2 + allPassMix * bp;
+    tick (s[band2AllPass3], c, low2, bp);
+    const auto band2 = low2 + allPassMix * bp;
 
-        const auto h2 = anyMix (s[7], channel, anyMix (s[6], channel, h1));
-        band3 = anyMix (s[9], channel, anyMix (s[8], channel, h2));
-        band4 = anyMix (s[11], channel, anyMix (s[10], channel, h2));
-    }
-
-    // Written last: a store through `bands` could alias the sections and would force
-    // the coefficients to be reloaded.
     bands = { band1, band2, band3, band4 };
 }
 
-void Crossover4::setSampleRate (double sampleRate) noexcept
+void Crossover4::process (const float* left, const float* right, int numSamples, std::array<Bands, 2>* bands) noexcept
 {
-    for (auto& s : sections)
-        s.sampleRate = sampleRate;
+    const int channels = right != nullptr ? 2 : 1;
 
+    if (! tuned)
+    {
+        for (int n = 0; n < numSamples; ++n)
+        {
+            bands[n][0] = { left[n], left[n], left[n], left[n] };
+
+            if (right != nullptr)
+                bands[n][1] = { right[n], right[n], right[n], right[n] };
+        }
+
+        return;
+    }
+
+    // The signal graph six sections deep, each depth one vector: the f1 split's two
+    // sections alone; then side by side the f2 split's sections and band 1's all-passes;
+    // then the f3 split's first section with band 2's all-pass; then its second section.
+    // Everything stays in registers for the whole call.
+    auto* s = sections;
+    Lanes v1 (s[lowPass1a], s[lowPass1a]);
+    Lanes v2 (s[lowPass1b], s[lowPass1b]);
+    Lanes v3 (s[lowPass2a], s[band1AllPass2]);
+    Lanes v4 (s[lowPass2b], s[band1AllPass3]);
+    Lanes v5 (s[lowPass3a], s[band2AllPass3]);
+    Lanes v6 (s[lowPass3b], s[lowPass3b]);
+
+    // The lanes that stand in for a missing second section start from rest, so that
+    // they only ever carry bounded signals.
+    for (auto* v : { &v1, &v2, &v6 })
+    {
+        v->ic1 = Float4 { v->ic1[0], v->ic1[1], 0.0f, 0.0f };
+        v->ic2 = Float4 { v->ic2[0], v->ic2[1], 0.0f, 0.0f };
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const Float4 x { left[n], right != nullptr ? right[n] : 0.0f, 0.0f, 0.0f };
+        Float4 bp;
+
+        // Lanes 0, 1: the f1 split.
+        const auto lp1 = v1.run (x, bp);
+        const auto ap1 = x + allPassMix * bp;
+        const auto low1 = v2.run (lp1, bp);
+        const auto high1 = ap1 - low1;
+
+        // Lanes 0, 1: the f2 split's first section on the high half; 2, 3: band 1's all-pass at f2.
+        const auto in3 = __builtin_shufflevector (high1, low1, 0, 1, 4, 5);
+        const auto lp3 = v3.run (in3, bp);
+        const auto ap3 = in3 + allPassMix * bp;           // lanes 0, 1: all-pass at f2; 2, 3: band 1 at f2
+
+        // Lanes 0, 1: the f2 split's second section; 2, 3: band 1's all-pass at f3.
+        const auto in4 = __builtin_shufflevector (lp3, ap3, 0, 1, 6, 7);
+        const auto lp4 = v4.run (in4, bp);
+        const auto ap4 = in4 + allPassMix * bp;           // lanes 2, 3: band 1
+        const auto high2 = ap3 - lp4;                     // lanes 0, 1
+
+        // Lanes 0, 1: the f3 split's first section; 2, 3: band 2's all-pass at f3.
+        const auto in5 = __builtin_shufflevector (high2, lp4, 0, 1, 4, 5);
+        const auto lp5 = v5.run (in5, bp);
+        const auto ap5 = in5 + allPassMix * bp;           // lanes 0, 1: all-pass at f3; 2, 3: band 2
+
+        // Lanes 0, 1: the f3 split's second section.
+        const auto band3 = v6.run (lp5, bp);
+        const auto band4 = ap5 - band3;
+
+        // Bands 1..4 of channel 0, then of channel 1.
+        const auto bands12 = __builtin_shufflevector (ap4, ap5, 2, 6, 3, 7);
+        const auto bands34 = __builtin_shufflevector (band3, band4, 0, 4, 1, 5);
+        const auto out0 = __builtin_shufflevector (bands12, bands34, 0, 1, 4, 5);
+        std::memcpy (bands[n][0].data(), &out0, sizeof (out0));
+
+        if (right != nullptr)
+        {
+            const auto out1 = __builtin_shufflevector (bands12, bands34, 2, 3, 6, 7);
+            std::memcpy (bands[n][1].data(), &out1, sizeof (out1));
+        }
+    }
+
+    v1.storeTo (s[lowPass1a], 0, channels);
+    v2.storeTo (s[lowPass1b], 0, channels);
+    v3.storeTo (s[lowPass2a], 0, channels);
+    v3.storeTo (s[band1AllPass2], 2, channels);
+    v4.storeTo (s[lowPass2b], 0, channels);
+    v4.storeTo (s[band1AllPass3], 2, channels);
+    v5.storeTo (s[lowPass3a], 0, channels);
+    v5.storeTo (s[band2AllPass3], 2, channels);
+    v6.storeTo (s[lowPass3b], 0, channels);
+}
+
+void Crossover4::setSampleRate (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
     clearState();
 }
 

@@ -559,18 +559,18 @@ bool PresetManager::clearUserDefault()
     return moveToTrash (getUserDefaultFile());
 }
 
+juce::File PresetManager::userPresetFileFor (const juce::String& name) const
+{
+    return userPresetFile (legalPresetName (name));
+}
+
 bool PresetManager::saveUserPreset (const juce::String& name, const juce::String& description)
 {
-    const auto legal = legalPresetName (name);
-    if (legal.isEmpty())
+    const auto file = userPresetFileFor (name);
+    if (file == juce::File() || ! getUserDirectory().createDirectory())
         return false;
 
-    if (! getUserDirectory().createDirectory())
-        return false;
-
-    const auto file = userPresetFile (legal);
-    if (file == juce::File())
-        return false;
+    const auto legal = file.getFileNameWithoutExtension();
 
     auto xml = createPresetXml (description);
     if (xml == nullptr || ! writeXmlSafely (*xml, file))

@@ -63,6 +63,10 @@ public:
     bool saveCurrentAsDefault();
     bool clearUserDefault();
     bool saveUserPreset (const juce::String& name, const juce::String& description);
+    /** The file saveUserPreset would write for `name` (which may exist already), or the
+        empty file when the name cannot name a preset file. Lets an editor ask before a
+        save replaces another preset and say why a name is refused. */
+    juce::File userPresetFileFor (const juce::String& name) const;
     bool deleteUserPreset (int index);
     bool renameUserPreset (int index, const juce::String& newName);
     juce::String favouriteKey (int index) const;

@@ -82,13 +82,19 @@ namespace
     }
 
     double toDb (double x) { return 20.0 * std::log10 (std::max (x, 1e-30)); }
+
+    // The spectra of the kernel set in use: tail partitions, then head partitions.
+    std::pair<std::vector<float>, std::vector<float>> activeSpectra (const LinearPhaseSplit& split)
+    {
+        return { split.tailKernelSpectra[(size_t) split.activeSet], split.headKernelSpectra[(size_t) split.activeSet] };
+    }
 } // namespace
 
 //==============================================================================
 struct SizeCase
 {
     double sampleRate;
-    int kernelLength, partitionLength, latency, stagesPerStep, stepsPerKernel, ringSize;
+    int kernelLength, partitionLength, headLength, latency, stagesPerStep, stepsPerKernel, ringSize;
 };
 
 class LinearPhaseSplitSizes : public ::testing::TestWithParam<SizeCase> {};
@@ -105,23 +111,25 @@ TEST_P (LinearPhaseSplitSizes, FollowTheSampleRate)
     EXPECT_EQ (1 << split.partitionOrder, split.partitionLength);
     EXPECT_EQ (split.partitionCount, expected.kernelLength / expected.partitionLength);
     EXPECT_EQ (split.binCount, expected.partitionLength + 1);
+    EXPECT_EQ (split.headLength, expected.headLength);
+    EXPECT_EQ (split.headCount * split.headLength, split.partitionLength);
     EXPECT_EQ (split.getLatency(), expected.latency);
     EXPECT_EQ (split.stagesPerStep, expected.stagesPerStep);
     EXPECT_EQ (split.stepsPerKernel, expected.stepsPerKernel);
     EXPECT_EQ (split.ringSize, expected.ringSize);
-    ASSERT_NE (split.fft, nullptr);
-    EXPECT_EQ (split.fft->getSize(), 2 * expected.partitionLength);
+    EXPECT_EQ (split.tailFft.getSize(), 2 * expected.partitionLength);
+    EXPECT_EQ (split.headFft.getSize(), 2 * expected.headLength);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, LinearPhaseSplitSizes, ::testing::Values (
-    SizeCase { 48000.0, 8192, 512, 4608, 9, 4, 8192 },
-    SizeCase { 44100.0, 8192, 512, 4608, 9, 4, 8192 },
-    SizeCase { 96000.0, 16384, 512, 8704, 4, 6, 16384 },
-    SizeCase { 32000.0, 8192, 256, 4352, 9, 4, 8192 },
-    SizeCase { 16000.0, 4096, 128, 2176, 19, 3, 4096 },
-    SizeCase { 8000.0, 2048, 64, 1088, 39, 3, 2048 },
-    SizeCase { 192000.0, 32768, 512, 16896, 2, 10, 32768 },
-    SizeCase { 4000.0, 1024, 64, 576, 78, 3, 1024 }));
+    SizeCase { 48000.0, 8192, 512, 64, 4608, 9, 4, 8192 },
+    SizeCase { 44100.0, 8192, 512, 64, 4608, 9, 4, 8192 },
+    SizeCase { 96000.0, 16384, 512, 64, 8704, 4, 6, 16384 },
+    SizeCase { 32000.0, 8192, 256, 32, 4352, 9, 4, 8192 },
+    SizeCase { 16000.0, 4096, 128, 32, 2176, 19, 3, 4096 },
+    SizeCase { 8000.0, 2048, 64, 32, 1088, 39, 3, 2048 },
+    SizeCase { 192000.0, 32768, 512, 64, 16896, 2, 10, 32768 },
+    SizeCase { 4000.0, 1024, 64, 32, 576, 78, 3, 1024 }));
 
 TEST (LinearPhaseSplit, UnpreparedDefaults)
 {
@@ -133,9 +141,11 @@ TEST (LinearPhaseSplit, UnpreparedDefaults)
 
     split.prepare (48000.0, 1);
     EXPECT_EQ (split.channels, 1);
-    EXPECT_EQ (split.inputSpectra.size(), (size_t) 16 * 513 * 2);
-    EXPECT_EQ (split.accumulators[0].size(), (size_t) 513 * 6);
-    EXPECT_EQ (split.kernelSpectra[1].size(), (size_t) 16 * 513 * 6);
+    EXPECT_EQ (split.tailInputSpectra.size(), (size_t) 15 * 513 * 2);
+    EXPECT_EQ (split.headInputSpectra.size(), (size_t) 8 * 65 * 2);
+    EXPECT_EQ (split.tailAccumulators[0].size(), (size_t) 513 * 6);
+    EXPECT_EQ (split.tailKernelSpectra[1].size(), (size_t) 15 * 513 * 6);
+    EXPECT_EQ (split.headKernelSpectra[1].size(), (size_t) 8 * 65 * 6);
 }
 
 //==============================================================================
@@ -403,8 +413,10 @@ TEST (LinearPhaseSplit, ImpulseResponseIsTheKernel)
 //==============================================================================
 class LinearPhaseSplitPacing : public ::testing::TestWithParam<double> {};
 
-// In Linear mode a change is designed one step per block and crossfaded in over the
-// block after the last step, with no step in the bands larger than the signal's own.
+// In Linear mode a change is designed over the blocks after it was noticed, complete as
+// many blocks later as ever (three kernels' steps and the partition transforms, a block
+// each), and crossfaded in over the next block, with no step in the bands larger than
+// the signal's own.
 TEST_P (LinearPhaseSplitPacing, RunningChangeArrivesOnScheduleWithoutClick)
 {
     const auto fs = GetParam();
@@ -486,15 +498,16 @@ TEST_P (LinearPhaseSplitPacing, RunningChangeArrivesOnScheduleWithoutClick)
 INSTANTIATE_TEST_SUITE_P (Rates, LinearPhaseSplitPacing, ::testing::Values (48000.0, 96000.0, 32000.0));
 
 // While Linear mode is off, a change is designed only once it has stood still for a
-// quarter of a second, one step per L samples, and taken at once when done.
-TEST (LinearPhaseSplit, IdleDesignWaitsForStillnessAndPacesItsSteps)
+// quarter of a second, its work spread evenly over designBlocks * L samples of calls,
+// and taken at once when done.
+TEST (LinearPhaseSplit, IdleDesignWaitsForStillnessAndSpreadsItsWork)
 {
     const Frequencies first { 100.0f, 1000.0f, 5000.0f }, moving { 150.0f, 1000.0f, 5000.0f },
                       final { 300.0f, 2000.0f, 9000.0f };
     auto split = makeSplit (48000.0, 2, first);
     auto reference = makeSplit (48000.0, 2, final);
     const int S = 64;
-    const auto jobLength = 3 * split->stepsPerKernel + (3 * split->partitionCount + 15) / 16;
+    const auto jobCalls = split->designBlocks * split->partitionLength / S;
 
     // A control that keeps moving never starts a design.
     for (int i = 0; i < 600; ++i)
@@ -506,38 +519,47 @@ TEST (LinearPhaseSplit, IdleDesignWaitsForStillnessAndPacesItsSteps)
     }
 
     split->setTargetFrequencies (final[0], final[1], final[2]);
-    std::vector<int> stepCalls;
-    int lastStep = split->designStep, doneAt = -1;
+    int startedAt = -1, doneAt = -1;
+    std::int64_t costBefore = 0, largestCall = 0;
 
     for (int call = 1; call <= 400; ++call)
     {
+        const bool wasBusy = split->designBusy;
         split->idleDesign (S);
 
-        if (split->designStep != lastStep)
+        if (! wasBusy && startedAt < 0 && (split->designBusy || split->activeFrequencies == final))
         {
-            stepCalls.push_back (call);
-            lastStep = split->designStep;
+            startedAt = call;
+            costBefore = 0;
+        }
+
+        if (wasBusy || startedAt == call)
+        {
+            largestCall = std::max (largestCall, split->designCostDone - costBefore);
+            costBefore = split->designCostDone;
         }
 
         if (doneAt < 0 && split->activeFrequencies == final)
             doneAt = call;
     }
 
-    // 12000 samples of stillness (call 188), then 512 samples per step.
-    ASSERT_EQ ((int) stepCalls.size(), jobLength);
-    EXPECT_EQ (stepCalls.front(), 195);
+    // 12000 samples of stillness (call 188), then jobCalls calls.
+    EXPECT_EQ (startedAt, 188);
+    EXPECT_EQ (doneAt, startedAt + jobCalls - 1);
 
-    for (size_t i = 1; i < stepCalls.size(); ++i)
-        EXPECT_EQ (stepCalls[i] - stepCalls[i - 1], 512 / S);
+    int largestSlice = 0;
 
-    EXPECT_EQ (doneAt, stepCalls.back());
+    for (const auto& slice : split->designSlices)
+        largestSlice = std::max (largestSlice, slice.cost);
+
+    EXPECT_LE (largestCall, split->designCost / jobCalls + largestSlice);
     EXPECT_FALSE (split->newSetPending);
     EXPECT_FALSE (split->designBusy);
 
     // A later switch into Linear needs no design: the split runs at once with the
     // kernels of the final frequencies.
     split->reset();
-    EXPECT_EQ (split->kernelSpectra[(size_t) split->activeSet], reference->kernelSpectra[(size_t) reference->activeSet]);
+    EXPECT_EQ (activeSpectra (*split), activeSpectra (*reference));
 
     for (int n = 0; n < 4 * split->partitionLength; ++n)
     {
@@ -557,24 +579,22 @@ TEST (LinearPhaseSplit, RestartDesignsOnlyWhenNeeded)
         step (*split, 0.25f, -0.25f);
 
     split->idleDesign (64);
-    split->idleStepSamples = 100;
     ASSERT_EQ (split->candidateFrequencies, f);
 
-    const auto spectra = split->kernelSpectra;
-    const auto accumulators = split->accumulators;
+    const auto spectra = activeSpectra (*split);
+    const auto accumulators = split->tailAccumulators;
     const auto activeSet = split->activeSet;
     const auto blockPos = split->blockPos;
-    const auto partsDone = split->partsDone;
+    const auto tailStep = split->tailStep;
 
     split->restart (f[0], f[1], f[2]);
 
     EXPECT_EQ (split->candidateFrequencies, (Frequencies { -1.0f, -1.0f, -1.0f }));
-    EXPECT_EQ (split->idleStepSamples, 0);
-    EXPECT_EQ (split->kernelSpectra, spectra);
-    EXPECT_EQ (split->accumulators, accumulators);
+    EXPECT_EQ (activeSpectra (*split), spectra);
+    EXPECT_EQ (split->tailAccumulators, accumulators);
     EXPECT_EQ (split->activeSet, activeSet);
     EXPECT_EQ (split->blockPos, blockPos);
-    EXPECT_EQ (split->partsDone, partsDone);
+    EXPECT_EQ (split->tailStep, tailStep);
     EXPECT_FALSE (split->designBusy);
 
     split->restart (g[0], g[1], g[2]);
@@ -584,7 +604,7 @@ TEST (LinearPhaseSplit, RestartDesignsOnlyWhenNeeded)
     EXPECT_FALSE (split->designBusy);
     EXPECT_FALSE (split->newSetPending);
     EXPECT_EQ (split->kernels, reference->kernels);
-    EXPECT_EQ (split->kernelSpectra[(size_t) split->activeSet], reference->kernelSpectra[(size_t) reference->activeSet]);
+    EXPECT_EQ (activeSpectra (*split), activeSpectra (*reference));
 }
 
 // A set finished while running but never crossfaded in (Linear mode left mid-block),
@@ -595,7 +615,9 @@ TEST (LinearPhaseSplit, InterruptedIdleDesignEndsWithCompleteKernels)
     const Frequencies a { 100.0f, 1000.0f, 5000.0f }, b { 200.0f, 2000.0f, 8000.0f }, c { 400.0f, 3000.0f, 10000.0f };
     auto split = makeSplit (48000.0, 2, a);
     auto reference = makeSplit (48000.0, 2, c);
-    const auto B = split->stepsPerKernel;
+    const auto firstTransform = std::find_if (split->designSlices.begin(), split->designSlices.end(), [] (const auto& slice)
+                                              { return slice.kind == LinearPhaseSplit::DesignSlice::Kind::tailPartition; })
+                              - split->designSlices.begin();
 
     split->setTargetFrequencies (b[0], b[1], b[2]);
 
@@ -608,7 +630,7 @@ TEST (LinearPhaseSplit, InterruptedIdleDesignEndsWithCompleteKernels)
     // Linear mode off: design c until it is into its partition transforms.
     split->setTargetFrequencies (c[0], c[1], c[2]);
 
-    while (! (split->designBusy && split->designStep > 3 * B))
+    while (! (split->designBusy && split->designStep > firstTransform))
         split->idleDesign (512);
 
     ASSERT_TRUE (split->designBusy);
@@ -620,7 +642,7 @@ TEST (LinearPhaseSplit, InterruptedIdleDesignEndsWithCompleteKernels)
         step (*split, 0.1f, 0.1f);
 
     EXPECT_EQ (split->activeFrequencies, c);
-    EXPECT_EQ (split->kernelSpectra[(size_t) split->activeSet], reference->kernelSpectra[(size_t) reference->activeSet]);
+    EXPECT_EQ (activeSpectra (*split), activeSpectra (*reference));
 }
 
 // A second prepare empties the kernels, so the next restart must design even for the
@@ -688,7 +710,7 @@ TEST (LinearPhaseSplit, NoAllocationAfterPrepare)
     split.setTargetFrequencies (400.0f, 2500.0f, 9000.0f);
     split.designBusy = true;
     split.designStep = 0;
-    split.stepDesign (100);
+    split.finishDesign();
     split.reset();
 
     EXPECT_EQ (counter.getCount(), 0u);

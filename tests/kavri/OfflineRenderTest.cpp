@@ -6,6 +6,7 @@
 #include "support/TestPlayHead.h"
 #include <cstring>
 #include <map>
+#include <utility>
 
 using namespace kavritest;
 
@@ -91,8 +92,8 @@ std::string nameOfMode (const ::testing::TestParamInfo<int>& info) { return mode
 } // namespace
 
 //==============================================================================
-// The fault found in a real host: an export the machine paused for 0.4 s took the gap
-// road (a hole in Linear mode, envelopes reset in the others).
+// The fault found in a real host: an export the machine paused for 0.4 s restarted the
+// effect as after a gap (a hole in Linear mode, envelopes reset in the others).
 TEST_P (OfflineRender, StallsOfTheWallClockChangeNothingButStillRestartInRealTime)
 {
     const int mode = GetParam();
@@ -155,7 +156,9 @@ TEST_P (OfflineRender, AfterAPrepareOrResetEveryExportIsTheSame)
 
         const auto first = exportOnce ({});
         const auto& split = h.processor->linearSplit;
-        const auto firstKernels = split.kernelSpectra[(size_t) split.activeSet];
+        const auto kernelsInUse = [&split] { return std::make_pair (split.tailKernelSpectra[(size_t) split.activeSet],
+                                                                    split.headKernelSpectra[(size_t) split.activeSet]); };
+        const auto firstKernels = kernelsInUse();
 
         // Live playing with changes, about 2 s of it.
         h.processor->setNonRealtime (false);
@@ -194,7 +197,7 @@ TEST_P (OfflineRender, AfterAPrepareOrResetEveryExportIsTheSame)
 
         const auto second = exportOnce ({ { 5, 400 }, { 11, 2000 }, { 30, 700 } });
         EXPECT_EQ (firstDifference (second, first), -1);
-        EXPECT_TRUE (split.kernelSpectra[(size_t) split.activeSet] == firstKernels) << "the kernels in use differ";
+        EXPECT_TRUE (kernelsInUse() == firstKernels) << "the kernels in use differ";
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <random>
 #include <vector>
 
@@ -296,6 +297,74 @@ TEST (DynamicShelves, PrepareSetsRateDampingAndZeroStates)
     }
 }
 
+// The per-sample gain update runs the three shelves side by side; every section must
+// come out as its own setGain() makes it, for any band gains, blend and slope.
+TEST (DynamicShelves, GainUpdateEqualsEachSectionsOwnUpdate)
+{
+    auto shelves = makeShelves (44100.0, { 90.0f, 700.0f, 9000.0f });
+    const unsigned seed = 8;
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> db (-90.0f, 12.0f);
+
+    for (int n = 0; n < 300; ++n)
+    {
+        const Gains gains { fromDb (db (rng)), fromDb (db (rng)), fromDb (db (rng)), fromDb (db (rng)) };
+        const auto blend = n % 3 == 0 ? 1.0f : (n % 3 == 1 ? 0.0f : 0.37f);
+        const bool need24 = n % 4 != 1;
+        auto expected = shelves.sections;
+        shelves.updateGains (gains, blend, need24);
+
+        for (size_t j = 0; j < 3; ++j)
+        {
+            const auto ratio = std::max (gains[j + 1], 1.0e-4f) / std::max (gains[j], 1.0e-4f);
+
+            if (blend < 1.0f)
+                expected[j].setGain (std::max (ratio, 1.0e-6f));
+
+            if (need24)
+            {
+                expected[j + 3].setGain (std::max (std::sqrt (ratio), 1.0e-6f));
+                expected[j + 6].setGain (std::max (std::sqrt (ratio), 1.0e-6f));
+            }
+        }
+
+        for (size_t i = 0; i < 9; ++i)
+        {
+            const auto& a = shelves.sections[i];
+            const auto& e = expected[i];
+            ASSERT_TRUE (a.gain == e.gain && a.a1 == e.a1 && a.a2 == e.a2 && a.a3 == e.a3 && a.hpGain == e.hpGain && a.bpGain == e.bpGain)
+                << "seed " << seed << ", update " << n << ", section " << i;
+        }
+    }
+}
+
+// Both channels at once give what each channel gives alone, through gain changes and a
+// slope blend in both directions.
+TEST (DynamicShelves, BothChannelsAtOnceMatchEachChannelAlone)
+{
+    auto pairwise = makeShelves (48000.0, { 150.0f, 1500.0f, 7000.0f });
+    auto single = pairwise;
+    const unsigned seed = 23;
+    const auto left = noise (4000, seed), right = noise (4000, seed + 1, 0.2f);
+
+    for (size_t n = 0; n < left.size(); ++n)
+    {
+        const auto wobble = (float) std::sin ((double) n * 0.003);
+        const Gains gains { 0.5f + 0.3f * wobble, 0.9f, 0.25f - 0.2f * wobble, 1.5f };
+        const auto blend = std::clamp ((float) n / 1500.0f - 0.5f, 0.0f, 1.0f) * (n < 3000 ? 1.0f : 0.0f);
+        const bool need24 = n >= 500;
+
+        pairwise.updateGains (gains, blend, need24);
+        single.updateGains (gains, blend, need24);
+
+        float y0, y1;
+        pairwise.process (left[n], right[n], y0, y1, blend, need24);
+
+        ASSERT_FLOAT_EQ (y0, single.process (0, left[n], blend, need24)) << "seed " << seed << ", sample " << n;
+        ASSERT_FLOAT_EQ (y1, single.process (1, right[n], blend, need24)) << "seed " << seed << ", sample " << n;
+    }
+}
+
 //==============================================================================
 TEST (HeardGainReduction, NoReductionIsHeardAsNone)
 {
@@ -371,3 +440,67 @@ INSTANTIATE_TEST_SUITE_P (Cases, HeardAtBandCentres,
                                            HeardCase { 44100.0, { 250.0f, 2000.0f, 6000.0f }, { 0.0f, 0.0f, 0.0f, -12.0f }, false, 10954.451150103323 },
                                            HeardCase { 20000.0, { 150.0f, 1500.0f, 6000.0f }, { 0.0f, 0.0f, -4.0f, -12.0f }, true, 0.45 * 20000.0 },
                                            HeardCase { 96000.0, { 60.0f, 600.0f, 3000.0f }, { -20.0f, 0.0f, -40.0f, -1.0f }, false, std::sqrt (3000.0 * 20000.0) }));
+
+// The heard reduction against the plain formula in complex arithmetic, one logarithm per
+// section, for random reductions, crossovers and blends.
+TEST (HeardGainReduction, EqualsThePlainComplexFormula)
+{
+    const unsigned seed = 12;
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> db (-60.0f, 6.0f), octave (0.0f, 3.0f), unit (0.0f, 1.0f);
+
+    auto plain = [] (const std::array<float, 4>& reductionDb, const Frequencies& f, float blend, double fs)
+    {
+        const auto pi = 3.141592653589793;
+        auto sectionDb = [] (double omega, double ratio, double k)
+        {
+            const std::complex<double> numerator (1.0 - ratio * omega * omega, k * std::sqrt (ratio) * omega);
+            const std::complex<double> denominator (1.0 - omega * omega, k * omega);
+            return 20.0 * std::log10 (std::abs (numerator / denominator));
+        };
+
+        double gains[4];
+        for (size_t b = 0; b < 4; ++b)
+            gains[b] = std::max ((double) std::pow (10.0f, reductionDb[b] / 20.0f), 1.0e-4);
+
+        std::array<float, 4> heard {};
+
+        for (size_t b = 0; b < 4; ++b)
+        {
+            const auto lo = b == 0 ? 20.0 : (double) f[b - 1];
+            const auto hi = b == 3 ? 20000.0 : (double) f[b];
+            const auto w = std::tan (pi * std::min (std::sqrt (lo * hi), 0.45 * fs) / fs);
+            auto m = 20.0 * std::log10 (gains[0]);
+
+            for (size_t j = 0; j < 3; ++j)
+            {
+                const auto corner = std::tan (pi * (double) f[j] / fs);
+                const auto ratio = gains[j + 1] / gains[j];
+                const auto db12 = sectionDb (w / (corner * std::pow (ratio, 0.25)), ratio, 1.41421356);
+                const auto ratio24 = std::sqrt (ratio);
+                const auto omega24 = w / (corner * std::pow (ratio24, 0.25));
+                const auto db24 = sectionDb (omega24, ratio24, kavri::DynamicShelves::k1) + sectionDb (omega24, ratio24, kavri::DynamicShelves::k2);
+                m += db12 + (db24 - db12) * (double) blend;
+            }
+
+            heard[b] = std::min ((float) m, 0.0f);
+        }
+
+        return heard;
+    };
+
+    for (int n = 0; n < 200; ++n)
+    {
+        const auto fs = n % 2 == 0 ? 48000.0 : 44100.0;
+        const auto f1 = 30.0f * std::pow (2.0f, octave (rng));
+        const Frequencies f { f1, f1 * std::pow (2.0f, 0.4f + octave (rng)), f1 * std::pow (2.0f, 4.0f + octave (rng)) };
+        const std::array<float, 4> reduction { db (rng), db (rng), db (rng), db (rng) };
+        const auto blend = n % 3 == 0 ? 0.0f : (n % 3 == 1 ? 1.0f : unit (rng));
+
+        const auto heard = kavri::DynamicShelves::heardGainReduction (reduction, f, blend, fs);
+        const auto expected = plain (reduction, f, blend, fs);
+
+        for (size_t b = 0; b < 4; ++b)
+            ASSERT_NEAR (heard[b], expected[b], 1.0e-4f) << "seed " << seed << ", case " << n << ", band " << b + 1;
+    }
+}

@@ -111,6 +111,7 @@ TEST (LookAndFeel, ColoursFollowTheThemeInEverySkin)
             { juce::TextEditor::backgroundColourId, t.base },
             { juce::TextEditor::textColourId, t.text },
             { juce::TextEditor::highlightColourId, drawAccent.withAlpha (0.35f) },
+            { juce::TextEditor::highlightedTextColourId, t.text },
             { juce::TextEditor::outlineColourId, t.lineStrong },
             { juce::TextEditor::focusedOutlineColourId, drawAccent },
             { juce::CaretComponent::caretColourId, light ? t.text : t.accent.main },

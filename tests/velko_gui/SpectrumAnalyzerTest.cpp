@@ -471,7 +471,7 @@ TEST_F (SpectrumAnalyzerTest, NothingAllocatesInAFrameAfterConstruction)
     testsupport::ScopedAllocationCounter counter;
     for (int f = 0; f < 240; ++f)
     {
-        // Every road: views switching traces off and on, speed, slope and range
+        // Every path: views switching traces off and on, speed, slope and range
         // changes, freezing, hover moves and ends, a stall and its fall, a hide.
         AnalyzerSettings::setView ((AnalyzerSettings::View) ((f / 20) % 4));
         AnalyzerSettings::setSpeed ((AnalyzerSettings::Speed) (f % 3));

@@ -96,12 +96,40 @@ namespace
         return x;
     }
 
-    /** The crossover written plainly from its section formulas: every section with its
-        full output mix, in the order of the signal flow. The optimised one must give
-        the same numbers. */
+    /** The crossover written plainly from its section formulas: fifteen sections, a
+        low-pass and a high-pass pair per split and three all-passes, each with its full
+        output mix, in the order of the signal flow. The optimised crossover shares
+        sections between the two halves of a split and must still give the same bands. */
     struct NaiveCrossover
     {
-        velko::Crossover4::Section s[15];
+        struct Section
+        {
+            float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, m0 = 1.0f, m1 = 0.0f, m2 = 0.0f;
+            float ic1eq[2] {}, ic2eq[2] {};
+        };
+
+        Section s[15];
+
+        NaiveCrossover (double sampleRate, float f1, float f2, float f3)
+        {
+            const float k = 1.4142135f;
+            const float frequency[15] = { f1, f1, f1, f1, f2, f2, f2, f2, f3, f3, f3, f3, f2, f3, f3 };
+            enum Role { low, high, all };
+            const Role role[15] = { low, low, high, high, low, low, high, high, low, low, high, high, all, all, all };
+            const auto fs = (float) sampleRate;
+
+            for (int i = 0; i < 15; ++i)
+            {
+                auto& sec = s[i];
+                const auto g = std::tan (3.14159265f * std::min (frequency[i], 0.49f * fs) / fs);
+                sec.a1 = 1.0f / (1.0f + g * (g + k));
+                sec.a2 = g * sec.a1;
+                sec.a3 = g * sec.a2;
+                sec.m0 = role[i] == low ? 0.0f : 1.0f;
+                sec.m1 = role[i] == low ? 0.0f : (role[i] == high ? -k : -2.0f * k);
+                sec.m2 = role[i] == low ? 1.0f : (role[i] == high ? -1.0f : 0.0f);
+            }
+        }
 
         float tick (int i, int c, float x)
         {
@@ -191,33 +219,85 @@ TEST_P (CrossoverPoints, EachBandIsAtMinusSixDecibelsAtItsCrossovers)
     }
 }
 
-TEST_P (CrossoverResponse, MatchesThePlainSectionByFormulaImplementation)
+// Both ways of running the crossover (a channel and a sample at a time, or both
+// channels a block at a time) against the plain fifteen-section form: every band within
+// -100 dB of the input's level, on noise in two channels of different levels.
+TEST_P (CrossoverResponse, MatchesThePlainFifteenSectionImplementation)
 {
     const auto c = GetParam();
-    auto crossover = makeCrossover (c.sampleRate, c.f1, c.f2, c.f3);
+    const unsigned seed = 17;
+    const int samples = 6000;
+    const auto left = noise (samples, seed);
+    const auto right = noise (samples, seed + 1, 0.25f);
 
-    for (int variant = 0; variant < 2; ++variant)
+    for (const bool blocks : { false, true })
     {
-        SCOPED_TRACE (variant == 0 ? "sections with their role mixes" : "one section with a foreign mix");
+        SCOPED_TRACE (testing::Message() << (blocks ? "both channels in blocks" : "per channel and sample") << ", seed " << seed);
+        auto crossover = makeCrossover (c.sampleRate, c.f1, c.f2, c.f3);
+        NaiveCrossover naive (c.sampleRate, c.f1, c.f2, c.f3);
+        std::vector<std::array<velko::Crossover4::Bands, 2>> out ((size_t) samples);
 
-        if (variant == 1)
-            crossover.sections[7].m0 = 0.5f;   // leaves the role-specialised path
+        if (blocks)
+            for (int start = 0, size = 1; start < samples; start += size, size = size % 37 + 1)
+                crossover.process (left.data() + start, right.data() + start, std::min (size, samples - start), out.data() + start);
+        else
+            for (size_t n = 0; n < (size_t) samples; ++n)
+                for (int ch = 0; ch < 2; ++ch)
+                    crossover.process (ch, (ch == 0 ? left : right)[n], out[n][(size_t) ch]);
 
-        NaiveCrossover naive;
-        std::copy (std::begin (crossover.sections), std::end (crossover.sections), std::begin (naive.s));
-
-        const unsigned seed = 17;
-        const auto input = noise (4000, seed);
-        std::array<float, 4> bands {};
-
-        for (size_t n = 0; n < input.size(); ++n)
+        for (int ch = 0; ch < 2; ++ch)
         {
-            const int channel = (int) (n % 2);
-            crossover.process (channel, input[n], bands);
-            const auto expected = naive.process (channel, input[n]);
+            const auto& input = ch == 0 ? left : right;
+            std::array<double, 4> errorEnergy {};
+            double inputEnergy = 0.0;
+
+            for (size_t n = 0; n < (size_t) samples; ++n)
+            {
+                const auto expected = naive.process (ch, input[n]);
+                inputEnergy += (double) input[n] * input[n];
+
+                for (size_t b = 0; b < 4; ++b)
+                {
+                    const double error = out[n][(size_t) ch][b] - expected[b];
+                    errorEnergy[b] += error * error;
+                }
+            }
 
             for (size_t b = 0; b < 4; ++b)
-                ASSERT_EQ (bands[b], expected[b]) << "seed " << seed << ", sample " << n << ", band " << b + 1;
+                EXPECT_LT (10.0 * std::log10 (errorEnergy[b] / inputEnergy), -100.0) << "channel " << ch << ", band " << b + 1;
+        }
+    }
+}
+
+// The block path gives the per-channel path's bands, whatever the block lengths, and a
+// block of channel 0 alone leaves channel 1 as it was.
+TEST (Crossover4, BlocksOfEitherChannelCountMatchThePerChannelPath)
+{
+    auto perSample = makeCrossover (44100.0, 90.0f, 700.0f, 5000.0f);
+    auto inBlocks = perSample;
+    const int length = 3000;
+    const auto left = noise (length, 31);
+    const auto right = noise (length, 32, 3.0f);
+    std::array<velko::Crossover4::Bands, 2> expected {};
+    std::vector<std::array<velko::Crossover4::Bands, 2>> out ((size_t) length);
+
+    for (int start = 0, size = 5; start < length; start += size, size = size % 19 + 1)
+    {
+        size = std::min (size, length - start);
+        const bool stereo = (start / 300) % 2 == 0;   // runs of stereo and mono blocks
+        inBlocks.process (left.data() + start, stereo ? right.data() + start : nullptr, size, out.data() + start);
+
+        for (int n = start; n < start + size; ++n)
+        {
+            perSample.process (0, left[(size_t) n], expected[0]);
+
+            if (stereo)
+                perSample.process (1, right[(size_t) n], expected[1]);
+
+            for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
+                for (size_t b = 0; b < 4; ++b)
+                    ASSERT_NEAR (out[(size_t) n][(size_t) ch][b], expected[(size_t) ch][b], 1.0e-6f)
+                        << "sample " << n << ", channel " << ch << ", band " << b + 1;
         }
     }
 }
@@ -298,10 +378,20 @@ TEST (Crossover4, AFreshCrossoverPassesItsInputThroughEveryBand)
             ASSERT_EQ (b, x);
     }
 
-    // Still so at a new rate, as long as no frequencies were set.
+    // Still so at a new rate, as long as no frequencies were set, and in blocks.
     crossover.setSampleRate (96000.0);
     crossover.process (0, 0.25f, bands);
     EXPECT_EQ (bands, (std::array<float, 4> { 0.25f, 0.25f, 0.25f, 0.25f }));
+
+    const float left[2] { 0.5f, -0.5f }, right[2] { 0.125f, 1.0f };
+    std::array<velko::Crossover4::Bands, 2> out[2] {};
+    crossover.process (left, right, 2, out);
+
+    for (int n = 0; n < 2; ++n)
+    {
+        EXPECT_EQ (out[n][0], (velko::Crossover4::Bands { left[n], left[n], left[n], left[n] }));
+        EXPECT_EQ (out[n][1], (velko::Crossover4::Bands { right[n], right[n], right[n], right[n] }));
+    }
 }
 
 TEST (Crossover4, ChannelsAreIndependent)
@@ -353,10 +443,10 @@ TEST (Crossover4, ClearedStateEqualsAFreshInstance)
         used.process (0, x, a);
 
     used.setSampleRate (44100.0);
+    EXPECT_EQ (used.sampleRate, 44100.0);
 
     for (const auto& s : used.sections)
     {
-        EXPECT_EQ (s.sampleRate, 44100.0);
         EXPECT_EQ (s.ic1eq[0], 0.0f);
         EXPECT_EQ (s.ic2eq[0], 0.0f);
     }
@@ -395,6 +485,11 @@ TEST (Crossover4, GlidingFrequenciesAddNoDiscontinuity)
         out[4].push_back (bands[0] + bands[1] + bands[2] + bands[3]);
     }
 
+    // The largest second difference of each band and of the sum, as a share of the
+    // sine's own, that the fifteen-section form gave (0.025, 0.971, 0.696, 0.010 and
+    // 1.012): the shared sections of the splits must add nothing while gliding.
+    const double before[5] { 0.025, 0.972, 0.697, 0.011, 1.013 };
+
     for (size_t b = 0; b < out.size(); ++b)
     {
         SCOPED_TRACE (b < 4 ? testing::Message() << "band " << b + 1 : testing::Message() << "sum");
@@ -404,5 +499,6 @@ TEST (Crossover4, GlidingFrequenciesAddNoDiscontinuity)
             worst = std::max (worst, (double) std::abs (out[b][n] - 2.0f * out[b][n - 1] + out[b][n - 2]));
 
         EXPECT_LT (worst, 1.5 * sineCurvature);
+        EXPECT_LE (worst, before[b] * sineCurvature);
     }
 }

@@ -21,8 +21,9 @@ namespace
     }
 } // namespace
 
-const juce::String FooterBar::hint { "Knobs: drag, Shift = fine, double-click = type value, Ctrl-click = reset" };
-const juce::String FooterBar::shortHint { "Shift = fine, double-click = type, Ctrl-click = reset" };
+// The hint names the knobs' own reset gesture: a Ctrl-click opens a knob's menu.
+const juce::String FooterBar::hint { "Knobs: drag, Shift = fine, double-click = type value, Alt-click = reset" };
+const juce::String FooterBar::shortHint { "Shift = fine, double-click = type, Alt-click = reset" };
 
 FooterBar::FooterBar (juce::Component& watchedComponent) : watched (watchedComponent)
 {

@@ -73,7 +73,7 @@ TEST_F (ShellSnapshot, ShellAtThreeScalesWithChipsOffAndOn)
 
         const auto off = settled();
         ASSERT_EQ (juce::Point<int> (editor->getWidth(), editor->getHeight()), juce::Point<int> (off.getWidth(), off.getHeight()));
-        EXPECT_TRUE (near (off.getPixelAt (at (100, 20).x, at (100, 20).y), stone, 2)) << "the header's stone";
+        EXPECT_TRUE (near (off.getPixelAt (at (690, 20).x, at (690, 20).y), stone, 2)) << "the header's stone between the preset group and undo";
         EXPECT_FALSE (near (off.getPixelAt (at (480, 400).x, at (480, 400).y), stone, 8)) << "the plate has arrived";
         const auto lit = [&] (const juce::Image& image, juce::Rectangle<int> area)
         {

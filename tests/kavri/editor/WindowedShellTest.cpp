@@ -45,6 +45,12 @@ struct WindowedShell : ::testing::Test
 
     ShellTestEditor& show()
     {
+        // The server's real pointer would otherwise sit wherever the last run left it,
+        // possibly inside the new window, and its crossing and motion events would mix
+        // with the synthetic ones below.
+        juce::Desktop::setMousePosition ({ 1270, 1015 });
+        testsupport::pumpMessages (20);
+
         editor = std::make_unique<ShellTestEditor> (processor);
         view.addAndMakeVisible (*editor);
         view.setBounds (editor->getBounds());
@@ -154,3 +160,89 @@ TEST_F (WindowedShell, CornerDragKeepsTheProportionsAndAHostResizeSettlesOnThem)
 }
 
 } // namespace
+
+namespace
+{
+// Real X key events through xdotool to whatever window has the X input focus.
+bool typeWithXdotool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess xdotool;
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    if (! xdotool.start (command))
+        return false;
+
+    const auto output = xdotool.readAllProcessOutput();
+    const auto exitCode = xdotool.getExitCode();
+    if (exitCode != 0)
+        ADD_FAILURE() << command.joinIntoString (" ") << " exited with " << exitCode << ": " << output;
+    return exitCode == 0;
+}
+} // namespace
+
+TEST_F (WindowedShell, PresetBrowserOpensFromTheFieldAndTypedKeysReachItsSearchBox)
+{
+    auto& e = show();
+    const auto field = inEditor (e.header.presetField, { 100, 17 });
+    mouse (field, juce::ModifierKeys::leftButtonModifier);
+    mouse (field);
+
+    auto* browser = e.header.getBrowser();
+    ASSERT_NE (nullptr, browser);
+    EXPECT_TRUE (browser->isShowing());
+    EXPECT_TRUE (shelltest::pumpUntil ([&] { return browser->searchBox.hasKeyboardFocus (false); }))
+        << "the search box takes the keyboard focus when the browser opens";
+
+    // The X input focus on the plug-in's window, as a host gives it when the user clicks in.
+    const auto window = (juce::uint64) (juce::pointer_sized_int) view.getPeer()->getNativeHandle();
+    ASSERT_TRUE (typeWithXdotool ({ "windowfocus", "--sync", juce::String (window) }));
+    ASSERT_TRUE (typeWithXdotool ({ "type", "--delay", "20", "bass" }));
+    EXPECT_TRUE (shelltest::pumpUntil ([&] { return browser->getQuery() == "bass"; })) << browser->getQuery();
+    EXPECT_TRUE (browser->getRows().front().text.endsWith ("presets"));
+
+    // Down and Return from the keyboard load the second match and close the browser.
+    ASSERT_GE (browser->getRows().size(), 3u);
+    const auto second = browser->getRows()[2].text;
+    ASSERT_TRUE (typeWithXdotool ({ "key", "--delay", "20", "Down", "Return" }));
+    EXPECT_TRUE (shelltest::pumpUntil ([&] { return e.header.getBrowser() == nullptr; }));
+    EXPECT_EQ (second, processor.presetManager.getCurrentName());
+}
+
+TEST_F (WindowedShell, PresetBrowserClosesOnAClickElsewhereAndSurvivesTheEditorClosingWithItsMenuOpen)
+{
+    auto& e = show();
+    const auto field = inEditor (e.header.presetField, { 100, 17 });
+    const auto plate = inEditor (e.plate, { 200, 100 });
+
+    mouse (field, juce::ModifierKeys::leftButtonModifier);
+    mouse (field);
+    ASSERT_NE (nullptr, e.header.getBrowser());
+    mouse (plate, juce::ModifierKeys::leftButtonModifier);
+    mouse (plate);
+    EXPECT_TRUE (shelltest::pumpUntil ([&] { return e.header.getBrowser() == nullptr; }));
+
+    // The actions menu open on the screen when the editor goes.
+    mouse (field, juce::ModifierKeys::leftButtonModifier);
+    mouse (field);
+    ASSERT_NE (nullptr, e.header.getBrowser());
+    const auto more = inEditor (e.header.getBrowser()->moreKey, { 30, 14 });
+    mouse (more, juce::ModifierKeys::leftButtonModifier);
+    mouse (more);
+    EXPECT_TRUE (e.header.getBrowser()->isMenuOpen());
+
+    view.removeChildComponent (editor.get());
+    editor.reset();
+    testsupport::pumpMessages (200);
+
+    // The same with the settings menu on the screen.
+    auto& second = show();
+    const auto settings = inEditor (second.header.settingsButton, { 15, 17 });
+    const auto windows = juce::Desktop::getInstance().getNumComponents();
+    mouse (settings, juce::ModifierKeys::leftButtonModifier);
+    mouse (settings);
+    EXPECT_TRUE (shelltest::pumpUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windows; }))
+        << "the menu is on the screen";
+    view.removeChildComponent (editor.get());
+    editor.reset();
+    testsupport::pumpMessages (200);
+}
