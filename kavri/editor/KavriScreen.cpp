@@ -805,19 +805,19 @@ void KavriScreen::paintOverChildren (juce::Graphics& g)
 {
     if (analyzerShades.empty())
     {
-        paintBands (g, -1);
+        paintGainReduction (g, -1);
     }
     else
     {
-        velko::onyx::paintWithinWholePixels (g, layered, [&] { paintBands (g, -1); });
+        velko::onyx::paintWithinWholePixels (g, layered, [&] { paintGainReduction (g, -1); });
         for (int b = 0; b < 4; ++b)
-            velko::onyx::paintWithinWholePixels (g, shading[(size_t) b].baked, [&] { paintBands (g, b); });
+            velko::onyx::paintWithinWholePixels (g, shading[(size_t) b].baked, [&] { paintGainReduction (g, b); });
     }
 
     paintHandles (g);
 }
 
-void KavriScreen::paintBands (juce::Graphics& g, int bakedBand)
+void KavriScreen::paintGainReduction (juce::Graphics& g, int bakedBand)
 {
     // Layer by layer (bakedBand -1): the shade over the unselected bands, then each band's
     // curtain, its shade when muted, its solo marks and its texts. Within the part of a

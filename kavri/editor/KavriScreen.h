@@ -67,7 +67,7 @@ public:
     /** Whether the shading of the unselected, soloed-away and bypassed bands is painted
         into the picture under the analyzer (the default), so that each frame draws the
         traces there already shaded, or laid over everything at every paint, layer on
-        layer; both give the same picture within a step or two of rounding. */
+        layer; both give the same picture within a few steps of rounding. */
     void setShadingBaked (bool shouldBake);
 
     void paint (juce::Graphics& g) override;
@@ -114,8 +114,7 @@ private:
     juce::Rectangle<float> captionBox (int band) const;
     void renderBackground (float scale);
     void composeBase (float physicalScale, float backgroundScale);
-    void paintBands (juce::Graphics& g, int bakedBand);
-    void paintGainReduction (juce::Graphics& g);
+    void paintGainReduction (juce::Graphics& g, int bakedBand);
     void paintHandles (juce::Graphics& g);
     void paintReadout (juce::Graphics& g);
 
