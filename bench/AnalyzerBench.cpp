@@ -2,12 +2,15 @@
 // feeding and advancing both traces' engines (the transform and the display points
 // of a 900-pixel-wide analyzer), and painting both traces into 900 x 300 pixels on
 // the software renderer, against a bare 4096-point transform measured in the same
-// run. The budget is 1 % of one core: 167 us per frame.
+// run. The budget is 1 % of one core: 167 us per frame. A whole paint of both traces
+// is measured, and a frame as a window runs it: the update and a paint of what it asked
+// to repaint.
 #include <benchmark/benchmark.h>
 #include "FrameTimer.h"
 #include "velko_gui/Theme.h"
 #include "velko_gui/analyzer/SpectrumAnalyzer.h"
 #include "support/Signals.h"
+#include "support/gui/RepaintRecorder.h"
 
 #include <vector>
 
@@ -95,8 +98,128 @@ void BM_AnalyzerPaint (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
+
+// One display frame as the analyzer runs in a window: both traces fed and advanced,
+// then a paint of what the frame asked to repaint (the spans where the curves moved),
+// at 900 x 300 as the product shows it.
+void BM_AnalyzerFrame (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    velko::Theme::apply (velko::Skin::onyx, {});
+    auto preQueue = std::make_unique<velko::AnalyzerFifo>(), postQueue = std::make_unique<velko::AnalyzerFifo>();
+    preQueue->sampleRate = postQueue->sampleRate = 48000.0;
+
+    velko::SpectrumAnalyzer analyzer (preQueue.get(), postQueue.get());
+    analyzer.setSize (analyzerWidth, 300);
+    analyzer.setVisible (true);
+    analyzer.setShowGrid (false);
+    analyzer.setOpacity (0.45f);
+    auto* recorder = new testsupport::RepaintRecorder();
+    analyzer.setCachedComponentImage (recorder);
+
+    const auto source = testsupport::modulatedNoise (800 * 600, 8);
+    juce::AudioBuffer<float> block (1, 800);
+    juce::Image image (juce::Image::RGB, analyzerWidth, 300, true, juce::SoftwareImageType());
+    int frame = 0;
+    double repainted = 0.0;
+    const auto runFrame = [&]
+    {
+        const auto offset = (frame % 590) * 800;
+        block.copyFrom (0, 0, source.data() + offset, 800);
+        preQueue->push (block);
+        postQueue->push (block);
+        analyzer.onFrame (10.0 + frame++ / framesPerSecond);
+
+        const auto asked = recorder->whole > 0 ? juce::RectangleList<int> (analyzer.getLocalBounds()) : recorder->parts;
+        recorder->clear();
+        for (const auto& r : asked)
+            repainted += (double) r.getWidth() * r.getHeight();
+        if (asked.isEmpty())
+            return;
+        juce::Graphics g (image);
+        g.reduceClipRegion (asked);
+        g.fillAll (juce::Colours::black);
+        analyzer.paintEntireComponent (g, false);
+    };
+
+    for (int f = 0; f < 120; ++f)
+        runFrame();
+    repainted = 0.0;
+    const auto first = frame;
+
+    {
+        const FrameTimer timer (state);
+        for (auto _ : state)
+        {
+            runFrame();
+            benchmark::ClobberMemory();
+        }
+    }
+    state.counters["repainted_share"] = repainted / ((double) analyzerWidth * 300.0 * std::max (1, frame - first));
+}
+
+// The post trace's fill, as the analyzer draws it (a vertical gradient) and two ways
+// of drawing the same gradient from a cached image: an image fill, and the image drawn
+// through the curve as a clip. The gradient is the fastest of the three.
+void BM_TraceFill (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    velko::Theme::apply (velko::Skin::onyx, {});
+    auto queue = std::make_unique<velko::AnalyzerFifo>();
+    queue->sampleRate = 48000.0;
+    velko::SpectrumAnalyzer analyzer (nullptr, queue.get());
+    analyzer.setSize (analyzerWidth, 300);
+    analyzer.setVisible (true);
+
+    const auto source = testsupport::noise (800 * 120, 8, 0.5f);
+    juce::AudioBuffer<float> block (1, 800);
+    for (int f = 0; f < 120; ++f)
+    {
+        block.copyFrom (0, 0, source.data() + f * 800, 800);
+        queue->push (block);
+        analyzer.onFrame (10.0 + f / framesPerSecond);
+    }
+
+    const auto area = analyzer.getLocalBounds().toFloat();
+    const auto curve = analyzer.buildPath (analyzer.getPost().engine.points(), area, true);
+    const auto& accent = velko::Theme::screen().accent;
+    const juce::ColourGradient gradient (accent.main.withAlpha (0.135f), 0.0f, 75.0f, accent.second.withAlpha (0.02f), 0.0f, 300.0f, false);
+    juce::Image cached (juce::Image::ARGB, analyzerWidth, 300, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (cached);
+        g.setGradientFill (gradient);
+        g.fillAll();
+    }
+
+    juce::Image image (juce::Image::RGB, analyzerWidth, 300, true, juce::SoftwareImageType());
+    const auto way = state.range (0);
+    const FrameTimer timer (state);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        if (way == 0)
+        {
+            g.setGradientFill (gradient);
+            g.fillPath (curve);
+        }
+        else if (way == 1)
+        {
+            g.setFillType (juce::FillType (cached, {}));
+            g.fillPath (curve);
+        }
+        else
+        {
+            g.reduceClipRegion (curve);
+            g.drawImageAt (cached, 0, 0);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel (way == 0 ? "gradient" : way == 1 ? "image fill" : "image through the curve");
+}
 } // namespace
 
 BENCHMARK (BM_Fft4096Reference);
+BENCHMARK (BM_AnalyzerFrame);
+BENCHMARK (BM_TraceFill)->ArgName ("way")->DenseRange (0, 2);
 BENCHMARK (BM_AnalyzerPaint)->ArgName ("hover")->Arg (0)->Arg (1);
 BENCHMARK (BM_AnalyzerEnginesFrame)->Arg (48000)->Arg (96000);

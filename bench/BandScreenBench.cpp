@@ -3,9 +3,13 @@
 // labels, and the analyzer reading and advancing both traces) and the repaint it
 // asks for, painted on the software renderer into an image the way the window paints
 // it (the control plate's area is never asked for). Four bands compress by moving
-// amounts, with both traces moving, and with the traces frozen. The reference,
-// measured in the same run, is the analyzer's share alone: its frame update and its
-// paint over the same area. The budget is 3 % of one core: 500 us per frame.
+// amounts, with both traces moving, and with the traces frozen. A frame repaints only
+// the spans where the traces moved and what else changed; a full repaint of the area
+// outside the plate is measured apart, with the bands' shading baked under the traces
+// and laid over them. The references, measured in the same run: one translucent fill
+// of that area, and the analyzer's share of a frame that repaints all of it (its
+// update and its paint over the area). The budget is 3 % of one core: 500 us per
+// frame.
 //
 // With constant meters and frozen traces a frame must ask for no repaint at all; the
 // idle benchmark counts the repaints per frame.
@@ -86,8 +90,25 @@ struct ScreenRig
         recorder->clear();
         if (! asked.isEmpty())
             paint (image, scale, screen, asked);
+
+        auto visibleAsked = asked;
+        for (const auto& r : plate)
+            visibleAsked.subtract (r);
+        for (const auto& r : visibleAsked)
+            repaintedPixels += (double) r.getWidth() * r.getHeight();
         return count;
     }
+
+    /** The share of the area outside the plate that the frames since `frames` repainted. */
+    double repaintedShare (int since) const
+    {
+        double visiblePixels = 0.0;
+        for (const auto& r : visible)
+            visiblePixels += (double) r.getWidth() * r.getHeight();
+        return repaintedPixels / (visiblePixels * std::max (1, frames - since));
+    }
+
+    double repaintedPixels = 0.0;
 
     kavri::KavriProcessor processor;
     kavri::KavriScreen screen { processor };
@@ -123,17 +144,70 @@ void BM_BandScreenFrame (benchmark::State& state)
     }
     velko::AnalyzerSettings::setFrozen (frozen);
     rig.paintAsked (image, scale);
+    rig.repaintedPixels = 0.0;
+    const auto firstFrame = rig.frames;
+
+    {
+        const FrameTimer timer (state);
+        for (auto _ : state)
+        {
+            rig.feed();
+            velko::FrameCallback::frameAll (rig.screen, rig.nextFrameTime());
+            rig.paintAsked (image, scale);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.counters["repainted_share"] = rig.repaintedShare (firstFrame);
+    velko::AnalyzerSettings::reset();
+    state.SetLabel (juce::String (scale, 0).toStdString() + (frozen ? "x, frozen traces" : "x"));
+}
+
+// A repaint of everything outside the plate (a threshold drag, a selection, traces
+// fading in), with the bands' shading baked under the traces (1) or laid over them
+// (0).
+void BM_BandScreenFullRepaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto scale = (float) state.range (0);
+    ScreenRig rig;
+    rig.screen.setShadingBaked (state.range (1) != 0);
+    auto image = frameImage (scale);
+    for (int f = 0; f < 120; ++f)
+    {
+        rig.feed();
+        velko::FrameCallback::frameAll (rig.screen, rig.nextFrameTime());
+    }
+    ScreenRig::paint (image, scale, rig.screen, rig.visible);
 
     const FrameTimer timer (state);
     for (auto _ : state)
     {
-        rig.feed();
-        velko::FrameCallback::frameAll (rig.screen, rig.nextFrameTime());
-        rig.paintAsked (image, scale);
+        ScreenRig::paint (image, scale, rig.screen, rig.visible);
         benchmark::ClobberMemory();
     }
-    velko::AnalyzerSettings::reset();
-    state.SetLabel (juce::String (scale, 0).toStdString() + (frozen ? "x, frozen traces" : "x"));
+    state.SetLabel (juce::String (scale, 0).toStdString() + (state.range (1) != 0 ? "x, shading baked" : "x, shading laid over"));
+}
+
+// A reference for the paints: one translucent fill of the area outside the plate,
+// the floor of any repaint of it on the software renderer.
+void BM_ScreenAreaFillReference (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto scale = (float) state.range (0);
+    ScreenRig rig;
+    auto image = frameImage (scale);
+
+    const FrameTimer timer (state);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (rig.visible);
+        g.setColour (juce::Colours::black.withAlpha (0.36f));
+        g.fillRect (rig.screen.getLocalBounds());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel (juce::String (scale, 0).toStdString() + "x");
 }
 
 // The reference: the analyzer's share of the same frame, its update and its paint
@@ -196,6 +270,8 @@ void BM_BandScreenIdleFrame (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (BM_ScreenAreaFillReference)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_AnalyzerShareOfTheFrame)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_BandScreenFullRepaint)->ArgNames ({ "scale", "baked" })->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_BandScreenFrame)->ArgNames ({ "scale", "frozen" })->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_BandScreenIdleFrame)->Unit (benchmark::kMicrosecond);

@@ -679,7 +679,12 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
                                      int chunkStart, int chunkLength) noexcept
 {
     // Make-up and solo weights, then the dynamic shelves or the band sums, mix and output.
+    // The block's settings are copied first: the output samples written below could
+    // otherwise alias them, and they would be read again for every sample.
     const bool linear = linearActive;   // a switch only ever happens at a chunk's start
+    const auto steadyMakeUp = block.steadyMakeUp, steadyAudible = block.steadyAudible;
+    const bool bandRampsMoving = block.bandRampsMoving, need24 = block.need24;
+    const int channels = linear ? block.linearChannels : block.channels;
 
     for (int offset = 0; offset < chunkLength; ++offset)
     {
@@ -687,10 +692,10 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
         const auto mixNow = mixAmount.getNextValue();
         const auto outputNow = outputGain.getNextValue();
 
-        auto makeUp = block.steadyMakeUp;
-        auto audible = block.steadyAudible;
+        auto makeUp = steadyMakeUp;
+        auto audible = steadyAudible;
 
-        if (block.bandRampsMoving)
+        if (bandRampsMoving)
         {
             for (size_t band = 0; band < 4; ++band)
             {
@@ -706,7 +711,7 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
         const auto pathNow = shelfPathWeight.getNextValue();
         const auto slopeNow = slopeBlend.getNextValue();
 
-        shelves.updateGains (gains, slopeNow, block.need24);
+        shelves.updateGains (gains, slopeNow, need24);
 
         // The weighted and unweighted band sums, band 1 to band 4.
         const auto& bands = chunk.bands[(size_t) offset];
@@ -723,7 +728,7 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
 
         if (linear)
         {
-            for (int ch = 0; ch < block.linearChannels; ++ch)
+            for (int ch = 0; ch < channels; ++ch)
             {
                 float wet, dry;
                 weightedSums (ch, wet, dry);
@@ -735,12 +740,12 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
             // The shelves run both channels at once.
             float shelved[2] {};
 
-            if (block.channels == 2)
-                shelves.process (channelData[0][i], channelData[1][i], shelved[0], shelved[1], slopeNow, block.need24);
-            else if (block.channels == 1)
-                shelved[0] = shelves.process (0, channelData[0][i], slopeNow, block.need24);
+            if (channels == 2)
+                shelves.process (channelData[0][i], channelData[1][i], shelved[0], shelved[1], slopeNow, need24);
+            else if (channels == 1)
+                shelved[0] = shelves.process (0, channelData[0][i], slopeNow, need24);
 
-            for (int ch = 0; ch < block.channels; ++ch)
+            for (int ch = 0; ch < channels; ++ch)
             {
                 const auto input = channelData[ch][i];
                 const auto mixed = (shelved[ch] - input) * mixNow + input;

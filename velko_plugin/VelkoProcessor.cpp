@@ -1,6 +1,5 @@
 #include "velko_plugin/VelkoProcessor.h"
 #include "velko_plugin/Params.h"
-#include <thread>
 
 namespace velko
 {
@@ -29,14 +28,15 @@ namespace
     // After a restart the dry signal moves from the plain delayed input to the
     // product's phase-matched dry over this many samples.
     constexpr int phaseMatchedBlendSamples = 256;
-    // The count of samples since a restart stops here (2^30): far beyond the blend,
-    // and never overflowing.
-    constexpr int samplesSinceRestartCap = 1073741824;
 
     // How long after a restart a rise of the effect's latency is watched for, and the
     // shortest fade-out of the processed signal when one arrives.
     constexpr int latencyWatchSamples = 65536;
     constexpr int shortestWetFadeSamples = 32;
+
+    // How often the message thread reports a latency the effect published from the
+    // audio thread (parameter changes report theirs at once).
+    constexpr int latencyReportIntervalMs = 100;
 
     // Input samples beyond this magnitude are clamped before anything else sees them.
     constexpr float sanitiseLimit = 1.0e6f;
@@ -104,6 +104,7 @@ VelkoProcessor::VelkoProcessor (juce::AudioProcessorValueTreeState::ParameterLay
 
 VelkoProcessor::~VelkoProcessor()
 {
+    latencyReportTimer.stopTimer();
     removeListener (this);
 }
 
@@ -119,8 +120,8 @@ juce::AudioProcessorParameter* VelkoProcessor::getBypassParameter() const
 
 double VelkoProcessor::getTailLengthSeconds() const
 {
-    const auto sr = currentSampleRate;
-    return sr > 0.0 ? (double) reportedLatency.load() / sr : 0.0;
+    const auto sampleRate = currentSampleRate.load();
+    return sampleRate > 0.0 ? (double) reportedLatency.load() / sampleRate : 0.0;
 }
 
 bool VelkoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -217,12 +218,7 @@ void VelkoProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int 
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
-    if (prepared.load() && ! preparing.load())
-    {
-        const auto latency = latencyForCurrentParameters();
-        if (latency >= 0 && latency != reportedLatency.load())
-            reportLatency (latency, true);
-    }
+    reportLatencyOfParameters();
 
     if (openGestures.count (index) == 0)
         return;
@@ -274,50 +270,68 @@ void VelkoProcessor::setEffectLatency (int latency)
             moveDryDelay (d);
     }
 
-    if (latency == reportedLatency.load())
-        return;
+    // The audio thread only publishes the latency: JUCE's report to the host takes a
+    // lock and posts a message, so the message thread makes it (reportPublishedLatency).
+    // No audio runs while preparing: the preparation reports at once.
+    publishedLatency.store (latency);
 
     if (preparing.load())
-        reportLatency (latency, true); // no audio runs while preparing
-    else
-        reportEffectLatencyFromAudioThread (latency);
+    {
+        const juce::ScopedLock sl (latencyReportLock);
+        reportLatency (latency);
+    }
 }
 
-void VelkoProcessor::reportEffectLatencyFromAudioThread (int latency)
+void VelkoProcessor::reportLatency (int latency)
 {
-    // A latency that differs from what the parameters say is left to the
-    // parameter listener, which reports the parameters' latency.
-    const auto fromParameters = latencyForCurrentParameters();
-    if (fromParameters == -1 || fromParameters == latency)
-        reportLatency (latency, false);
-}
-
-void VelkoProcessor::reportLatency (int latency, bool mayWait)
-{
-    if (mayWait)
-    {
-        while (latencyReportBusy.exchange (true, std::memory_order_acquire))
-            std::this_thread::yield();
-    }
-    else if (latencyReportBusy.exchange (true, std::memory_order_acquire))
-    {
-        latencyReportDeferred.store (true);
-        return;
-    }
-
     if (latency != getLatencySamples())
         setLatencySamples (latency);
 
     reportedLatency.store (latency);
-    latencyReportBusy.store (false, std::memory_order_release);
+}
+
+void VelkoProcessor::reportLatencyOfParameters()
+{
+    // Under the lock a preparation sets and clears its flag with, so that the sizes
+    // the product's answer depends on are never read while a preparation writes them.
+    const juce::ScopedLock sl (latencyReportLock);
+
+    if (! prepared.load() || preparing.load())
+        return;
+
+    const auto latency = latencyForCurrentParameters();
+    if (latency >= 0 && latency != reportedLatency.load())
+        reportLatency (latency);
+}
+
+void VelkoProcessor::reportPublishedLatency()
+{
+    const juce::ScopedLock sl (latencyReportLock);
+
+    if (! prepared.load() || preparing.load())
+        return;
+
+    const auto latency = publishedLatency.load();
+    if (latency < 0 || latency == reportedLatency.load())
+        return;
+
+    // A latency that differs from what the parameters say is left to the parameter
+    // listener, which reports the parameters' latency.
+    const auto fromParameters = latencyForCurrentParameters();
+    if (fromParameters == -1 || fromParameters == latency)
+        reportLatency (latency);
 }
 
 //==============================================================================
 void VelkoProcessor::prepareToPlay (double sampleRate, int maxBlock)
 {
-    preparing.store (true);
+    {
+        const juce::ScopedLock sl (latencyReportLock);
+        preparing.store (true);
+    }
 
     maxBlock = juce::jmax (1, maxBlock);
+    preparedBlockSize = maxBlock;
     const int outCh = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
 
     if (dryBuffer.getNumChannels() != outCh || dryBuffer.getNumSamples() != maxBlock)
@@ -350,8 +364,12 @@ void VelkoProcessor::prepareToPlay (double sampleRate, int maxBlock)
 
     prepareEffect (sampleRate, maxBlock);
 
-    preparing.store (false);
-    prepared.store (true);
+    {
+        const juce::ScopedLock sl (latencyReportLock);
+        preparing.store (false);
+        prepared.store (true);
+    }
+
     preparedOnce = true;
 
     resetEffect();
@@ -364,11 +382,15 @@ void VelkoProcessor::prepareToPlay (double sampleRate, int maxBlock)
     wrapperFresh = true;
 
     dryDelay.jumpTo (juce::jmin (juce::jlimit (0, dryDelay.size - 1, effectLatency), maxDryDelay));
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        latencyReportTimer.startTimer (latencyReportIntervalMs);
 }
 
 void VelkoProcessor::releaseResources()
 {
     prepared.exchange (false);
+    latencyReportTimer.stopTimer();
 }
 
 void VelkoProcessor::reset()
@@ -414,11 +436,29 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
     }
 
-    if (latencyReportDeferred.exchange (false) && effectLatency != reportedLatency.load())
-        reportEffectLatencyFromAudioThread (effectLatency);
-
-    restartOnResetRequest();
+    // A host block larger than the announced maximum is processed in pieces of the
+    // prepared size, as if the host had sent those: the wrapper's buffers and the
+    // product's are sized for that, and growing them would allocate on the audio thread.
     const auto hostPosition = readHostPosition();
+    const int numSamples = buffer.getNumSamples();
+
+    if (numSamples <= preparedBlockSize)
+    {
+        processWrappedBlock (buffer, hostPosition);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        juce::jmin (preparedBlockSize, numSamples - start));
+        processWrappedBlock (piece, hostPosition >= 0 ? hostPosition + start : -1);
+    }
+}
+
+void VelkoProcessor::processWrappedBlock (juce::AudioBuffer<float>& buffer, juce::int64 hostPosition) noexcept
+{
+    restartOnResetRequest();
     restartAfterGap (hostPosition);
 
     auto main = getBusBuffer (buffer, false, 0);
@@ -537,12 +577,6 @@ const juce::AudioBuffer<float>* VelkoProcessor::prepareBlockBuses (juce::AudioBu
 
         if (numSamples > 0)
             main.copyFrom (1, 0, main, 0, 0, numSamples);
-    }
-
-    if (numSamples > dryBuffer.getNumSamples())
-    {
-        dryBuffer.setSize (dryBuffer.getNumChannels(), numSamples, false, false, true);
-        phaseDryBuffer.setSize (phaseDryBuffer.getNumChannels(), numSamples, false, false, true);
     }
 
     sanitise (main, numSamples);

@@ -99,6 +99,12 @@ public:
     /** The product reports the latency of its effect, from prepareEffect or
         from processEffect (audio thread). */
     void setEffectLatency (int latencySamples);
+
+    /** Message thread (a timer, ten times a second, while prepared): reports to the host
+        the latency the effect published from the audio thread, unless the parameters
+        ask for another. */
+    void reportPublishedLatency();
+
     bool dryPathAudible() const;
     void resetDryDelay();
 
@@ -138,7 +144,10 @@ public:
     int effectLatency = 0;
     bool fresh = true;
     std::atomic<bool> resetRequested { false };
-    int samplesSinceRestart = 1073741824;
+    // The count of samples since a restart stops here (2^30): far beyond any blend, and
+    // never overflowing.
+    static constexpr int samplesSinceRestartCap = 1073741824;
+    int samplesSinceRestart = samplesSinceRestartCap;
     int dryBlendStart = 0;
     bool wrapperFresh = true;
     int wetMuteRemaining = 0;
@@ -147,7 +156,7 @@ public:
     int wetFadeRemaining = 0, wetFadeLength = 0;
     int muteAfterFade = 0;
     float wetFadeStartGain = 0.0f;
-    double currentSampleRate = 44100.0;
+    std::atomic<double> currentSampleRate { 44100.0 };  // read by getTailLengthSeconds on any thread
     int declickLength = 308, declickPosition = 308;
     bool declickArmed = false;
     float lastOutput[2] {};
@@ -157,20 +166,18 @@ public:
     std::atomic<bool> prepared { false };
     std::atomic<bool> preparing { false };
     bool preparedOnce = false; // prepareToPlay has run at least once (never cleared)
+    int preparedBlockSize = 1; // the largest block processBlock passes on at once
 
 private:
-    /** Passes a latency on to the host unless it is the one reported already.
-        Both the message thread (the parameter listener) and the audio thread
-        (setEffectLatency) report, and JUCE keeps the value in a plain int, so the
-        two never write it at once: the message thread waits for its turn, while
-        the audio thread only tries and leaves a report it could not make for the
-        start of its next block. */
-    void reportLatency (int latency, bool mayWait);
-    void reportEffectLatencyFromAudioThread (int latency);
+    /** Passes a latency on to the host. The message thread (the parameter listener and
+        the timer) and a preparation on the host's thread report, never the audio thread;
+        they take latencyReportLock, since JUCE keeps the value in a plain int. */
+    void reportLatency (int latency);
+    void reportLatencyOfParameters();
 
-    std::atomic<bool> latencyReportBusy { false };
-    std::atomic<bool> latencyReportDeferred { false };
-    std::atomic<int> reportedLatency { 0 }; // what the host was told, for readers on any thread
+    juce::CriticalSection latencyReportLock;
+    std::atomic<int> publishedLatency { -1 };  // the effect's latest, from setEffectLatency; -1 before any
+    std::atomic<int> reportedLatency { 0 };    // what the host was told, for readers on any thread
 
     bool isBypassOn() const noexcept;
     juce::Array<juce::RangedAudioParameter*> rangedParameters() const;
@@ -181,6 +188,7 @@ private:
     void moveDryDelay (int newDelay) noexcept;
 
     // The steps of processBlock, in their order.
+    void processWrappedBlock (juce::AudioBuffer<float>& buffer, juce::int64 hostPosition) noexcept;
     void restartOnResetRequest() noexcept;
     juce::int64 readHostPosition() const;
     void restartAfterGap (juce::int64 hostPosition) noexcept;
@@ -205,6 +213,15 @@ private:
     MillisecondClock millisecondClock = &juce::Time::getMillisecondCounter;
     juce::String productName;
     juce::String versionString;
+
+    struct LatencyReportTimer : juce::Timer
+    {
+        explicit LatencyReportTimer (VelkoProcessor& p) : processor (p) {}
+        void timerCallback() override { processor.reportPublishedLatency(); }
+        VelkoProcessor& processor;
+    };
+
+    LatencyReportTimer latencyReportTimer { *this };   // last: stopped before anything it reads goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkoProcessor)
 };

@@ -39,12 +39,23 @@ namespace
 
     constexpr float fineDragFactor = 0.15f;
 
-    // The line under each band's name, and how close texts come to the screen's sides.
+    // What one more rectangle in a repaint costs, in pixels painted.
+    constexpr int joinPixels = 3000;
+
+    // Each band's name, the line under it, and how close texts come to the screen's sides.
+    constexpr float nameBaseline = 104.0f;
+    constexpr float nameSize = 15.0f;
     constexpr float captionBaseline = 120.0f;
     constexpr float captionSize = 13.0f;
     constexpr float textMargin = 4.0f;
 
     constexpr float noLimit = std::numeric_limits<float>::max();
+
+    // The shade over the bands other than the selected one, and over soloed-away and
+    // bypassed bands.
+    constexpr float unselectedShade = 0.36f;
+    constexpr float soloedAwayShade = 0.26f;
+    constexpr float bypassedShade = 0.34f;
 
     float curtainDepth (float reductionDb) noexcept
     {
@@ -58,19 +69,41 @@ namespace
         return e.mods.isPopupMenu() || e.mods.isCtrlDown();
     }
 
-    /** One line of screen text in pearl; x is its left edge, centre or right edge by
+    /** Where a line of screen text goes: x is its left edge, centre or right edge by
         the justification, kept within minX .. maxX; y is its baseline. */
+    struct TextLine
+    {
+        juce::Font font;
+        float width, left;
+
+        TextLine (const juce::String& text, float x, float size, juce::Justification justification, velko::Weight weight,
+                  float minX, float maxX)
+            : font (velko::Theme::font (size, weight)),
+              width (std::ceil (font.getStringWidthFloat (text))),
+              left (textLeftEdge (x, width, justification, minX, maxX))
+        {
+        }
+
+        /** What its glyphs may cover: they reach a little past their advance and snap
+            to the pixel grid. */
+        juce::Rectangle<float> box (float baseline) const
+        {
+            return juce::Rectangle<float> (left, baseline - font.getAscent(), width, font.getHeight()).expanded (2.0f);
+        }
+    };
+
+    /** One line of screen text in pearl (see TextLine). */
     void screenText (juce::Graphics& g, const juce::String& text, float x, float y, float alpha, float size,
                      juce::Justification justification, velko::Weight weight,
                      float minX = -noLimit, float maxX = noLimit)
     {
-        const auto font = velko::Theme::font (size, weight);
-        const auto width = std::ceil (font.getStringWidthFloat (text));
-        const auto left = textLeftEdge (x, width, justification, minX, maxX);
+        const TextLine line (text, x, size, justification, weight, minX, maxX);
+        if (! g.clipRegionIntersects (line.box (y).getSmallestIntegerContainer()))
+            return;
 
-        g.setFont (font);
+        g.setFont (line.font);
         g.setColour (colours::pearl.withAlpha (alpha));
-        velko::text::drawSingleLineText (g, text, juce::roundToInt (left), juce::roundToInt (y));
+        velko::text::drawSingleLineText (g, text, juce::roundToInt (line.left), juce::roundToInt (y));
     }
 
     juce::Path diamond (juce::Point<float> centre, float halfDiagonal)
@@ -114,6 +147,7 @@ KavriScreen::KavriScreen (KavriProcessor& p)
 
     for (auto& level : levelSmooth)
         level.value = level.target = levelFloorDb;
+    shownLevel.fill (levelFloorDb);
 
     for (size_t b = 0; b < 4; ++b)
     {
@@ -454,34 +488,58 @@ void KavriScreen::onFrame (double seconds)
         const auto band = (int) b;
         const auto left = geo.bandEdge (band), right = geo.bandEdge (band + 1);
 
+        // What moved in the band, joined into as few rectangles as pays: every shape
+        // painted is clipped against each rectangle of the repainted area, which costs
+        // more than painting a few more pixels.
+        juce::Rectangle<int> upper, lower;
+
+        // Curtains and markers are painted where they were last shown and move on when
+        // they have moved far enough from there: a frame that repaints a strip across
+        // one for something else then draws it where the rest of it is, and a slow one
+        // still arrives, a step at a time, instead of stopping short.
         auto& reduction = grSmooth[b];
-        const auto depthBefore = curtainDepth (reduction.value);
         reduction.target = processor.gainReductionDb[b].load (std::memory_order_relaxed);
         reduction.advance (dt, reductionTauSeconds);
-        const auto depth = curtainDepth (reduction.value);
-        if (std::abs (depth - depthBefore) > 0.05f)
-            dirty.add (juce::Rectangle<float> (left + 7.0f, curtainTop - 1.0f, right - left - 14.0f,
-                                               std::max (depth, depthBefore) + 3.0f).getSmallestIntegerContainer());
+        const auto depth = curtainDepth (reduction.value), shownDepth = curtainDepth (shownReduction[b]);
+        if (std::abs (depth - shownDepth) > 0.05f)
+        {
+            upper = juce::Rectangle<float> (left + 7.0f, curtainTop - 1.0f, right - left - 14.0f,
+                                            std::max (depth, shownDepth) + 3.0f).getSmallestIntegerContainer();
+            shownReduction[b] = reduction.value;
+        }
 
         auto& level = levelSmooth[b];
-        const auto markerBefore = markerTop (level.value);
         level.target = std::max (processor.bandLevelDb[b].load (std::memory_order_relaxed), levelFloorDb);
         level.advance (dt, level.target > level.value ? levelRiseTauSeconds : levelFallTauSeconds);
-        const auto marker = markerTop (level.value);
-        if (std::abs (marker - markerBefore) > 0.3f)
-            dirty.add (juce::Rectangle<float> ((left + right) / 2.0f - 12.0f, std::min (marker, markerBefore) - 1.0f, 24.0f,
-                                               std::abs (marker - markerBefore) + 4.0f).getSmallestIntegerContainer());
+        const auto marker = markerTop (level.value), shownMarker = markerTop (shownLevel[b]);
+        const auto threshold = geo.thresholds[b];
+        const auto markerLookChanged = (level.value > levelShownAboveDb) != (shownLevel[b] > levelShownAboveDb)
+                                    || (level.value > threshold) != (shownLevel[b] > threshold);
+        if (std::abs (marker - shownMarker) > 0.3f || markerLookChanged)
+        {
+            lower = juce::Rectangle<float> ((left + right) / 2.0f - 12.0f, std::min (marker, shownMarker) - 1.0f, 24.0f,
+                                            std::abs (marker - shownMarker) + 4.0f).getSmallestIntegerContainer();
+            shownLevel[b] = level.value;
+        }
 
         if (heldLowest[b].feed (reduction.target, dt, 0) || heldLabels[b].isEmpty())
         {
             const auto text = decibels (heldLowest[b].held);
             if (text != heldLabels[b])
             {
-                dirty.add (captionArea (band));
+                const auto before = captionArea (band);
                 heldLabels[b] = text;
-                dirty.add (captionArea (band));
+                const auto caption = before.getUnion (captionArea (band));
+                upper = upper.isEmpty() ? caption : upper.getUnion (caption);
             }
         }
+
+        const auto area = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
+        if (! upper.isEmpty() && ! lower.isEmpty() && area (upper.getUnion (lower)) <= area (upper) + area (lower) + joinPixels)
+            upper = upper.getUnion (lower), lower = {};
+        for (const auto& r : { upper, lower })
+            if (! r.isEmpty())
+                dirty.add (r);
 
         const auto& parameters = processor.bandParams[b];
         keys |= (parameters.solo->get() ? 1 : 0) << (2 * band);
@@ -511,18 +569,23 @@ float KavriScreen::markerTop (float levelDb) const noexcept
 
 juce::Rectangle<int> KavriScreen::captionArea (int band) const
 {
+    return captionBox (band).getSmallestIntegerContainer();
+}
+
+juce::Rectangle<float> KavriScreen::captionBox (int band) const
+{
     const auto& parameters = processor.bandParams[(size_t) band];
     const auto text = bandCaption (band == selected, parameters.solo->get(), parameters.bypass->get(), anySolo(),
                                    heldLabels[(size_t) band]).text;
-    const auto font = velko::Theme::font (captionSize, velko::Weight::semiBold);
-    const auto width = std::ceil (font.getStringWidthFloat (text));
-    const auto left = textLeftEdge ((geo.bandEdge (band) + geo.bandEdge (band + 1)) / 2.0f, width,
-                                    juce::Justification::centred, textMargin, geo.plot.getRight() - textMargin);
+    return TextLine (text, (geo.bandEdge (band) + geo.bandEdge (band + 1)) / 2.0f, captionSize, juce::Justification::centred,
+                     velko::Weight::semiBold, textMargin, geo.plot.getRight() - textMargin).box (captionBaseline);
+}
 
-    // A pixel around it for the glyphs' snapping to the pixel grid.
-    return juce::Rectangle<float> (left, captionBaseline - font.getAscent(), width, font.getHeight())
-        .expanded (2.0f)
-        .getSmallestIntegerContainer();
+juce::Rectangle<float> KavriScreen::nameBox (int band) const
+{
+    return TextLine (bandLabels[band], (geo.bandEdge (band) + geo.bandEdge (band + 1)) / 2.0f, nameSize,
+                     juce::Justification::centred, velko::Weight::bold, textMargin, geo.plot.getRight() - textMargin)
+        .box (nameBaseline);
 }
 
 bool KavriScreen::anySolo() const noexcept
@@ -551,8 +614,90 @@ void KavriScreen::paint (juce::Graphics& g)
     // Windows beyond 4 physical pixels per unit draw the base scaled up rather than
     // hold a picture that large.
     const auto physical = juce::jlimit (0.25f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    updateShading (g, physical);
     composeBase (physical, scale);
     velko::onyx::drawPixelExact (g, *this, base, {}, baseScale);
+}
+
+void KavriScreen::setShadingBaked (bool shouldBake)
+{
+    if (shouldBake == shadingBaked)
+        return;
+    shadingBaked = shouldBake;
+    repaintVisible();
+}
+
+bool KavriScreen::BandShading::operator== (const BandShading& other) const noexcept
+{
+    return under == other.under && muted == other.muted && baked.getNumRectangles() == other.baked.getNumRectangles()
+        && std::equal (baked.begin(), baked.end(), other.baked.begin());
+}
+
+void KavriScreen::updateShading (juce::Graphics& g, float physicalScale)
+{
+    const auto grid = velko::onyx::pixelGridOf (g, *this);
+    gridOrigin = grid.origin;
+
+    // The base holds shading only where it is drawn pixel for pixel.
+    const bool bake = shadingBaked && grid.pixelsPerUnit == physicalScale;
+    const bool soloing = anySolo();
+    const auto shadow = juce::Colours::black;
+
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto& parameters = processor.bandParams[(size_t) b];
+        const bool bypass = parameters.bypass->get();
+        const bool muted = bandCaption (b == selected, parameters.solo->get(), bypass, soloing, {}).muted;
+
+        auto& band = shading[(size_t) b];
+        band.under = b == selected ? juce::Colours::transparentBlack : shadow.withAlpha (unselectedShade);
+        band.muted = muted ? shadow.withAlpha (bypass ? bypassedShade : soloedAwayShade) : juce::Colours::transparentBlack;
+        band.baked.clear();
+        if (bake && ! (band.under.isTransparent() && band.muted.isTransparent()))
+            if (const auto whole = grid.wholePixelsIn (bandArea (b)); ! whole.isEmpty())
+                band.baked.add (whole);
+    }
+
+    leaveTextsToTheLayers (grid);
+
+    layered = juce::RectangleList<float> (geo.plot);
+    analyzerShades.clear();
+    for (const auto& band : shading)
+    {
+        const auto colour = velko::SpectrumAnalyzer::Shade::stacked (band.under, band.muted);
+        for (const auto& r : band.baked)
+        {
+            layered.subtract (r);
+            analyzerShades.push_back ({ r - analyzer.getPosition().toFloat(), colour });
+        }
+    }
+
+    analyzer.setShades (analyzerShades);
+}
+
+void KavriScreen::leaveTextsToTheLayers (const velko::onyx::PixelGrid& grid)
+{
+    // A band's texts may reach into its neighbours, and into a later band they went
+    // under its muted shade. Drawn in colours seen under that shade they would not
+    // match (the renderer thickens bright glyphs more than dark ones), so where they
+    // reach into a muted band's baked part, that part is painted layer by layer.
+    for (int b = 1; b < 4; ++b)
+    {
+        auto& band = shading[(size_t) b];
+        if (band.muted.isTransparent() || band.baked.isEmpty())
+            continue;
+
+        const auto area = bandArea (b);
+        for (int earlier = 0; earlier < b; ++earlier)
+            for (const auto& box : { nameBox (earlier), captionBox (earlier) })
+                if (box.intersects (area))
+                    band.baked.subtract (grid.wholePixelsAround (box.getIntersection (area)));
+    }
+}
+
+juce::Rectangle<float> KavriScreen::bandArea (int band) const noexcept
+{
+    return { geo.bandEdge (band), 0.0f, geo.bandEdge (band + 1) - geo.bandEdge (band), geo.plot.getHeight() };
 }
 
 void KavriScreen::composeBase (float physicalScale, float backgroundScale)
@@ -560,7 +705,7 @@ void KavriScreen::composeBase (float physicalScale, float backgroundScale)
     const auto left = geo.bandEdge (selected), right = geo.bandEdge (selected + 1);
     const auto displayKey = backgroundKey + "|" + juce::String (physicalScale, 3);
     const auto key = displayKey + "|" + juce::String (left, 2) + "-" + juce::String (right, 2);
-    if (key == baseKey && base.isValid())
+    if (key == baseKey && base.isValid() && shading == baseShading)
         return;
 
     const auto w = geo.plot.getWidth(), h = geo.plot.getHeight();
@@ -586,10 +731,29 @@ void KavriScreen::composeBase (float physicalScale, float backgroundScale)
     baseScale = physicalScale;
 
     juce::Graphics g (base);
-    g.addTransform (juce::AffineTransform::scale (physicalScale));
-    g.setGradientFill (juce::ColourGradient (glow.withAlpha (0.3f), left, 0.0f, glow.withAlpha (0.14f), right,
-                                             geo.plot.getBottom(), false));
-    g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, h));
+    {
+        const juce::Graphics::ScopedSaveState keep (g);
+        g.addTransform (juce::AffineTransform::scale (physicalScale));
+        g.setGradientFill (juce::ColourGradient (glow.withAlpha (0.3f), left, 0.0f, glow.withAlpha (0.14f), right,
+                                                 geo.plot.getBottom(), false));
+        g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, h));
+    }
+
+    // The bands' shading where it covers whole pixels, in the base's own pixels: its
+    // top-left pixel lies at the pixel corner nearest the screen's origin.
+    baseShading = shading;
+    for (const auto& band : shading)
+        for (const auto& r : band.baked)
+        {
+            const auto pixels = ((r - gridOrigin) * physicalScale).toNearestInt();
+            for (const auto colour : { band.under, band.muted })
+            {
+                if (colour.isTransparent())
+                    continue;
+                g.setColour (colour);
+                g.fillRect (pixels);
+            }
+        }
 }
 
 void KavriScreen::renderBackground (float scale)
@@ -639,50 +803,70 @@ void KavriScreen::renderBackground (float scale)
 
 void KavriScreen::paintOverChildren (juce::Graphics& g)
 {
-    g.setColour (juce::Colours::black.withAlpha (0.36f));
-    for (int b = 0; b < 4; ++b)
-        if (b != selected)
-            g.fillRect (juce::Rectangle<float> (geo.bandEdge (b), 0.0f, geo.bandEdge (b + 1) - geo.bandEdge (b),
-                                                geo.plot.getHeight()));
+    if (analyzerShades.empty())
+    {
+        paintGainReduction (g, -1);
+    }
+    else
+    {
+        velko::onyx::paintWithinWholePixels (g, layered, [&] { paintGainReduction (g, -1); });
+        for (int b = 0; b < 4; ++b)
+            velko::onyx::paintWithinWholePixels (g, shading[(size_t) b].baked, [&] { paintGainReduction (g, b); });
+    }
 
-    paintGainReduction (g);
     paintHandles (g);
 }
 
-void KavriScreen::paintGainReduction (juce::Graphics& g)
+void KavriScreen::paintGainReduction (juce::Graphics& g, int bakedBand)
 {
+    // Layer by layer (bakedBand -1): the shade over the unselected bands, then each band's
+    // curtain, its shade when muted, its solo marks and its texts. Within the part of a
+    // band whose shading the base holds, the same in the same order without the shades,
+    // its curtain drawn as seen under its muted shade.
+    const bool layeredPass = bakedBand < 0;
+    if (layeredPass)
+        for (int b = 0; b < 4; ++b)
+            if (! shading[(size_t) b].under.isTransparent())
+            {
+                g.setColour (shading[(size_t) b].under);
+                g.fillRect (bandArea (b));
+            }
+
     const bool soloing = anySolo();
     const auto h = geo.plot.getHeight();
     const auto textMin = textMargin, textMax = geo.plot.getRight() - textMargin;
+    const velko::SpectrumAnalyzer::Shade mutedShade { {}, layeredPass ? juce::Colours::transparentBlack
+                                                                      : shading[(size_t) bakedBand].muted };
 
     for (int b = 0; b < 4; ++b)
     {
         const auto& band = processor.bandParams[(size_t) b];
         const bool solo = band.solo->get(), bypass = band.bypass->get();
         const auto left = geo.bandEdge (b), right = geo.bandEdge (b + 1);
+        const bool ownBand = layeredPass || b == bakedBand;
+        const auto caption = bandCaption (b == selected, solo, bypass, soloing, heldLabels[(size_t) b]);
 
-        if (! bypass)
+        if (ownBand && ! bypass)
         {
             const auto x = left + 8.0f, width = right - 8.0f - x;
-            const auto depth = curtainDepth (grSmooth[(size_t) b].value);
+            const auto depth = curtainDepth (shownReduction[(size_t) b]);
             if (width > 1.0f && depth > 0.3f)
             {
-                g.setGradientFill (juce::ColourGradient::vertical (glow.withAlpha (0.26f), curtainTop,
-                                                                   glow.withAlpha (0.08f), curtainTop + depth));
+                g.setGradientFill (juce::ColourGradient::vertical (mutedShade.seenUnder (glow.withAlpha (0.26f)), curtainTop,
+                                                                   mutedShade.seenUnder (glow.withAlpha (0.08f)), curtainTop + depth));
                 g.fillRect (juce::Rectangle<float> (x, curtainTop, width, depth));
-                g.setColour (colours::pearlBright);
+                g.setColour (mutedShade.seenUnder (colours::pearlBright));
                 g.fillRect (juce::Rectangle<float> (x, curtainTop + depth - 1.0f, width, 1.5f));
             }
         }
 
-        const auto caption = bandCaption (b == selected, solo, bypass, soloing, heldLabels[(size_t) b]);
-        if (caption.muted)
+        if (layeredPass && caption.muted)
         {
-            g.setColour (juce::Colours::black.withAlpha (bypass ? 0.34f : 0.26f));
-            g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, h));
+            g.setColour (shading[(size_t) b].muted);
+            g.fillRect (bandArea (b));
         }
 
-        if (solo)
+        if (ownBand && solo)
         {
             g.setColour (colours::pearlBright.withAlpha (0.9f));
             g.fillRect (juce::Rectangle<float> (left + 1.0f, 0.0f, right - left - 2.0f, 2.5f));
@@ -691,7 +875,7 @@ void KavriScreen::paintGainReduction (juce::Graphics& g)
         }
 
         const auto centre = (left + right) / 2.0f;
-        screenText (g, bandLabels[b], centre, 104.0f, caption.nameAlpha, 15.0f, juce::Justification::centred,
+        screenText (g, bandLabels[b], centre, nameBaseline, caption.nameAlpha, nameSize, juce::Justification::centred,
                     velko::Weight::bold, textMin, textMax);
         screenText (g, caption.text, centre, captionBaseline, caption.textAlpha, captionSize, juce::Justification::centred,
                     velko::Weight::semiBold, textMin, textMax);
@@ -712,7 +896,7 @@ void KavriScreen::paintHandles (juce::Graphics& g)
         paintWithin (g, { xL, y - 1.0f, xR - xL, 2.0f },
                      [&] { velko::onyx::paintDashedRule (g, { xL, y, xR, y }, alpha, 4.0f, 3.0f); });
 
-        const auto level = levelSmooth[(size_t) b].value;
+        const auto level = shownLevel[(size_t) b];
         if (xR - xL > 30.0f && level > levelShownAboveDb)
         {
             g.setColour (colours::pearlBright.withAlpha (level > threshold ? 0.85f : 0.35f));

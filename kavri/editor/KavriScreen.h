@@ -7,6 +7,7 @@
 #include "velko_gui/HeldLowest.h"
 #include "velko_gui/Wheel.h"
 #include "velko_gui/analyzer/SpectrumAnalyzer.h"
+#include "velko_gui/onyx/PlateCache.h"
 
 #include <array>
 #include <functional>
@@ -63,6 +64,12 @@ public:
     /** How many times the cached background has been rendered. */
     int backgroundRenderCount() const noexcept { return backgroundRenders; }
 
+    /** Whether the shading of the unselected, soloed-away and bypassed bands is painted
+        into the picture under the analyzer (the default), so that each frame draws the
+        traces there already shaded, or laid over everything at every paint, layer on
+        layer; both give the same picture within a few steps of rounding. */
+    void setShadingBaked (bool shouldBake);
+
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
@@ -89,9 +96,25 @@ private:
     juce::Rectangle<int> captionArea (int band) const;
     bool anySolo() const noexcept;
 
+    /** How one band is shaded: `under` darkens an unselected band under its curtain,
+        `muted` a soloed-away or bypassed band over it; `baked` is the part of the band,
+        in whole physical pixels, whose shading the base holds (empty when none). */
+    struct BandShading
+    {
+        juce::Colour under, muted;
+        juce::RectangleList<float> baked;
+
+        bool operator== (const BandShading& other) const noexcept;
+    };
+
+    void updateShading (juce::Graphics& g, float physicalScale);
+    void leaveTextsToTheLayers (const velko::onyx::PixelGrid& grid);
+    juce::Rectangle<float> bandArea (int band) const noexcept;
+    juce::Rectangle<float> nameBox (int band) const;
+    juce::Rectangle<float> captionBox (int band) const;
     void renderBackground (float scale);
     void composeBase (float physicalScale, float backgroundScale);
-    void paintGainReduction (juce::Graphics& g);
+    void paintGainReduction (juce::Graphics& g, int bakedBand);
     void paintHandles (juce::Graphics& g);
     void paintReadout (juce::Graphics& g);
 
@@ -115,6 +138,7 @@ private:
     // Frame state.
     std::array<velko::Animated, 4> grSmooth {};     // displayed gain reduction, dB
     std::array<velko::Animated, 4> levelSmooth {};  // displayed band level, dB
+    std::array<float, 4> shownReduction {}, shownLevel {};  // where the curtains and markers were last repainted
     std::array<velko::HeldLowest, 4> heldLowest {};
     std::array<juce::String, 4> heldLabels;
     int keysState = 0;                              // solo and bypass of the four bands, two bits each
@@ -132,6 +156,16 @@ private:
     juce::Image displayBackground, base;
     juce::String displayBackgroundKey, baseKey;
     float baseScale = 1.0f;
+
+    // The band shading of the current paint. Where a band's shading lies on whole
+    // pixels it is baked into the base and the analyzer draws its traces there as seen
+    // under it, so that no frame blends it over the whole band again; the rest of the
+    // plot (the pixels a band's edge covers in part) is painted layer by layer.
+    bool shadingBaked = true;
+    std::array<BandShading, 4> shading {}, baseShading {};
+    juce::RectangleList<float> layered;
+    juce::Point<float> gridOrigin;  // the pixel corner the base's top-left pixel lies at
+    std::vector<velko::SpectrumAnalyzer::Shade> analyzerShades;
 
     // Last member: detached before anything it calls goes.
     velko::FrameCallback frameCallback { *this, [this] (double seconds) { onFrame (seconds); } };

@@ -92,8 +92,8 @@ std::string nameOfMode (const ::testing::TestParamInfo<int>& info) { return mode
 } // namespace
 
 //==============================================================================
-// The fault found in a real host: an export the machine paused for 0.4 s took the gap
-// road (a hole in Linear mode, envelopes reset in the others).
+// The fault found in a real host: an export the machine paused for 0.4 s restarted the
+// effect as after a gap (a hole in Linear mode, envelopes reset in the others).
 TEST_P (OfflineRender, StallsOfTheWallClockChangeNothingButStillRestartInRealTime)
 {
     const int mode = GetParam();

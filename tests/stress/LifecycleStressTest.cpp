@@ -87,8 +87,7 @@ std::string processSomeBlocks (kavri::KavriProcessor& processor, std::mt19937& r
             counts = probe.counts();
         }
 
-        // Growing the wrapper's buffers for a block larger than any before is allowed.
-        if ((counts.allocated() && n <= largestBlock) || counts.locks > 0)
+        if (counts.allocated() || counts.locks > 0)
             problems += "block of " + std::to_string (n) + " (largest before " + std::to_string (largestBlock)
                         + "): " + counts.describe() + "; ";
         largestBlock = std::max (largestBlock, n);

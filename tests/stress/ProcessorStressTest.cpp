@@ -164,7 +164,6 @@ void PrintTo (const StressCase& c, std::ostream* os)
 struct Findings
 {
     int reported = 0, nonFinite = 0, overBound = 0, realtimeBlocks = 0, meterProblems = 0;
-    int latencyReportBlocks = 0;
     int largestLatency = 0;
     std::ostringstream text;
 
@@ -305,7 +304,6 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
         }
 
         const int latencyBefore = processor->getLatencySamples();
-        const int effectLatencyBefore = processor->effectLatency;
         stress::RealtimeCounts counts;
         std::string lockTrace;
         {
@@ -315,9 +313,6 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
             if (counts.locks > 0)
                 lockTrace = probe.lockTrace();
         }
-        // The effect reported a new latency from inside the block (to the host too, when
-        // the parameter listener had not done so already).
-        const bool latencyReported = processor->effectLatency != effectLatencyBefore;
         findings.largestLatency = std::max (findings.largestLatency, processor->getLatencySamples());
 
         auto blockContext = [&]
@@ -331,18 +326,7 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
             return s.str();
         };
 
-        // Growing the wrapper's buffers for a block above every earlier one is allowed;
-        // a JUCE listener lock for a latency report from the audio thread is counted apart.
-        const bool growth = n > largestBlock;
-        const bool badAllocation = counts.allocated() && ! growth;
-        const bool badLock = counts.locks > 0 && ! latencyReported;
-        if (counts.locks > 0 && latencyReported)
-        {
-            ++findings.latencyReportBlocks;
-            if (std::getenv ("KAVRI_STRESS_TRACE_LOCKS") != nullptr)
-                std::cout << "lock while reporting latency:\n" << lockTrace;
-        }
-        if (badAllocation || badLock)
+        if (counts.allocated() || counts.locks > 0)
         {
             ++findings.realtimeBlocks;
             if (findings.report())
@@ -400,10 +384,6 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
     EXPECT_EQ (stress::parameterRangeProblems (*processor), "");
     // The run went through "Linear" mode and its latency reached the host.
     EXPECT_EQ (findings.largestLatency, stress::expectedLinearLatency (param.sampleRate));
-
-    if (findings.latencyReportBlocks > 0)
-        std::cout << "[ note     ] " << findings.latencyReportBlocks
-                  << " blocks took JUCE's listener lock to report a new latency from the audio thread\n";
 }
 
 //==============================================================================

@@ -16,7 +16,7 @@ constexpr double overshootMargin = 1.9952623149688795;
 
 struct AudioThreadFindings
 {
-    std::atomic<int> blocks { 0 }, nonFinite { 0 }, overBound { 0 }, realtimeBlocks { 0 }, latencyLockBlocks { 0 };
+    std::atomic<int> blocks { 0 }, nonFinite { 0 }, overBound { 0 }, realtimeBlocks { 0 };
     std::string firstProblem; // written by the audio thread only, read after it joined
 };
 
@@ -39,19 +39,14 @@ void runAudioThread (kavri::KavriProcessor& processor, std::atomic<bool>& stop, 
             for (int i = 0; i < n; ++i)
                 buffer.setSample (c, i, noise (rng));
 
-        // The effect's own latency belongs to the audio thread (the host's copy does not).
-        const int latencyBefore = processor.effectLatency;
         stress::RealtimeCounts counts;
         {
             stress::ScopedRealtimeProbe probe;
             processor.processBlock (buffer, midi);
             counts = probe.counts();
         }
-        const bool latencyChanged = processor.effectLatency != latencyBefore;
 
-        if (counts.locks > 0 && latencyChanged)
-            ++findings.latencyLockBlocks;
-        if (counts.allocated() || (counts.locks > 0 && ! latencyChanged))
+        if (counts.allocated() || counts.locks > 0)
             if (findings.realtimeBlocks++ == 0)
                 findings.firstProblem += "block " + std::to_string (findings.blocks.load()) + " of " + std::to_string (n)
                                          + ": " + counts.describe() + "; ";
@@ -167,6 +162,9 @@ TEST (HostThreads, ThreadedAudioWhileTheMessageThreadEdits)
             default: break;
         }
 
+        // What the latency timer does on the message thread.
+        processor->reportPublishedLatency();
+
         std::this_thread::sleep_for (std::chrono::microseconds (100 + rng() % 400u));
     }
 
@@ -183,9 +181,47 @@ TEST (HostThreads, ThreadedAudioWhileTheMessageThreadEdits)
 
     std::cout << "[ note     ] " << operations << " message-thread operations against "
               << findings.blocks.load() << " audio blocks\n";
-    if (findings.latencyLockBlocks > 0)
-        std::cout << "[ note     ] " << findings.latencyLockBlocks.load()
-                  << " audio blocks took JUCE's listener lock to report a new latency\n";
+}
+
+// A host may activate the plug-in from a thread of its own while the message thread
+// changes the phase mode and reports latencies, and any thread may ask for the tail.
+TEST (HostThreads, ThreadedPreparationWhileTheMessageThreadReportsLatency)
+{
+    auto processor = std::make_unique<kavri::KavriProcessor>();
+    processor->prepareToPlay (48000.0, 512);
+    auto& phaseMode = testsupport::parameter (*processor, kavri::ids::phaseMode);
+
+    std::atomic<bool> preparing { true }, stop { false };
+    std::thread host ([&]
+    {
+        for (int k = 0; k < 12; ++k)
+            processor->prepareToPlay (k % 2 == 0 ? 96000.0 : 48000.0, 512);
+        preparing.store (false);
+    });
+    std::thread tailReader ([&]
+    {
+        double tails = 0.0;
+        while (! stop.load())
+            tails += processor->getTailLengthSeconds();
+        EXPECT_TRUE (std::isfinite (tails));
+    });
+
+    for (int i = 0; preparing.load(); ++i)
+    {
+        phaseMode.setValueNotifyingHost (i % 2 == 0 ? 1.0f : 0.0f);
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+
+    host.join();
+    stop.store (true);
+    tailReader.join();
+
+    // The last preparation was at 48 kHz: from here the host is told that rate's latencies.
+    phaseMode.setValueNotifyingHost (0.0f);
+    EXPECT_EQ (processor->getLatencySamples(), 0);
+    phaseMode.setValueNotifyingHost (1.0f);
+    EXPECT_EQ (processor->getLatencySamples(), stress::expectedLinearLatency (48000.0));
+    EXPECT_DOUBLE_EQ (processor->getTailLengthSeconds(), stress::expectedLinearLatency (48000.0) / 48000.0);
 }
 
 } // namespace

@@ -81,6 +81,7 @@ public:
     void processEffect (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain) override
     {
         ++effectCalls;
+        largestEffectBlock = juce::jmax (largestEffectBlock, main.getNumSamples());
         lastSidechainChannels = sidechain != nullptr ? sidechain->getNumChannels() : 0;
         if (sidechain != nullptr && sidechain->getNumSamples() > 0)
             lastSidechainSample = sidechain->getSample (0, 0);
@@ -138,6 +139,7 @@ public:
     std::function<int()> latencyFromParameters;        // none: no latency follows from the parameters
     std::function<void (juce::ValueTree&, int)> onMigrate;
     int effectCalls = 0, resetCalls = 0, bypassedCalls = 0;
+    int largestEffectBlock = 0;
     int lastSidechainChannels = 0;
     float lastSidechainSample = 0.0f;
     bool channelsIdentical = false;

@@ -279,6 +279,62 @@ TEST (DrawPixelExact, SnapsThePositionToWholePhysicalPixels)
     }
 }
 
+TEST (PixelGrid, FindsWholePixelsInsideAndAroundAnArea)
+{
+    struct Case { juce::Point<float> origin; float scale; juce::Rectangle<float> area, inside, around; };
+    const Case cases[] {
+        { {}, 1.0f, { 10.3f, 7.6f, 20.2f, 13.1f }, { 11.0f, 8.0f, 19.0f, 12.0f }, { 10.0f, 7.0f, 21.0f, 14.0f } },
+        { {}, 2.0f, { 10.3f, 7.6f, 20.2f, 13.1f }, { 10.5f, 8.0f, 20.0f, 12.5f }, { 10.0f, 7.5f, 20.5f, 13.5f } },
+        { { 0.4f, 0.0f }, 1.25f, { 10.0f, 0.0f, 10.0f, 4.0f }, { 10.0f, 0.0f, 9.6f, 4.0f }, { 10.0f, 0.0f, 10.4f, 4.0f } },
+        { {}, 2.0f, { 3.2f, 3.2f, 0.2f, 0.2f }, {}, { 3.0f, 3.0f, 0.5f, 0.5f } },  // no whole pixel inside
+    };
+
+    const auto near = [] (juce::Rectangle<float> a, juce::Rectangle<float> b)
+    {
+        return (a.isEmpty() && b.isEmpty())
+            || (std::abs (a.getX() - b.getX()) < 1.0e-4f && std::abs (a.getY() - b.getY()) < 1.0e-4f
+                && std::abs (a.getWidth() - b.getWidth()) < 1.0e-4f && std::abs (a.getHeight() - b.getHeight()) < 1.0e-4f);
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.area.toString() + " at " + juce::String (c.scale));
+        const PixelGrid grid { c.origin, c.scale };
+        EXPECT_TRUE (near (grid.wholePixelsIn (c.area), c.inside)) << grid.wholePixelsIn (c.area).toString();
+        EXPECT_TRUE (near (grid.wholePixelsAround (c.area), c.around)) << grid.wholePixelsAround (c.area).toString();
+    }
+}
+
+// Painting within whole pixels under a region of several rectangles: at a scale
+// where the clip goes through a path, JUCE 7 would run the fill on past an area whose
+// right edge meets the start of a repainted rectangle.
+TEST (PixelGrid, PaintsWithinWholePixelsAndNoFurther)
+{
+    for (const auto scale : { 1.0f, 2.0f, 1.25f })
+    {
+        SCOPED_TRACE (scale);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (40 * scale), juce::roundToInt (10 * scale), true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            juce::RectangleList<int> repainted;
+            repainted.add ({ 0, 0, 8, 10 });
+            repainted.add ({ 16, 0, 8, 10 });
+            g.reduceClipRegion (repainted);
+            paintWithinWholePixels (g, juce::RectangleList<float> ({ 4.0f, 0.0f, 12.0f, 10.0f }),
+                                    [&] { g.fillAll (juce::Colours::white); });
+        }
+
+        // Painted: 4..8 (the first rectangle's part of the area); 16.. stays empty.
+        const auto row = juce::roundToInt (5 * scale);
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto inArea = x >= juce::roundToInt (4 * scale) && x < juce::roundToInt (8 * scale);
+            EXPECT_EQ (inArea ? 255 : 0, image.getPixelAt (x, row).getAlpha()) << "x " << x;
+        }
+    }
+}
+
 TEST (Plates, RowCentresPlatesAboveTheBottomMargin)
 {
     const auto two = plates::row ({ 0, 0, 400, 300 }, { 100.0f, 100.0f }, 50.0f, 10.0f);

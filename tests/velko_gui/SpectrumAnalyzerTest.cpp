@@ -339,6 +339,124 @@ TEST_F (SpectrumAnalyzerTest, RepaintsOnlyWhileSomethingMovesAndNeverUnderCovere
     EXPECT_FALSE (recorder->any());
 }
 
+// A frame asks to repaint only the spans where the curves moved: painting just that
+// over the previous picture gives, frame after frame, what a full paint gives, while
+// the hover's line fades in and out too.
+TEST_F (SpectrumAnalyzerTest, RepaintingWhatEachFrameAsksForKeepsThePictureWhole)
+{
+    SpectrumAnalyzer analyzer (queues.pre.get(), queues.post.get());
+    analyzer.setSize (400, 200);
+    analyzer.setVisible (true);
+    analyzer.setOpacity (0.45f);
+    auto& recorder = RepaintRecorder::attach (analyzer);
+    // Noise that jumps between loud and quiet every sixth of a second: the curves rise
+    // and fall by tens of pixels.
+    queues.preSignal = analyzertest::pinkNoise (11, 0.3f);
+    queues.postSignal = [noise = analyzertest::whiteNoise (12), n = 0]() mutable
+    {
+        return noise() * ((n++ / 8000) % 2 == 0 ? 1.0f : 0.01f);
+    };
+    const auto background = juce::Colour (30, 30, 34);
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        run (analyzer, 30);
+        auto shown = renderOver (analyzer, scale, background);
+        double askedArea = 0.0;
+
+        for (int f = 0; f < 90; ++f)
+        {
+            if (f == 20)
+                analyzer.setHoverX (150.0f);
+            if (f == 50)
+                analyzer.setHoverX (std::nullopt);
+
+            recorder.clear();
+            run (analyzer, 1);
+            const auto asked = recorder.whole > 0 ? juce::RectangleList<int> (analyzer.getLocalBounds()) : recorder.parts;
+            testsupport::repaintInto (shown, scale, analyzer, asked, background);
+            for (const auto& r : asked)
+                askedArea += (double) r.getWidth() * r.getHeight();
+
+            // The renderer clips anti-aliased edges a step differently at the left edge
+            // of a repainted rectangle; a missed change would show far more.
+            ASSERT_LE (testsupport::largestChannelDifference (shown, renderOver (analyzer, scale, background)), 2)
+                << "frame " << f;
+        }
+
+        // Noise moves the curves in every column, but only along them.
+        EXPECT_LT (askedArea / (90.0 * 400 * 200), 0.6);
+    }
+}
+
+// Where the owner paints a shade into the background, the traces drawn there under
+// the shade look as they would with the shade laid over them, within the rounding of
+// a step or two, for pixels the shade covers whole at 1x and at 2x.
+TEST_F (SpectrumAnalyzerTest, TracesUnderAShadeLookAsWithTheShadeOverThem)
+{
+    SpectrumAnalyzer analyzer (queues.pre.get(), queues.post.get());
+    analyzer.setSize (400, 200);
+    analyzer.setVisible (true);
+    analyzer.setShowGrid (false);
+    analyzer.setOpacity (0.45f);
+    queues.preSignal = analyzertest::pinkNoise (21, 0.3f);
+    queues.postSignal = analyzertest::whiteNoise (22);
+    run (analyzer, 60);
+    analyzer.setHoverX (250.0f);
+    run (analyzer, 30);
+
+    const auto paintBackground = [] (juce::Graphics& g)
+    {
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (70, 72, 80), 0.0f, juce::Colour (12, 12, 16), 200.0f));
+        g.fillRect (0, 0, 400, 200);
+    };
+
+    struct Case { float scale; std::vector<SpectrumAnalyzer::Shade> shades; };
+    const Case cases[] {
+        { 1.0f, { { { 0.0f, 0.0f, 120.0f, 200.0f }, juce::Colours::black.withAlpha (0.36f) },
+                  { { 260.0f, 0.0f, 140.0f, 200.0f }, juce::Colour (20, 40, 90).withAlpha (0.5f) } } },
+        { 2.0f, { { { 120.5f, 0.0f, 139.5f, 200.0f }, juce::Colours::black.withAlpha (0.6f) } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        const auto paintShades = [&] (juce::Graphics& g)
+        {
+            for (const auto& shade : c.shades)
+            {
+                g.setColour (shade.colour);
+                g.fillRect (shade.area);
+            }
+        };
+
+        const auto overlaid = testsupport::renderPainting (400, 200, c.scale, [&] (juce::Graphics& g)
+        {
+            paintBackground (g);
+            analyzer.paintEntireComponent (g, false);
+            paintShades (g);
+        });
+        const auto underneath = [&]
+        {
+            return testsupport::renderPainting (400, 200, c.scale, [&] (juce::Graphics& g)
+            {
+                paintBackground (g);
+                paintShades (g);
+                analyzer.paintEntireComponent (g, false);
+            });
+        };
+
+        EXPECT_GT (testsupport::largestChannelDifference (overlaid, underneath()), 10) << "the traces reach the shades";
+        analyzer.setShades (c.shades);
+        // Each translucent fill rounds down, and blended in another order the layers of
+        // the traces round a few steps apart; a shade's clip costs its last column
+        // 1/256 of its coverage.
+        EXPECT_LE (testsupport::largestChannelDifference (overlaid, underneath()), 6);
+        analyzer.setShades ({});
+    }
+}
+
 TEST_F (SpectrumAnalyzerTest, NothingAllocatesInAFrameAfterConstruction)
 {
     SpectrumAnalyzer analyzer (queues.pre.get(), queues.post.get());
@@ -353,7 +471,7 @@ TEST_F (SpectrumAnalyzerTest, NothingAllocatesInAFrameAfterConstruction)
     testsupport::ScopedAllocationCounter counter;
     for (int f = 0; f < 240; ++f)
     {
-        // Every road: views switching traces off and on, speed, slope and range
+        // Every path: views switching traces off and on, speed, slope and range
         // changes, freezing, hover moves and ends, a stall and its fall, a hide.
         AnalyzerSettings::setView ((AnalyzerSettings::View) ((f / 20) % 4));
         AnalyzerSettings::setSpeed ((AnalyzerSettings::Speed) (f % 3));

@@ -38,7 +38,11 @@ struct Harness
                 buffer.setSample (c, i, input (time + i));
 
         juce::MidiBuffer midi;
-        product.processBlock (buffer, midi);
+        {
+            testsupport::ScopedAllocationCounter counter;
+            product.processBlock (buffer, midi);
+            audioThreadAllocations += counter.getCount();
+        }
         time += n;
         playHead.samplePosition += n;
         if (advanceClock)
@@ -53,6 +57,7 @@ struct Harness
     int block;
     juce::int64 time = 0;
     bool advanceClock = true; // the wall clock moves on with the audio
+    std::size_t audioThreadAllocations = 0;
 };
 
 TestProduct::Options busOptions (bool sidechain, bool monoToStereo)
@@ -461,7 +466,6 @@ TEST (DryDelay, ChangesCrossfadeWhileTheDryPathIsAudibleAndQueueOneMore)
     EXPECT_EQ (h.product.dryDelay.delay, 4608);
     EXPECT_EQ (h.product.dryDelay.previousDelay, 0);
     EXPECT_EQ (h.product.dryDelay.fadeRemaining, fade);
-    EXPECT_EQ (h.product.getLatencySamples(), 4608);
 
     // A second change during the crossfade waits; a third replaces it.
     h.product.requestedLatency = 100;
@@ -517,6 +521,39 @@ TEST (DryDelay, JumpsWithoutCrossfadeWhileNobodyHearsTheDryPath)
     EXPECT_EQ (h.product.dryDelay.fadeRemaining, 0);
 }
 
+// The audio thread never reports a latency to the host itself (JUCE's report takes a
+// lock and posts a message): it publishes it, and the message thread reports it.
+TEST (LatencyReport, TheAudioThreadPublishesAndTheMessageThreadReports)
+{
+    Harness h ({}, 0, 256);
+    h.prepare();
+    h.run (sine);
+
+    h.product.requestedLatency = 4608;
+    h.run (sine);
+    EXPECT_EQ (h.product.effectLatency, 4608);
+    EXPECT_EQ (h.product.getLatencySamples(), 0) << "reported from the audio thread";
+
+    h.product.reportPublishedLatency();   // what the timer does on the message thread
+    EXPECT_EQ (h.product.getLatencySamples(), 4608);
+    EXPECT_DOUBLE_EQ (h.product.getTailLengthSeconds(), 4608 / sampleRate);
+
+    // A latency the parameters contradict is left to the parameter listener.
+    h.product.latencyFromParameters = [] { return 0; };
+    h.product.requestedLatency = 100;
+    h.run (sine);
+    h.product.reportPublishedLatency();
+    EXPECT_EQ (h.product.getLatencySamples(), 4608);
+
+    // Released, nothing is reported until the next preparation, which reports its own.
+    h.product.latencyFromParameters = nullptr;
+    h.product.releaseResources();
+    h.product.reportPublishedLatency();
+    EXPECT_EQ (h.product.getLatencySamples(), 4608);
+    h.prepare();
+    EXPECT_EQ (h.product.getLatencySamples(), 100);
+}
+
 TEST (DryDelay, LatencyAboveTheRingIsClampedForTheDryPathButReportedWhole)
 {
     Harness h ({}, 100000, 256);
@@ -543,6 +580,52 @@ TEST (AudioWrapper, TailIsTheLatencyInSecondsAndZeroWithoutARate)
     EXPECT_EQ (product.getTailLengthSeconds(), 0.0);
     product.prepareToPlay (sampleRate, 512);
     EXPECT_DOUBLE_EQ (product.getTailLengthSeconds(), 0.1);
+}
+
+// A host that sends more than it announced: the block is processed in pieces of
+// the prepared size, as if the host had sent those, without allocating.
+TEST (AudioWrapper, ABlockAboveThePreparedSizeIsProcessedInPiecesWithoutAllocating)
+{
+    constexpr int prepared = 256;
+    Harness oversized (busOptions (true, false), 100, prepared), reference (busOptions (true, false), 100, prepared);
+    for (auto* h : { &oversized, &reference })
+    {
+        h->advanceClock = false;
+        h->product.enableAllBuses();
+        h->product.gain = 0.5f;
+        h->prepare();
+    }
+
+    std::vector<float> out, expected;
+
+    for (const int blockSize : { 1000, 257, 4096, 3 * prepared })
+    {
+        const auto block = oversized.run (sine, blockSize);
+        out.insert (out.end(), block.begin(), block.end());
+
+        for (int done = 0; done < blockSize; done += 200)
+        {
+            const auto piece = reference.run (sine, std::min (200, blockSize - done));
+            expected.insert (expected.end(), piece.begin(), piece.end());
+        }
+
+        // The bypass ramp crosses the pieces' boundaries.
+        if (blockSize == 1000)
+        {
+            oversized.setBypass (true);
+            reference.setBypass (true);
+        }
+    }
+
+    // No allocation (operator new counted here; the stress tests count malloc too),
+    // no buffer grown, no piece larger than prepared.
+    EXPECT_EQ (oversized.audioThreadAllocations, 0u);
+    EXPECT_EQ (oversized.product.dryBuffer.getNumSamples(), prepared);
+    EXPECT_EQ (oversized.product.phaseDryBuffer.getNumSamples(), prepared);
+    EXPECT_LE (oversized.product.largestEffectBlock, prepared);
+    ASSERT_EQ (out.size(), expected.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ (out[i], expected[i]) << "sample " << i;
 }
 
 TEST (AudioWrapper, NeverAllocatesOnTheAudioThreadAfterPrepare)

@@ -1,6 +1,10 @@
 #include "velko_gui/analyzer/SpectrumAnalyzer.h"
 
 #include "velko_gui/Theme.h"
+#include "velko_gui/onyx/PlateCache.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace velko
 {
@@ -11,6 +15,17 @@ constexpr float hoverRefreshSeconds = 0.12f;
 constexpr float hoverSearchOctaves = 0.4f;
 constexpr float gridStepDb = 12.0f;
 constexpr float pointSpacing = 2.0f;  // pixels between display points
+
+// A frame repaints, per column of this many display points, the span between the
+// highest and the lowest point of the curves drawn there, before and after. A column
+// looks a few points to each side (a line's mitred corner reaches up to three line
+// widths from its point) and adds a margin above and below for the corners and the
+// edges' anti-aliasing.
+constexpr int columnPoints = 8;
+constexpr int columnReachPoints = 3;
+constexpr float columnMarginPixels = 6.0f;
+// What one more rectangle in the repainted area costs, in pixels painted.
+constexpr int rectanglePixels = 3000;
 
 // A display that was away longer than the longest stall grace of the engines
 // restarts its analysis when it shows again: what its queues gathered meanwhile
@@ -112,6 +127,39 @@ SpectrumAnalyzer::~SpectrumAnalyzer() = default;
 void SpectrumAnalyzer::setAxis (float minHz, float maxHz, float minDb, float maxDb) noexcept
 {
     axis = { minHz, maxHz, minDb, maxDb };
+}
+
+juce::Colour SpectrumAnalyzer::Shade::seenUnder (juce::Colour c) const noexcept
+{
+    const auto a = colour.getFloatAlpha();
+    const auto mix = [a] (juce::uint8 own, juce::uint8 shade)
+    {
+        return (juce::uint8) juce::roundToInt ((1.0f - a) * (float) own + a * (float) shade);
+    };
+    return juce::Colour (mix (c.getRed(), colour.getRed()), mix (c.getGreen(), colour.getGreen()),
+                         mix (c.getBlue(), colour.getBlue()), c.getAlpha());
+}
+
+juce::Colour SpectrumAnalyzer::Shade::stacked (juce::Colour under, juce::Colour over) noexcept
+{
+    // c -> (1 - b) ((1 - a) c + a s) + b t, which is one shade of alpha 1 - (1 - a)(1 - b).
+    const auto a = under.getFloatAlpha(), b = over.getFloatAlpha();
+    const auto alpha = 1.0f - (1.0f - a) * (1.0f - b);
+    if (alpha <= 0.0f)
+        return juce::Colours::transparentBlack;
+
+    const auto mix = [a, b, alpha] (juce::uint8 s, juce::uint8 t)
+    {
+        return (juce::uint8) juce::roundToInt (((1.0f - b) * a * (float) s + b * (float) t) / alpha);
+    };
+    return juce::Colour (mix (under.getRed(), over.getRed()), mix (under.getGreen(), over.getGreen()),
+                         mix (under.getBlue(), over.getBlue()), alpha);
+}
+
+void SpectrumAnalyzer::setShades (std::span<const Shade> newShades)
+{
+    if (! std::equal (newShades.begin(), newShades.end(), shades.begin(), shades.end()))
+        shades.assign (newShades.begin(), newShades.end());
 }
 
 void SpectrumAnalyzer::setOccluded (const juce::RectangleList<int>& covered)
@@ -229,6 +277,11 @@ void SpectrumAnalyzer::resized()
     pre.engine.setDisplay (axis.fMin, top, pointCount);
     post.engine.setDisplay (axis.fMin, top, pointCount);
 
+    const auto columns = (size_t) ((pointCount + columnPoints - 1) / columnPoints);
+    for (auto* v : { &shownTops, &shownBottoms, &nextTops, &nextBottoms })
+        v->resize (columns);
+    shownLook.reset();
+
     updateVisibleParts();
 }
 
@@ -301,7 +354,7 @@ void SpectrumAnalyzer::onFrame (double seconds)
 
     // A trace that stops changing gets one more repaint in the following frame.
     if (overlayMoving || changed || changedLastFrame)
-        repaintVisible();
+        repaintChanges();
     changedLastFrame = changed;
 }
 
@@ -375,6 +428,142 @@ void SpectrumAnalyzer::refreshHover()
         repaintVisible();
 }
 
+bool SpectrumAnalyzer::Look::operator== (const Look& other) const noexcept
+{
+    return axis.fMin == other.axis.fMin && axis.fMax == other.axis.fMax && axis.dbMin == other.axis.dbMin
+        && axis.dbMax == other.axis.dbMax && preFade == other.preFade && postFade == other.postFade
+        && opacity == other.opacity && pre == other.pre && post == other.post && grid == other.grid;
+}
+
+SpectrumAnalyzer::Look SpectrumAnalyzer::currentLook() const noexcept
+{
+    return { shownAxis(), pre.engine.getFade(), post.engine.getFade(), opacity, showsPre(), showsPost(), grid };
+}
+
+void SpectrumAnalyzer::measureCurves (std::vector<float>& tops, std::vector<float>& bottoms) const noexcept
+{
+    std::fill (tops.begin(), tops.end(), std::numeric_limits<float>::max());
+    std::fill (bottoms.begin(), bottoms.end(), std::numeric_limits<float>::lowest());
+
+    const auto h = (float) getHeight();
+    const auto shown = shownAxis();
+    const auto measure = [&] (std::span<const float> levels, bool filled)
+    {
+        const auto count = (int) levels.size();
+        for (int column = 0; column < (int) tops.size(); ++column)
+        {
+            const auto first = std::max (0, column * columnPoints - columnReachPoints);
+            const auto last = std::min (count - 1, (column + 1) * columnPoints + columnReachPoints - 1);
+            if (first > last)
+                continue;
+
+            auto highest = levels[(size_t) first], lowest = highest;
+            for (int i = first + 1; i <= last; ++i)
+            {
+                highest = std::max (highest, levels[(size_t) i]);
+                lowest = std::min (lowest, levels[(size_t) i]);
+            }
+
+            auto& top = tops[(size_t) column];
+            auto& bottom = bottoms[(size_t) column];
+            top = std::min (top, juce::jlimit (0.0f, h + 2.0f, shown.yOf (highest, 0.0f, h)) - columnMarginPixels);
+            bottom = std::max (bottom, juce::jlimit (0.0f, h + 2.0f, shown.yOf (lowest, 0.0f, h)) + columnMarginPixels);
+
+            // The fill closes from the last point down to the bottom right corner.
+            if (filled && column == (int) tops.size() - 1)
+                bottom = h + 2.0f;
+        }
+    };
+
+    const auto withPre = showsPre() && pre.engine.getFade() > 0.0f;
+    const auto withPost = showsPost() && post.engine.getFade() > 0.0f;
+    if (withPre)
+        measure (pre.engine.points(), true);
+    if (withPost)
+        measure (post.engine.points(), true);
+
+    if (overlay.value > 0.001f)
+        if (const auto* trace = shownTrace(); trace != nullptr && trace->engine.getFade() > 0.0f)
+            measure (trace->engine.holdPoints(), false);
+}
+
+void SpectrumAnalyzer::repaintChanges()
+{
+    const auto look = currentLook();
+    measureCurves (nextTops, nextBottoms);
+
+    // A new look (a fade, the view, the range) changes everything under the curves.
+    if (! shownLook.has_value() || ! (*shownLook == look) || nextTops.empty())
+    {
+        repaintVisible();
+    }
+    else
+    {
+        // Neighbouring columns are joined while that adds less than a rectangle costs:
+        // every shape painted is clipped against each rectangle of the repainted area.
+        const auto columnWidth = (int) pointSpacing * columnPoints;
+        const auto bounds = getLocalBounds();
+        juce::Rectangle<int> run;
+        const auto flush = [this, &run]
+        {
+            if (run.isEmpty())
+                return;
+
+            if (occluded.isEmpty() || ! occluded.intersects (run))
+            {
+                repaint (run);
+            }
+            else
+            {
+                changedParts.clear();
+                changedParts.add (run);
+                for (const auto& r : occluded)
+                    changedParts.subtract (r);
+                for (const auto& r : changedParts)
+                    repaint (r);
+            }
+            run = {};
+        };
+
+        for (size_t column = 0; column < nextTops.size(); ++column)
+        {
+            const auto top = std::min (shownTops[column], nextTops[column]);
+            const auto bottom = std::max (shownBottoms[column], nextBottoms[column]);
+            if (top > bottom)
+            {
+                flush();  // no curve here, before or now
+                continue;
+            }
+
+            const auto y = (int) std::floor (top);
+            const auto changed = juce::Rectangle<int> ((int) column * columnWidth, y, columnWidth, (int) std::ceil (bottom) - y)
+                                     .getIntersection (bounds);
+            if (changed.isEmpty())
+            {
+                flush();
+                continue;
+            }
+
+            const auto joined = run.isEmpty() ? changed : run.getUnion (changed);
+            if (! run.isEmpty() && joined.getWidth() * joined.getHeight()
+                                       > run.getWidth() * run.getHeight() + changed.getWidth() * changed.getHeight() + rectanglePixels)
+            {
+                flush();
+                run = changed;
+            }
+            else
+            {
+                run = joined;
+            }
+        }
+        flush();
+    }
+
+    shownLook = look;
+    std::swap (shownTops, nextTops);
+    std::swap (shownBottoms, nextBottoms);
+}
+
 void SpectrumAnalyzer::updateVisibleParts()
 {
     visibleParts.clear();
@@ -398,38 +587,83 @@ void SpectrumAnalyzer::repaintVisible()
 //==============================================================================
 juce::Path SpectrumAnalyzer::buildPath (std::span<const float> levels, juce::Rectangle<float> area, bool closed) const
 {
+    return buildPath (levels, area, closed, 0, std::numeric_limits<int>::max());
+}
+
+juce::Path SpectrumAnalyzer::buildPath (std::span<const float> levels, juce::Rectangle<float> area, bool closed,
+                                        int firstPoint, int lastPoint) const
+{
     juce::Path path;
-    if (levels.empty())
+    const auto count = (int) levels.size();
+    firstPoint = std::max (0, firstPoint);
+    lastPoint = std::min (count - 1, lastPoint);
+    if (firstPoint > lastPoint)
         return path;
 
     const auto shown = shownAxis();
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const auto below = y + h + 2.0f;
-    auto yOf = [&] (float level) { return juce::jlimit (y, below, shown.yOf (level, y, h)); };
+    auto yOf = [&] (int i) { return juce::jlimit (y, below, shown.yOf (levels[(size_t) i], y, h)); };
+    auto xOf = [&] (int i) { return x + ((float) i + 0.5f) * pointSpacing; };
 
-    path.preallocateSpace ((int) levels.size() * 3 + 16);
+    // The first point is drawn from the left edge; a part that starts further in starts
+    // at its first point (and a part that ends before the last point ends at its last).
+    const auto startX = firstPoint == 0 ? x : xOf (firstPoint);
+    path.preallocateSpace ((lastPoint - firstPoint) * 3 + 16);
     if (closed)
     {
-        path.startNewSubPath (x, below);
-        path.lineTo (x, yOf (levels[0]));
+        path.startNewSubPath (startX, below);
+        path.lineTo (startX, yOf (firstPoint));
     }
     else
     {
-        path.startNewSubPath (x, yOf (levels[0]));
+        path.startNewSubPath (startX, yOf (firstPoint));
     }
 
-    path.lineTo (x + 1.0f, yOf (levels[0]));
-    for (size_t i = 1; i < levels.size(); ++i)
-        path.lineTo (x + ((float) i + 0.5f) * pointSpacing, yOf (levels[i]));
+    if (firstPoint == 0)
+        path.lineTo (x + 1.0f, yOf (0));
+    for (int i = firstPoint + 1; i <= lastPoint; ++i)
+        path.lineTo (xOf (i), yOf (i));
 
     if (closed)
     {
-        path.lineTo (x + w, below);
+        path.lineTo (lastPoint == count - 1 ? x + w : xOf (lastPoint), below);
         path.closeSubPath();
     }
 
     return path;
 }
+
+/** One fill of the analyzer's picture: a path (a stroke already turned into its outline)
+    and how it is filled. */
+/** One fill of the analyzer's picture: a curve, filled below or stroked, and its fill. */
+struct SpectrumAnalyzer::Layer
+{
+    std::span<const float> levels;
+    bool closed;
+    float lineWidth;  // of the stroke; 0 for the fill below the curve
+    juce::FillType fill;
+};
+
+namespace
+{
+    juce::FillType seenUnder (const juce::FillType& fill, const SpectrumAnalyzer::Shade& shade)
+    {
+        if (fill.isGradient())
+        {
+            auto gradient = *fill.gradient;
+            for (int i = 0; i < gradient.getNumColours(); ++i)
+                gradient.setColour (i, shade.seenUnder (gradient.getColour (i)));
+            return juce::FillType (gradient);
+        }
+        return juce::FillType (shade.seenUnder (fill.colour));
+    }
+
+    // A part of the picture is drawn from the points within this many of its edges: a
+    // line's mitred corner reaches up to three line widths from its point, so points
+    // further out change nothing inside.
+    constexpr int partReachPoints = 4;
+} // namespace
 
 void SpectrumAnalyzer::paint (juce::Graphics& g)
 {
@@ -439,6 +673,23 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     if (grid)
         shownAxis().paintGrid (g, area, true, gridStepDb);
 
+    std::array<Layer, 5> layers;
+    size_t numLayers = 0;
+
+    const auto addTrace = [&] (const Trace& trace)
+    {
+        const auto& accent = theme.accent;
+        const auto a = trace.engine.getFade();
+        const auto lineAlpha = a * opacity * 0.9f;
+        layers[numLayers++] = { trace.engine.points(), true, 0.0f,
+                                juce::ColourGradient (accent.main.withAlpha (opacity * 0.3f * a), area.getX(),
+                                                      area.getY() + 0.25f * area.getHeight(), accent.second.withAlpha (0.02f * a),
+                                                      area.getX(), area.getBottom(), false) };
+        layers[numLayers++] = { trace.engine.points(), false, 1.4f,
+                                juce::ColourGradient (accent.main.withMultipliedAlpha (lineAlpha), area.getX(), 0.0f,
+                                                      accent.second.withMultipliedAlpha (lineAlpha), area.getRight(), 0.0f, false) };
+    };
+
     const auto withPre = showsPre(), withPost = showsPost();
 
     if (withPre && pre.engine.getFade() > 0.0f)
@@ -447,43 +698,69 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
         {
             // Under the output the input is only a faint outline.
             const auto m = opacity * pre.engine.getFade();
-            g.setColour (theme.highlight.withAlpha (0.045f * m));
-            g.fillPath (buildPath (pre.engine.points(), area, true));
-            g.setColour (theme.highlight.withAlpha (0.16f * m));
-            g.strokePath (buildPath (pre.engine.points(), area, false), juce::PathStrokeType (1.0f));
+            layers[numLayers++] = { pre.engine.points(), true, 0.0f, theme.highlight.withAlpha (0.045f * m) };
+            layers[numLayers++] = { pre.engine.points(), false, 1.0f, theme.highlight.withAlpha (0.16f * m) };
         }
         else
         {
-            paintFullTrace (g, pre, area);
+            addTrace (pre);
         }
     }
 
     if (withPost && post.engine.getFade() > 0.0f)
-        paintFullTrace (g, post, area);
+        addTrace (post);
 
     if (overlay.value > 0.001f)
-    {
         if (const auto* trace = shownTrace(); trace != nullptr && trace->engine.getFade() > 0.0f)
+            layers[numLayers++] = { trace->engine.holdPoints(), false, 1.0f,
+                                    theme.text.withAlpha (overlay.value * 0.55f * trace->engine.getFade()) };
+
+    // Strokes are turned into outlines as Graphics::strokePath does, at the physical scale.
+    const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto drawLayers = [&] (int first, int last, const Shade* shade)
+    {
+        for (size_t i = 0; i < numLayers; ++i)
         {
-            g.setColour (theme.text.withAlpha (overlay.value * 0.55f * trace->engine.getFade()));
-            g.strokePath (buildPath (trace->engine.holdPoints(), area, false), juce::PathStrokeType (1.0f));
+            const auto& layer = layers[i];
+            auto path = buildPath (layer.levels, area, layer.closed, first, last);
+            if (layer.lineWidth > 0.0f)
+            {
+                juce::Path outline;
+                juce::PathStrokeType (layer.lineWidth).createStrokedPath (outline, path, {}, physicalScale);
+                path.swapWithPath (outline);
+            }
+
+            g.setFillType (shade != nullptr ? seenUnder (layer.fill, *shade) : layer.fill);
+            g.fillPath (path);
         }
+    };
+
+    if (numLayers == 0 || pointCount <= 0)
+        return;
+
+    if (shades.empty())
+    {
+        drawLayers (0, std::numeric_limits<int>::max(), nullptr);
+        return;
     }
-}
 
-void SpectrumAnalyzer::paintFullTrace (juce::Graphics& g, const Trace& trace, juce::Rectangle<float> area) const
-{
-    const auto& accent = Theme::screen().accent;
-    const auto a = trace.engine.getFade();
+    // Each pixel is drawn once: outside the shades as the layers are, inside the shades
+    // as they look under them. Each part is drawn from the points around it alone, so
+    // that the parts together cost no more to rasterise than the whole.
+    const auto drawPart = [&] (juce::Rectangle<float> part, const Shade* shade)
+    {
+        const auto first = (int) std::floor ((part.getX() - area.getX()) / pointSpacing - 0.5f) - partReachPoints;
+        const auto last = (int) std::ceil ((part.getRight() - area.getX()) / pointSpacing - 0.5f) + partReachPoints;
+        onyx::paintWithinWholePixels (g, juce::RectangleList<float> (part), [&] { drawLayers (first, last, shade); });
+    };
 
-    g.setGradientFill (juce::ColourGradient (accent.main.withAlpha (opacity * 0.3f * a), area.getX(), area.getY() + 0.25f * area.getHeight(),
-                                             accent.second.withAlpha (0.02f * a), area.getX(), area.getBottom(), false));
-    g.fillPath (buildPath (trace.engine.points(), area, true));
-
-    const auto lineAlpha = a * opacity * 0.9f;
-    g.setGradientFill (juce::ColourGradient (accent.main.withMultipliedAlpha (lineAlpha), area.getX(), 0.0f,
-                                             accent.second.withMultipliedAlpha (lineAlpha), area.getRight(), 0.0f, false));
-    g.strokePath (buildPath (trace.engine.points(), area, false), juce::PathStrokeType (1.4f));
+    juce::RectangleList<float> plain (area);
+    for (const auto& shade : shades)
+        plain.subtract (shade.area);
+    for (const auto& part : plain)
+        drawPart (part, nullptr);
+    for (const auto& shade : shades)
+        drawPart (shade.area, &shade);
 }
 
 } // namespace velko

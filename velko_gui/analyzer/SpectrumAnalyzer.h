@@ -10,6 +10,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace velko
 {
@@ -80,6 +82,31 @@ public:
     /** The parts of the analyzer that other components cover, in its own coordinates:
         repaints leave them out. */
     void setOccluded (const juce::RectangleList<int>& covered);
+    /** A translucent colour that the analyzer's owner lays over part of it; the colour's
+        alpha is the overlay's opacity. There the analyzer draws its traces as they look
+        under the overlay, so that the owner can paint the overlay once into what lies
+        beneath the analyzer instead of blending it over the whole area in every frame.
+        The area is in the analyzer's coordinates and should lie on whole physical
+        pixels: a pixel it covers in part is drawn as if covered whole. */
+    struct Shade
+    {
+        juce::Rectangle<float> area;
+        juce::Colour colour;
+
+        /** A colour drawn under the shade, keeping its own alpha: drawn over what the
+            shade covers it gives what the shade over the colour gives, (1 − a) c + a s. */
+        juce::Colour seenUnder (juce::Colour c) const noexcept;
+
+        /** The one shade that `over` laid on top of `under` amounts to. */
+        static juce::Colour stacked (juce::Colour under, juce::Colour over) noexcept;
+
+        bool operator== (const Shade& other) const noexcept { return area == other.area && colour == other.colour; }
+    };
+
+    /** The shades over the analyzer, taking effect at its next paint (no repaint of their
+        own: the owner repaints what it changes under them). */
+    void setShades (std::span<const Shade> newShades);
+
     /** The pointer's x over the empty plot, or nothing when it left. */
     void setHoverX (std::optional<float> x);
     void setShowPeakHold (bool shouldShow) noexcept { showPeakHold = shouldShow; }
@@ -134,7 +161,23 @@ private:
     void repaintVisible();
     void updateVisibleParts();
     bool isOnDisplay() const;
-    void paintFullTrace (juce::Graphics& g, const Trace& trace, juce::Rectangle<float> area) const;
+    /** What changes the picture as a whole rather than along the curves. */
+    struct Look
+    {
+        FrequencyAxis axis;
+        float preFade = 0.0f, postFade = 0.0f, opacity = 0.0f;
+        bool pre = false, post = false, grid = false;
+
+        bool operator== (const Look& other) const noexcept;
+    };
+
+    struct Layer;
+    /** The path of the curve through points firstPoint .. lastPoint alone (see buildPath). */
+    juce::Path buildPath (std::span<const float> levels, juce::Rectangle<float> area, bool closed, int firstPoint,
+                          int lastPoint) const;
+    Look currentLook() const noexcept;
+    void measureCurves (std::vector<float>& tops, std::vector<float>& bottoms) const noexcept;
+    void repaintChanges();
 
     std::optional<float> hoverX;
     std::optional<Peak> readout;
@@ -152,6 +195,14 @@ private:
     FrameClock frameClock;
     double lastShownTime = -1.0;
     juce::RectangleList<int> occluded, visibleParts;
+    std::vector<Shade> shades;
+
+    // What the last repaint request showed, so that a frame repaints only the columns'
+    // spans where the curves moved: the look that changes the picture as a whole, and
+    // per column the top and bottom of the curves drawn there (sized in resized()).
+    std::optional<Look> shownLook;
+    std::vector<float> shownTops, shownBottoms, nextTops, nextBottoms;
+    juce::RectangleList<int> changedParts;
 
     // Last member: detached first when the analyzer goes.
     FrameCallback frameCallback { *this, [this] (double seconds) { onFrame (seconds); } };

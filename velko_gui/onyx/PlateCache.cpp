@@ -72,6 +72,108 @@ float cacheScale (juce::Graphics& g, const juce::Component& c, float lowest, flo
     return juce::jlimit (lowest, highest, s);
 }
 
+namespace
+{
+    // Edges a rounding error off a pixel edge count as on it: the renderer places
+    // edges to 1/256 of a pixel.
+    constexpr float onPixelEdge = 1.0f / 512.0f;
+}
+
+juce::Rectangle<float> PixelGrid::wholePixelsIn (juce::Rectangle<float> area) const noexcept
+{
+    const auto inward = [this] (float from, float low, float high)
+    {
+        const auto first = std::ceil ((low - from) * pixelsPerUnit - onPixelEdge);
+        const auto last = std::max (first, std::floor ((high - from) * pixelsPerUnit + onPixelEdge));
+        return std::pair { from + first / pixelsPerUnit, from + last / pixelsPerUnit };
+    };
+
+    const auto [left, right] = inward (origin.x, area.getX(), area.getRight());
+    const auto [top, bottom] = inward (origin.y, area.getY(), area.getBottom());
+    return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom);
+}
+
+juce::Rectangle<float> PixelGrid::wholePixelsAround (juce::Rectangle<float> area) const noexcept
+{
+    const auto outward = [this] (float from, float low, float high)
+    {
+        const auto first = std::floor ((low - from) * pixelsPerUnit + onPixelEdge);
+        const auto last = std::max (first, std::ceil ((high - from) * pixelsPerUnit - onPixelEdge));
+        return std::pair { from + first / pixelsPerUnit, from + last / pixelsPerUnit };
+    };
+
+    const auto [left, right] = outward (origin.x, area.getX(), area.getRight());
+    const auto [top, bottom] = outward (origin.y, area.getY(), area.getBottom());
+    return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom);
+}
+
+PixelGrid pixelGridOf (juce::Graphics& g, const juce::Component& c)
+{
+    const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto* top = c.getTopLevelComponent();
+
+    // As snapToPhysicalPixel: rounded in the top-level component's coordinates.
+    const float topUnitsPerUnit = top->getLocalPoint (&c, juce::Point<float> (1.0f, 0.0f))
+                                      .getDistanceFrom (top->getLocalPoint (&c, juce::Point<float>()));
+    const float physicalPerTopUnit = physical / topUnitsPerUnit;
+    if (! (physicalPerTopUnit > 0.0f) || ! std::isfinite (physicalPerTopUnit))
+        return { {}, physical };
+
+    const auto onTop = top->getLocalPoint (&c, juce::Point<float>());
+    const auto round = [physicalPerTopUnit] (float v) { return (float) std::round (v * physicalPerTopUnit) / physicalPerTopUnit; };
+    return { c.getLocalPoint (top, juce::Point<float> (round (onTop.x), round (onTop.y))), physical };
+}
+
+void paintWithinWholePixels (juce::Graphics& g, const juce::RectangleList<float>& area, const std::function<void()>& paint)
+{
+    if (area.isEmpty() || ! g.clipRegionIntersects (area.getBounds().getSmallestIntegerContainer()))
+        return;
+
+    // At 1, 2 and 4 pixels per unit, scaling to pixels and back is exact in floating
+    // point: the rectangles go to the clip as whole pixels, which the renderer
+    // intersects exactly and without rasterising anything.
+    const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    bool whole = physical == 1.0f || physical == 2.0f || physical == 4.0f;
+    juce::RectangleList<int> pixels;
+    for (const auto& r : area)
+    {
+        const auto scaled = r * physical;
+        const auto rounded = scaled.toNearestInt();
+        whole = whole && scaled.getTopLeft().getDistanceFrom (rounded.toFloat().getTopLeft()) < onPixelEdge
+                && scaled.getBottomRight().getDistanceFrom (rounded.toFloat().getBottomRight()) < onPixelEdge;
+        pixels.add (rounded);
+    }
+
+    if (whole)
+    {
+        const juce::Graphics::ScopedSaveState keep (g);
+        g.addTransform (juce::AffineTransform::scale (1.0f / physical));
+        g.reduceClipRegion (pixels);
+        g.addTransform (juce::AffineTransform::scale (physical));
+        paint();
+        return;
+    }
+
+    // Otherwise through a path, one rectangle at a time. JUCE 7's renderer cuts the
+    // clip's lines at a rectangle's right edge; where that edge falls exactly on the
+    // start of one of the clip's spans it leaves a zero-wide span that a later
+    // intersection reads as open to the right, and fills run on past the rectangle.
+    // Repaint regions start their spans on whole pixels, so each rectangle ends 1/256
+    // of a pixel short of its edge: never on one, at the cost of 1/256 of the coverage
+    // of its last column.
+    for (const auto& r : area)
+    {
+        if (! g.clipRegionIntersects (r.getSmallestIntegerContainer()))
+            continue;
+
+        const juce::Graphics::ScopedSaveState keep (g);
+        juce::Path path;
+        path.addRectangle (r.withRight (std::max (r.getX(), r.getRight() - 1.0f / (256.0f * physical))));
+        g.reduceClipRegion (path);
+        paint();
+    }
+}
+
 void drawPixelExact (juce::Graphics& g, const juce::Component& c, const juce::Image& image,
                      juce::Point<float> position, float scale)
 {

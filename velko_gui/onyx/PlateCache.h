@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -27,6 +28,28 @@ public:
     physical pixel scale of `g`, clamped to [lowest, highest], passed through the
     nearest CacheScaleHost among c's parents, and clamped again. */
 float cacheScale (juce::Graphics& g, const juce::Component& c, float lowest, float highest);
+
+/** The window's physical pixels as they lie under component `c`: their edges are at
+    origin + k / pixelsPerUnit in c's coordinates, with `origin` the pixel corner
+    nearest c's own origin (where drawPixelExact puts an image drawn at c's origin). */
+struct PixelGrid
+{
+    juce::Point<float> origin;
+    float pixelsPerUnit = 1.0f;
+
+    /** The largest rectangle of whole pixels inside `area` (empty when there is none). */
+    juce::Rectangle<float> wholePixelsIn (juce::Rectangle<float> area) const noexcept;
+
+    /** The smallest rectangle of whole pixels holding `area`. */
+    juce::Rectangle<float> wholePixelsAround (juce::Rectangle<float> area) const noexcept;
+};
+
+PixelGrid pixelGridOf (juce::Graphics& g, const juce::Component& c);
+
+/** Runs `paint` with g's clip reduced to `area`, rectangles of whole physical pixels
+    (see PixelGrid): in one pass at 1, 2 and 4 pixels per unit, else in one pass per
+    rectangle. Nothing runs when the area lies outside the clip. */
+void paintWithinWholePixels (juce::Graphics& g, const juce::RectangleList<float>& area, const std::function<void()>& paint);
 
 /** Draws `image`, rendered at `scale` pixels per logical pixel, with its top-left
     corner at `position` of `c`, moved to the nearest whole physical pixel of the

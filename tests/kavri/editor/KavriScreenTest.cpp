@@ -49,6 +49,30 @@ protected:
     int undoSteps() const { return GestureCounter::undoSteps (processor.undoManager); }
     juce::String help() const { return screen.getProperties()[velko::helpProperty].toString(); }
 
+    /** `seconds` of programme through the processor, a frame at a time, with each band's
+        meter showing its reduction. */
+    void play (double seconds, const std::array<float, 4>& reductions)
+    {
+        if (music.empty())
+        {
+            processor.prepareToPlay (48000.0, 800);
+            music = testsupport::modulatedNoise (800 * 240, 3);
+        }
+
+        juce::AudioBuffer<float> block (2, 800);
+        juce::MidiBuffer midi;
+        for (int f = 0; f < juce::roundToInt (seconds * 60.0); ++f)
+        {
+            const auto offset = (size_t) ((played++ * 800) % (int) (music.size() - 800));
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, music.data() + offset, 800);
+            processor.processBlock (block, midi);
+            for (size_t b = 0; b < 4; ++b)
+                processor.gainReductionDb[b] = reductions[b];
+            velko::FrameCallback::frameAll (screen, now += frame);
+        }
+    }
+
     /** Frames at 60 per second from `now` until `until`, with the meters as they are. */
     void runUntil (double until)
     {
@@ -64,6 +88,8 @@ protected:
     GestureCounter host { processor };
     std::vector<int> picks;
     double now = 10.0;
+    testsupport::Signal music;
+    int played = 0;
 };
 
 //==============================================================================
@@ -486,6 +512,111 @@ TEST_F (KavriScreenTest, TheBackgroundIsRenderedOncePerSizeScaleAndRange)
 }
 
 //==============================================================================
+// The shading of the bands is painted into the picture under the traces, which are
+// drawn there already shaded: the same picture as the shades laid over everything at
+// every paint (the painting before the shading was baked), within the rounding of a
+// few steps, at 1x, 2x and a scale at which the bands' edges and the bottom row cover
+// pixels in part. The cases: plain selection;
+// a soloed band beside a bypassed, selected one; and crossovers so close that band
+// names reach into their muted neighbours.
+TEST_F (KavriScreenTest, ShadingPaintedUnderTheTracesLooksAsLaidOverEverything)
+{
+    setPlain (*processor.bandParams[1].threshold, -28.0f);
+    setPlain (*processor.bandParams[2].threshold, -40.0f);
+    play (1.0, { -4.5f, -20.0f, -7.2f, -1.6f });
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+    };
+    const Case cases[] {
+        { "band 2 selected", [&] { screen.setSelected (1); } },
+        { "band 3 soloed, band 4 bypassed and selected", [&]
+          {
+              setPlain (*processor.bandParams[2].solo, 1.0f);
+              setPlain (*processor.bandParams[3].bypass, 1.0f);
+              screen.setSelected (3);
+          } },
+        { "crossovers close together, band 2 soloed", [&]
+          {
+              setPlain (*processor.bandParams[2].solo, 0.0f);
+              setPlain (*processor.bandParams[3].bypass, 0.0f);
+              setPlain (*processor.bandParams[1].solo, 1.0f);
+              setPlain (*processor.crossoverParams[0], 400.0f);
+              setPlain (*processor.crossoverParams[1], 450.0f);
+              screen.setSelected (0);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.setUp();
+        play (0.2, { -4.5f, -20.0f, -7.2f, -1.6f });
+        for (const auto scale : { 1.0f, 2.0f, 1.37f })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (scale));
+            screen.setShadingBaked (false);
+            const auto laidOver = testsupport::renderComponent (screen, scale);
+            screen.setShadingBaked (true);
+            const auto baked = testsupport::renderComponent (screen, scale);
+            // Every translucent fill rounds down, and a trace has four layers; the
+            // shaded regions' clips cost their last column 1/256 of its coverage.
+            EXPECT_LE (testsupport::largestChannelDifference (laidOver, baked), 6);
+            int offByMore = 0;
+            for (int y = 0; y < baked.getHeight(); ++y)
+                for (int x = 0; x < baked.getWidth(); ++x)
+                    offByMore += testsupport::coloursNear (baked.getPixelAt (x, y), laidOver.getPixelAt (x, y), 2) ? 0 : 1;
+            EXPECT_LT (offByMore, baked.getWidth() * baked.getHeight() / 100) << "pixels more than 2 steps off";
+        }
+    }
+}
+
+// A frame asks to repaint only what changed (the spans where the traces moved, the
+// curtains, markers and labels): painting just that over the previous picture gives
+// what a full paint gives, frame after frame, outside the plate, at 1x and 2x.
+TEST_F (KavriScreenTest, RepaintingWhatEachFrameAsksForKeepsThePictureWhole)
+{
+    auto& recorder = testsupport::RepaintRecorder::attach (screen);
+    juce::RectangleList<int> plate;
+    velko::onyx::plates::addOpaque (plate, { 155, 399, 562, 133 });
+    screen.setOccluded (plate);
+    screen.setSelected (2);
+    setPlain (*processor.bandParams[0].solo, 1.0f);
+
+    const auto withoutPlate = [&] (juce::Image image, float scale)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.setColour (juce::Colours::black);
+        g.fillRect (plate.getBounds().expanded (1));
+        return image;
+    };
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        play (0.5, { -3.0f, -8.0f, -1.0f, -12.0f });
+        auto shown = testsupport::renderComponent (screen, scale);
+
+        for (int f = 0; f < 60; ++f)
+        {
+            const auto swing = (float) std::sin (0.2 * f);
+            recorder.clear();
+            play (1.0 / 60.0, { -3.0f + 2.0f * swing, -8.0f - 4.0f * swing, -1.0f, -12.0f + 6.0f * swing });
+            testsupport::repaintInto (shown, scale, screen,
+                                      recorder.whole > 0 ? juce::RectangleList<int> (screen.getLocalBounds()) : recorder.parts);
+
+            // The renderer clips anti-aliased edges a step differently at the left edge
+            // of a repainted rectangle; a missed change shows far more.
+            ASSERT_LE (testsupport::largestChannelDifference (withoutPlate (shown.createCopy(), scale),
+                                                              withoutPlate (testsupport::renderComponent (screen, scale), scale)), 2)
+                << "frame " << f;
+        }
+    }
+}
+
+//==============================================================================
 // Pictures for a person to look at: a compressing mix with its spectra, and the
 // solo and bypass states, at 1x and 2x.
 TEST_F (KavriScreenTest, WritesSnapshots)
@@ -497,25 +628,7 @@ TEST_F (KavriScreenTest, WritesSnapshots)
     setPlain (*processor.bandParams[3].threshold, -46.0f);
 
     const std::array<float, 4> reductions { -4.5f, -20.0f, -7.2f, -1.6f };
-    const auto music = testsupport::modulatedNoise (800 * 240, 3);
-    juce::AudioBuffer<float> block (2, 800);
-    juce::MidiBuffer midi;
-
-    const auto play = [&] (double seconds)
-    {
-        for (int f = 0; f < juce::roundToInt (seconds * 60.0); ++f)
-        {
-            const auto offset = (size_t) ((f * 800) % (int) (music.size() - 800));
-            for (int ch = 0; ch < 2; ++ch)
-                block.copyFrom (ch, 0, music.data() + offset, 800);
-            processor.processBlock (block, midi);
-            for (size_t b = 0; b < 4; ++b)
-                processor.gainReductionDb[b] = reductions[b];
-            velko::FrameCallback::frameAll (screen, now += frame);
-        }
-    };
-
-    play (1.0);
+    play (1.0, reductions);
     screen.setSelected (1);
     mouse.move (geo.beadCentre (1));
     for (const auto scale : { 1.0f, 2.0f })
@@ -525,7 +638,7 @@ TEST_F (KavriScreenTest, WritesSnapshots)
     processor.bandParams[2].solo->setValueNotifyingHost (1.0f);
     processor.bandParams[3].bypass->setValueNotifyingHost (1.0f);
     mouse.move (geo.diamondCentre (2));
-    play (0.3);
+    play (0.3, reductions);
     for (const auto scale : { 1.0f, 2.0f })
         testsupport::writeSnapshot (testsupport::renderComponent (screen, scale),
                                     "band_screen_solo_bypass_" + juce::String ((int) scale) + "x");

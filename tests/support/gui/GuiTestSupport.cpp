@@ -1,6 +1,8 @@
 #include "support/gui/GuiTestSupport.h"
 #include "velko_gui/FrameCallback.h"
 
+#include <algorithm>
+
 namespace juce
 {
 // The Linux message loop's dispatch step (juce_linux_Messaging.cpp).
@@ -26,6 +28,32 @@ juce::Image renderPainting (int width, int height, float scale,
     g.addTransform (juce::AffineTransform::scale (scale));
     paint (g);
     return image;
+}
+
+int largestChannelDifference (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return 256;
+
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                  std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+        }
+    return largest;
+}
+
+void repaintInto (juce::Image& image, float scale, juce::Component& component, const juce::RectangleList<int>& region,
+                  juce::Colour background)
+{
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.reduceClipRegion (region);
+    g.fillAll (background);
+    component.paintEntireComponent (g, true);
 }
 
 juce::Colour pixelAt (const juce::Image& image, int x, int y)

@@ -43,6 +43,16 @@ int countPixels (const juce::Image& image, const std::function<bool (juce::Colou
 juce::uint64 imageHash (const juce::Image& image);
 bool identical (const juce::Image& a, const juce::Image& b);
 
+/** The largest difference of any channel (alpha included) between two images of the
+    same size, or 256 when their sizes differ. */
+int largestChannelDifference (const juce::Image& a, const juce::Image& b);
+
+/** Paints `component` into `image` (made at `scale`) within `region` alone, the way a
+    window repaints what was asked for over what it showed before; a transparent
+    component over `background`. */
+void repaintInto (juce::Image& image, float scale, juce::Component& component, const juce::RectangleList<int>& region,
+                  juce::Colour background = juce::Colours::transparentBlack);
+
 /** <build>/snapshots, created on demand. */
 juce::File snapshotFolder();
 
