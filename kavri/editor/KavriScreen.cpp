@@ -106,17 +106,6 @@ namespace
         velko::text::drawSingleLineText (g, text, juce::roundToInt (line.left), juce::roundToInt (y));
     }
 
-    juce::Path diamond (juce::Point<float> centre, float halfDiagonal)
-    {
-        juce::Path path;
-        path.startNewSubPath (centre.x, centre.y - halfDiagonal);
-        path.lineTo (centre.x + halfDiagonal, centre.y);
-        path.lineTo (centre.x, centre.y + halfDiagonal);
-        path.lineTo (centre.x - halfDiagonal, centre.y);
-        path.closeSubPath();
-        return path;
-    }
-
     /** Runs `paint` only when `area` meets the region being repainted, with the clip
         reduced to it. A frame repaints a list of small rectangles, and every path a
         paint fills would otherwise be clipped against each of them. */
@@ -924,11 +913,11 @@ void KavriScreen::paintHandles (juce::Graphics& g)
         paintWithin (g, juce::Rectangle<float> (2.0f * size + 6.0f, 2.0f * size + 6.0f).withCentre (centre), [&]
         {
             g.setColour (glow.withAlpha ((lit ? 0.14f : 0.08f) * m));
-            g.fillPath (diamond (centre, size + 2.5f));
+            g.fillPath (velko::onyx::diamond (centre, size + 2.5f));
             g.setColour (glow.withAlpha ((lit ? 0.25f : 0.16f) * m));
-            g.fillPath (diamond (centre, size + 1.0f));
+            g.fillPath (velko::onyx::diamond (centre, size + 1.0f));
             g.setColour (isSelected || lit ? colours::pearlBright : juce::Colour (225, 225, 232).withAlpha (0.75f));
-            g.fillPath (diamond (centre, size));
+            g.fillPath (velko::onyx::diamond (centre, size));
         });
     }
 

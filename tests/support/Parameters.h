@@ -70,16 +70,17 @@ inline std::map<juce::String, float> normalisedValues (juce::AudioProcessor& pro
     return result;
 }
 
-/** Counts gestures and value changes per parameter index, as a host sees them. */
-struct GestureCounter : juce::AudioProcessorParameter::Listener
+/** Logs gestures and value changes per parameter index, as a host sees them (the editor
+    tests count totals and undo steps with their own GestureCounter). */
+struct ParameterGestureLog : juce::AudioProcessorParameter::Listener
 {
-    explicit GestureCounter (juce::AudioProcessor& p) : processor (p)
+    explicit ParameterGestureLog (juce::AudioProcessor& p) : processor (p)
     {
         for (auto* parameter : processor.getParameters())
             parameter->addListener (this);
     }
 
-    ~GestureCounter() override
+    ~ParameterGestureLog() override
     {
         for (auto* parameter : processor.getParameters())
             parameter->removeListener (this);

@@ -31,7 +31,7 @@ TEST_F (AB, FirstSwitchToBCopiesAWithoutChangingAnythingAndASecondDoesNothing)
 {
     ASSERT_EQ (ab.getActive(), 0);
     const auto before = normalisedValues (processor);
-    GestureCounter counter (processor);
+    ParameterGestureLog counter (processor);
 
     ab.select (1);
     EXPECT_EQ (ab.getActive(), 1);
@@ -59,7 +59,7 @@ TEST_F (AB, SwitchingBackRestoresAAndKeepsBsChangeInB)
     editPlain (processor, "threshold", -12.0f);
     editPlain (processor, "output", 3.0f);
 
-    GestureCounter counter (processor);
+    ParameterGestureLog counter (processor);
     ab.select (0);
     EXPECT_EQ (ab.getActive(), 0);
     EXPECT_FLOAT_EQ (plainValue (processor, "threshold"), -30.0f);
@@ -88,7 +88,7 @@ TEST_F (AB, CopyWhileBIsLiveOverwritesA)
     EXPECT_EQ (ab.getActive(), 1);
     EXPECT_FLOAT_EQ (slotValue (0, "ratio"), 8.0f);
 
-    GestureCounter counter (processor);
+    ParameterGestureLog counter (processor);
     ab.select (0);
     EXPECT_EQ (counter.totalBegins(), 0);
     EXPECT_FLOAT_EQ (plainValue (processor, "ratio"), 8.0f);

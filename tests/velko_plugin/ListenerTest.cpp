@@ -125,7 +125,7 @@ TEST_F (Listener, BypassCompareTwiceRestoresMatchAndLeavesBypassOff)
         juce::AudioProcessorParameter& bypass = *processor.bypassParameter;
         const int index = bypass.getParameterIndex();
 
-        GestureCounter counter (processor);
+        ParameterGestureLog counter (processor);
         EXPECT_TRUE (processor.toggleBypassCompare());
         EXPECT_TRUE (processor.matchEnabled.load());
         EXPECT_EQ (bypass.getValue(), 1.0f);

@@ -77,7 +77,7 @@ TEST_F (Snapshot, SetValueSendsOneGestureOnlyForChangesOf1e7OrMore)
     {
         SCOPED_TRACE (c.normalisedOffset);
         editNormalised (processor, "mix", 0.5f);
-        GestureCounter counter (processor);
+        ParameterGestureLog counter (processor);
 
         ParameterSnapshot::setValue (mix, mix.convertFrom0to1 (0.5f + c.normalisedOffset));
 
@@ -96,7 +96,7 @@ TEST_F (Snapshot, ApplyingTheLiveValuesSendsNoGestureAtAll)
     editPlain (processor, "ratio", 7.0f);
     const auto snapshot = ParameterSnapshot::capture (apvts);
 
-    GestureCounter counter (processor);
+    ParameterGestureLog counter (processor);
     ParameterSnapshot::apply (apvts, snapshot);
     ParameterSnapshot::apply (apvts, juce::ValueTree::fromXml (*snapshot.createXml()));
 

@@ -40,17 +40,6 @@ namespace
         return { centre.x - 0.5f * diameter, centre.y - 0.5f * diameter, diameter, diameter };
     }
 
-    Path diamond (Pt c, float halfDiagonal)
-    {
-        Path p;
-        p.startNewSubPath (c.x, c.y - halfDiagonal);
-        p.lineTo (c.x + halfDiagonal, c.y);
-        p.lineTo (c.x, c.y + halfDiagonal);
-        p.lineTo (c.x - halfDiagonal, c.y);
-        p.closeSubPath();
-        return p;
-    }
-
     /** The knob's centre on a whole physical pixel of the surface `g` draws into. */
     Pt snapCentre (juce::Graphics& g, Pt centre, float pixelScale)
     {
@@ -63,6 +52,17 @@ namespace
         return { std::round (centre.x * pixelScale) / pixelScale, std::round (centre.y * pixelScale) / pixelScale };
     }
 } // namespace
+
+juce::Path diamond (juce::Point<float> centre, float halfDiagonal)
+{
+    Path p;
+    p.startNewSubPath (centre.x, centre.y - halfDiagonal);
+    p.lineTo (centre.x + halfDiagonal, centre.y);
+    p.lineTo (centre.x, centre.y + halfDiagonal);
+    p.lineTo (centre.x - halfDiagonal, centre.y);
+    p.closeSubPath();
+    return p;
+}
 
 juce::Font legendFace (float size, Weight weight)
 {

@@ -19,6 +19,9 @@ enum class Handle : int
     diamond = 1
 };
 
+/** A square stood on its corner around `centre`, `halfDiagonal` from centre to each tip. */
+juce::Path diamond (juce::Point<float> centre, float halfDiagonal);
+
 /** The engraved face of legends and labels: the plate face (no tabular figures) under
     the onyx skin, the theme's interface font otherwise. */
 juce::Font legendFace (float size, Weight weight);
