@@ -2,6 +2,7 @@
 #include "tools/HostCommands.h"
 #include "tools/ScreenGrab.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -99,10 +100,7 @@ namespace
         juce::Random random { 0x4b415652 };
         float pink[3] {};
     };
-} // namespace
 
-namespace
-{
     /** Every thread of this process by its id: its name and the CPU time it has used. */
     struct ThreadTime
     {
@@ -529,7 +527,14 @@ bool EditorSession::measureCpu (double seconds)
     const auto end = start + seconds * 1000.0;
 
     // Waits for messages instead of polling for them, so the host's own loop costs
-    // next to nothing and what is measured is the editor's work.
+    // next to nothing and what is measured is the editor's work. A timer at the end
+    // wakes the loop when nothing else would (the editor closed, no audio).
+    struct Deadline : juce::Timer
+    {
+        void timerCallback() override { stopTimer(); }
+    } deadline;
+    deadline.startTimer (juce::roundToInt (seconds * 1000.0) + 1);
+
     while (juce::Time::getMillisecondCounterHiRes() < end)
         juce::dispatchNextMessageOnSystemQueue (false);
 

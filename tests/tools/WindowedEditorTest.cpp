@@ -164,7 +164,7 @@ TEST_F (WindowedEditor, ADiamondDraggedWithRealPointerEventsIsOneEditThatOneUndo
 TEST_F (WindowedEditor, ClosingTheWindowDuringADragLeavesNoGestureOpen)
 {
     const auto run = editor ("move " + juce::String (diamondX) + " " + juce::String (diamondY)
-                             + "; down; move 208 290; gestures; shot " + shotName ("dragging") + "; close; gestures; up");
+                             + "; down; move 208 290; gestures; shot " + shotName ("dragging") + "; close; gestures; up; cpu 1");
     ASSERT_EQ (0, run.exitCode) << run.output;
 
     const auto gestures = run.all ("gestures");
@@ -172,6 +172,9 @@ TEST_F (WindowedEditor, ClosingTheWindowDuringADragLeavesNoGestureOpen)
     EXPECT_EQ ("1", gestures[0].fields["open"]) << "the drag is under way";
     EXPECT_EQ ("0", gestures[1].fields["open"]) << "and ends with the window";
     EXPECT_EQ ("1", gestures[1].fields["ends"]);
+
+    // With the window gone nothing wakes the host's loop but the measurement's own end.
+    EXPECT_EQ ("closed", run.first ("cpu").fields["size"]);
 }
 
 TEST_F (WindowedEditor, OpensAndClosesTwentyTimesWithoutGrowing)
