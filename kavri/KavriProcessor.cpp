@@ -52,12 +52,6 @@ KavriProcessor::KavriProcessor()
 
 KavriProcessor::~KavriProcessor() = default;
 
-juce::AudioProcessorEditor* KavriProcessor::createEditor()
-{
-    // A plain editor until the product's own editor exists.
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 } // namespace kavri
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

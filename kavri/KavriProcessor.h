@@ -27,6 +27,8 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
     static std::vector<velko::FactoryPreset> createPresets();
 
+    /** Locks the skin to onyx and opens the product's editor. Defined in the editor
+        layer (kavri/editor), which this audio side never includes. */
     juce::AudioProcessorEditor* createEditor() override;
     void prepareEffect (double sampleRate, int maxBlockSize) override;
     void processEffect (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain) override;
@@ -91,9 +93,11 @@ public:
     GainSmoothed outputGain;
 
     // Per-band meters for the editor, written once per block by the audio thread
-    // and read by the editor on the message thread (relaxed atomics).
+    // and read by the editor on the message thread (relaxed atomics). Until a block
+    // has played they read as silence: no reduction, levels at the -120 dB floor
+    // (0 dB would show every band at full scale in an editor opened before playing).
     std::array<std::atomic<float>, 4> gainReductionDb { 0.0f, 0.0f, 0.0f, 0.0f };
-    std::array<std::atomic<float>, 4> bandLevelDb { 0.0f, 0.0f, 0.0f, 0.0f };
+    std::array<std::atomic<float>, 4> bandLevelDb { -120.0f, -120.0f, -120.0f, -120.0f };
 
     LinearPhaseSplit linearSplit;
     bool linearActive = false;

@@ -6,7 +6,7 @@ KAVRI_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb x11-utils xdotool
+    xvfb x11-utils xdotool libx11-dev
 )
 
 # Installs the Debian packages that are missing (needs root or sudo).

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Runs COMMAND with DISPLAY set to a private Xvfb server and returns its exit code.
+# XVFB_SCREEN sets the screen's size and depth (default 1280x1024x24): tests that show
+# an editor at three times its size need a larger one.
 #
 # Without a window manager JUCE 7 fails with BadAtom as soon as it opens a window: it looks
 # up atoms such as WM_PROTOCOLS, WM_STATE and _NET_WM_STATE with only_if_exists, gets None
@@ -42,7 +44,7 @@ trap 'exit 143' TERM
 # another run started on the same number is never mistaken for ours.
 start_server() {
     : >"$workdir/display"
-    Xvfb ":$1" -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 \
+    Xvfb ":$1" -displayfd 3 -noreset -nolisten tcp -screen 0 "${XVFB_SCREEN:-1280x1024x24}" \
         3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
     xvfb_pid=$!
 

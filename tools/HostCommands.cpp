@@ -1,4 +1,5 @@
 #include "tools/HostCommands.h"
+#include "tools/EditorSession.h"
 #include "tools/VelkoHost.h"
 #include "tools/Vst3Factory.h"
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,6 +26,9 @@ namespace
         int blockSize = 512;
         bool offline = true;     // render: the VST3 process mode, offline as in a host's export
         RenderPacing pacing;     // render: pauses between blocks
+        juce::String steps;      // editor: the script of steps
+        juce::String shotPath;   // editor: where screenshots go
+        float displayScale = 1.0f; // editor: the display scale handed to the view
     };
 
     constexpr int longestPauseMs = 10000;
@@ -130,6 +134,24 @@ namespace
                 if (! value.containsOnly ("0123456789") || value.length() > 7 || options.pacing.pauseEveryBlocks < 1)
                 {
                     error = "pause interval must be 1 to 9999999 blocks: " + value;
+                    return false;
+                }
+            }
+            else if (arg == "--steps")
+            {
+                options.steps = value;
+            }
+            else if (arg == "--shots")
+            {
+                options.shotPath = value;
+            }
+            else if (arg == "--scale")
+            {
+                options.displayScale = value.getFloatValue();
+
+                if (! value.containsOnly ("0123456789.") || options.displayScale < 1.0f || options.displayScale > 4.0f)
+                {
+                    error = "display scale must be 1 to 4: " + value;
                     return false;
                 }
             }
@@ -410,8 +432,18 @@ namespace
             return exitUsage;
         }
 
-        const auto sampleRate = options.sampleRate > 0.0 ? options.sampleRate : 48000.0;
+        // Without steps the editor is shown for a second.
+        std::vector<EditorStep> steps;
         juce::String error;
+
+        if (! parseEditorScript (options.steps.isNotEmpty() ? options.steps : "wait " + juce::String (editorShownMs),
+                                 steps, error))
+        {
+            err << "error: " << error << "\n";
+            return exitUsage;
+        }
+
+        const auto sampleRate = options.sampleRate > 0.0 ? options.sampleRate : 48000.0;
         auto loaded = loadPlugin (fileArgument (options.positional[0]), sampleRate, options.blockSize, error);
 
         if (loaded == nullptr)
@@ -425,44 +457,23 @@ namespace
         if (! applyStateAndAssignments (instance, options, out, err))
             return exitFailed;
 
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
-
-        if (editor == nullptr)
-        {
-            err << "error: the plug-in has no editor\n";
-            return exitFailed;
-        }
-
-        int width = 0, height = 0;
-        bool shown = false;
+        prepareAndReadLatency (instance, sampleRate, options.blockSize);
+        bool ok = true;
 
         {
-            juce::DocumentWindow window (loaded->description.name, juce::Colours::black, 0, true);
-            window.setContentNonOwned (editor.get(), true);
-            window.setVisible (true);
-            pumpMessages (editorShownMs);
+            const auto shots = options.shotPath.isNotEmpty() ? fileArgument (options.shotPath)
+                                                              : juce::File::getCurrentWorkingDirectory();
+            EditorSession session (*loaded, sampleRate, options.blockSize, options.displayScale, shots, out, err);
+            ok = session.open();
 
-            width = editor->getWidth();
-            height = editor->getHeight();
-            shown = window.isOnDesktop() && window.isShowing();
-
-            window.clearContentComponent();
+            for (size_t i = 0; ok && i < steps.size(); ++i)
+                ok = session.run (steps[i]);
         }
 
-        editor.reset();
+        instance.releaseResources();
         pumpMessages (20);
 
-        emit (out, "editor", Fields().add ("width", juce::String (width))
-                                     .add ("height", juce::String (height))
-                                     .add ("shown", flag (shown)));
-
-        if (! shown || width <= 0 || height <= 0)
-        {
-            err << "error: the editor did not show\n";
-            return exitFailed;
-        }
-
-        return saveStateIfAsked (instance, options, out, err) ? exitOk : exitFailed;
+        return ok && saveStateIfAsked (instance, options, out, err) ? exitOk : exitFailed;
     }
 } // namespace
 
@@ -508,8 +519,29 @@ juce::String helpText()
         "      transport plays from sample 0 on. The output is not shifted by the plug-in's\n"
         "      latency; the latency in force at the end is printed.\n"
         "  velko_host editor <bundle> [options]\n"
-        "      Opens the plug-in's editor in a window for one second, closes it and prints\n"
-        "      its size. Needs an X display (see scripts/xvfb-run.sh).\n"
+        "      Prepares the plug-in, opens its editor in a window at the top left of the\n"
+        "      screen, prints its size, runs the steps of --steps (by default it waits one\n"
+        "      second) and closes it. Needs an X display (see scripts/xvfb-run.sh) and, for\n"
+        "      pointer steps, xdotool. Steps, separated by ';' (x and y in the editor's\n"
+        "      pixels from its top-left corner):\n"
+        "        wait <ms>           run the message loop\n"
+        "        play on|off         play a test programme (pink noise, a beat, a tone) through\n"
+        "                            the plug-in in real time, or silence with the transport\n"
+        "                            stopped; blocks keep coming once playing has started\n"
+        "        shot <name>         screenshot of the editor to <shots>/<name>.png (name:\n"
+        "                            letters, digits, _ and -)\n"
+        "        size <w> <h>        resize the editor's view as a host's window edge does\n"
+        "        move <x> <y>        move the real pointer there (xdotool)\n"
+        "        down | up           press or release the left button (xdotool)\n"
+        "        click <x> <y>       move, press and release\n"
+        "        param <name>        print the parameter's value as the host reads it\n"
+        "        gestures            print the edit gestures the plug-in began and ended\n"
+        "        close | open        close the editor's window now, or open it again\n"
+        "        cycle <n>           open and close the editor n times; print the resident\n"
+        "                            memory after a first opening and after the n\n"
+        "        cpu <seconds>       measure the process's CPU time over that time: the\n"
+        "                            editor's share (all threads but the audio thread), the\n"
+        "                            main thread's and the audio thread's, in % of one core\n"
         "  velko_host --help\n"
         "\n"
         "options:\n"
@@ -525,6 +557,10 @@ juce::String helpText()
         "  --pause <ms>         render: stall this long between blocks, 0..10000 (default 0),\n"
         "                       as a busy machine pauses a render\n"
         "  --pause-every <n>    render: stall after every n blocks only (default 1)\n"
+        "  --steps \"<steps>\"   editor: the steps to run (see above)\n"
+        "  --shots <folder>     editor: where screenshots go (default: the current folder)\n"
+        "  --scale <factor>     editor: the display scale handed to the view, 1..4 (default 1;\n"
+        "                       2 is a HiDPI display)\n"
         "\n"
         "output: one record per line, the record name, then tab-separated key=value fields:\n"
         "  plugin     name vendor version category format uid\n"
@@ -542,6 +578,15 @@ juce::String helpText()
         "  state      loaded | saved\n"
         "  render     in out samples channels rate block process latency\n"
         "  editor     width height shown\n"
+        "  play       playing\n"
+        "  shot       name file width height\n"
+        "  size       asked got window (sizes as <w>x<h>)\n"
+        "  param      name value text\n"
+        "  gestures   begins ends open\n"
+        "  closed\n"
+        "  cycle      count rssBeforeKb rssAfterKb\n"
+        "  cpu        seconds editor mainThread audio threads scale size\n"
+        "             (threads: the busiest threads as name:percent)\n"
         "Errors go to stderr. Exit code: 0 success, 1 failure, 2 usage error.\n";
 }
 

@@ -430,6 +430,18 @@ INSTANTIATE_TEST_SUITE_P (RatesAndModes, Latency,
                                              LatencyCase { 48000.0, phaseDynamic, 0 },
                                              LatencyCase { 96000.0, phaseCrossover, 0 }));
 
+// An editor opened before any audio has played reads the meters as they start: they
+// must say silence (no band at full scale, no reduction), as bypassed blocks do.
+TEST (Bypass, AFreshProcessorsMetersRestLikeBypassedOnes)
+{
+    Harness h;
+    for (int b = 0; b < 4; ++b)
+    {
+        EXPECT_EQ (h.reduction (b), 0.0f);
+        EXPECT_EQ (h.level (b), -120.0f);
+    }
+}
+
 TEST (Bypass, BypassedBlocksPublishRestingMeters)
 {
     Harness h;

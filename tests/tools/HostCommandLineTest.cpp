@@ -5,6 +5,7 @@
 #include "tools/HostCommands.h"
 #include "tools/VelkoHost.h"
 #include "tools/Vst3Factory.h"
+#include "HostRun.h"
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -12,81 +13,10 @@
 namespace
 {
 
-const juce::String bundlePath { KAVRI_BUNDLE_PATH };
-
-struct Record
-{
-    juce::String name;
-    juce::StringPairArray fields { false };
-};
-
-struct HostRun
-{
-    int exitCode = -1;
-    juce::String output;
-    std::vector<Record> records;
-
-    std::vector<Record> all (const juce::String& name) const
-    {
-        std::vector<Record> found;
-
-        for (const auto& record : records)
-            if (record.name == name)
-                found.push_back (record);
-
-        return found;
-    }
-
-    Record first (const juce::String& name) const
-    {
-        const auto found = all (name);
-        return found.empty() ? Record {} : found.front();
-    }
-
-    std::map<juce::String, Record> parametersByName() const
-    {
-        std::map<juce::String, Record> byName;
-
-        for (const auto& record : all ("parameter"))
-            byName[record.fields["name"]] = record;
-
-        return byName;
-    }
-};
-
-HostRun runHost (const juce::StringArray& args, int streams = juce::ChildProcess::wantStdOut)
-{
-    juce::StringArray command { VELKO_HOST_PATH };
-    command.addArray (args);
-
-    HostRun run;
-    juce::ChildProcess child;
-
-    if (! child.start (command, streams))
-        return run;
-
-    run.output = child.readAllProcessOutput();
-
-    if (! child.waitForProcessToFinish (30000))
-    {
-        child.kill();
-        return run;
-    }
-
-    run.exitCode = (int) child.getExitCode();
-
-    for (const auto& line : juce::StringArray::fromLines (run.output))
-    {
-        if (line.isEmpty())
-            continue;
-
-        Record record;
-        record.name = velko::host::parseReportLine (line, record.fields);
-        run.records.push_back (record);
-    }
-
-    return run;
-}
+using hostrun::bundlePath;
+using hostrun::HostRun;
+using hostrun::Record;
+using hostrun::runHost;
 
 /** The report of "info" on the default instance, made once per test process. */
 const HostRun& defaultInfo()
@@ -568,6 +498,11 @@ TEST (HostCommandLine, HelpUsageAndFailures)
         { { "render", bundlePath, "in.wav", "out.wav", "--pause", "-5" }, 2, "pause must be" },
         { { "render", bundlePath, "in.wav", "out.wav", "--pause", "10001" }, 2, "pause must be" },
         { { "render", bundlePath, "in.wav", "out.wav", "--pause-every", "0" }, 2, "pause interval" },
+        { { "editor", bundlePath, "--steps", "wait 10; jump 3" }, 2, "unknown editor step: jump 3" },
+        { { "editor", bundlePath, "--steps", "shot ../../outside" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--steps", "click 10" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--steps", "cpu 0" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--scale", "8" }, 2, "display scale" },
     };
 
     for (const auto& c : cases)

@@ -353,9 +353,41 @@ TEST (SpectrumEngine, SamplesResumingMidFallKeepTheAveragesAndAfterTheFallStartO
         EXPECT_FALSE (runFrames (*e, zeros, 1, 300, rate48k, feel));
         EXPECT_FALSE (e->hasTransform());
         EXPECT_EQ (*std::max_element (e->points().begin(), e->points().end()), SpectrumEngine::floorDb);
-        EXPECT_TRUE (runFrames (*e, zeros, 1, 300, rate48k, feel));
+        // The first transform is taken, of silence: the curves stay on the floor, so
+        // there is nothing to repaint.
+        EXPECT_FALSE (runFrames (*e, zeros, 1, 300, rate48k, feel));
+        EXPECT_TRUE (e->hasTransform());
         EXPECT_LT (powerDb (e->power()[100]), -130.0f);
     }
+}
+
+// A host whose transport stands keeps sending silence. The curves fall and settle,
+// after which a frame reports no change (nothing to repaint), the averages are exactly
+// zero (no denormals left decaying) and stay so; the first signal brings them back.
+TEST (SpectrumEngine, StreamedSilenceSettlesAndThenReportsNoChange)
+{
+    SpectrumEngine engine;
+    engine.setDisplay (20.0f, 20000.0f, 200);
+    const auto feel = mediumFeel (4.5f);
+    auto music = testsupport::noise (48000, 5);
+    size_t next = 0;
+    Source source = [&] { return music[next++ % music.size()]; };
+    auto zeros = silence();
+
+    ASSERT_TRUE (runFrames (engine, source, 60, 800, rate48k, feel));
+
+    int framesToSettle = 0;
+    while (framesToSettle < 60 * 60 && runFrames (engine, zeros, 1, 800, rate48k, feel))
+        ++framesToSettle;
+    EXPECT_LT (framesToSettle, 60 * 30) << "settled within half a minute";
+
+    const std::vector<float> settled (engine.points().begin(), engine.points().end());
+    for (int f = 0; f < 120; ++f)
+        ASSERT_FALSE (runFrames (engine, zeros, 1, 800, rate48k, feel)) << "frame " << f;
+    EXPECT_TRUE (std::equal (settled.begin(), settled.end(), engine.points().begin()));
+    EXPECT_TRUE (std::all_of (engine.power().begin(), engine.power().end(), [] (float p) { return p == 0.0f; }));
+
+    EXPECT_TRUE (runFrames (engine, source, 1, 800, rate48k, feel)) << "signal again";
 }
 
 // Attack and release: a sine switched on and off moves the point under it by 63 %

@@ -11,6 +11,7 @@ namespace
 {
 constexpr int ringMask = SpectrumEngine::fftSize - 1;
 constexpr float minPower = 1.0e-14f;  // reads as the floor (-140 dB)
+constexpr float flushPower = 1.0e-20f; // 60 dB below the floor
 
 // A stream counts as stopped after 2.5 times its recent longest gap, within these bounds.
 constexpr float minGraceSeconds = 0.12f;
@@ -65,6 +66,7 @@ void SpectrumEngine::write (const float* samples, int numSamples) noexcept
     {
         ring[(size_t) writePos] = samples[i];
         writePos = (writePos + 1) & ringMask;
+        zeroRun = samples[i] == 0.0f ? std::min (zeroRun + 1, fftSize) : 0;
     }
 
     newSamples += numSamples;
@@ -161,17 +163,23 @@ bool SpectrumEngine::advance (float dt, float sampleRate, const Feel& feel) noex
     const auto rCoef = std::exp (-1000.0f * dt / std::max (feel.releaseMs, 0.1f));
     const auto holdFall = holdFallDbPerSecond * dt;
 
+    // Silence keeps arriving while a host's transport stands: the curves then settle on
+    // the floor, and once nothing moves any more a frame has nothing to repaint.
+    bool moved = false;
+
     for (size_t i = 0; i < displayPoints.size(); ++i)
     {
         // The tilt comes after the floor, so tilted levels may lie below it at the low end.
         const auto level = powerToDb (bandPower ((int) i)) + geometry[i].octavesFrom1k * feel.tiltDbPerOct;
         auto& point = displayPoints[i];
+        const auto before = point, holdBefore = displayHold[i];
         const auto coef = level > point ? aCoef : rCoef;
         point += (1.0f - coef) * (level - point);
         displayHold[i] = std::max (displayHold[i] - holdFall, point);
+        moved = moved || point != before || displayHold[i] != holdBefore;
     }
 
-    return true;
+    return moved;
 }
 
 bool SpectrumEngine::fall (float dt) noexcept
@@ -203,7 +211,17 @@ void SpectrumEngine::takeTransform (float rate, float avgMs) noexcept
     const auto hopSeconds = (float) newSamples / rate;
     newSamples = 0;
 
-    transformWindowedInput();
+    // A host with its transport stopped keeps sending silence: a window of zeros has a
+    // spectrum of zeros, so no transform is needed for it, and once the averages have
+    // decayed to nothing there is nothing left to update either.
+    const auto silentWindow = zeroRun >= fftSize;
+    if (silentWindow && hasSpectrum && spectrumIsZero)
+        return;
+
+    if (silentWindow)
+        std::fill (work.begin(), work.begin() + numBins, 0.0f);
+    else
+        transformWindowedInput();
 
     // The first transform after a restart is taken whole; the peak spectrum
     // falls at 9 dB per second.
@@ -211,13 +229,21 @@ void SpectrumEngine::takeTransform (float rate, float avgMs) noexcept
     const auto decay = std::pow (10.0f, -0.9f * hopSeconds);
     hasSpectrum = true;
 
+    // Powers far below the floor read as the floor: they are let go to zero instead of
+    // decaying through the slow denormal range.
+    const auto flush = [] (float power) { return power < flushPower ? 0.0f : power; };
+    bool allZero = true;
+
     prefix[0] = 0.0f;
     for (size_t k = 0; k < (size_t) numBins; ++k)
     {
-        averagedPower[k] = work[k] * gain * gain * (1.0f - alpha) + averagedPower[k] * alpha;
-        peakPower[k] = std::max (peakPower[k] * decay, averagedPower[k]);
+        averagedPower[k] = flush (work[k] * gain * gain * (1.0f - alpha) + averagedPower[k] * alpha);
+        peakPower[k] = flush (std::max (peakPower[k] * decay, averagedPower[k]));
         prefix[k + 1] = prefix[k] + averagedPower[k];
+        allZero = allZero && peakPower[k] == 0.0f;
     }
+
+    spectrumIsZero = allZero;
 }
 
 void SpectrumEngine::transformWindowedInput() noexcept

@@ -100,10 +100,12 @@ private:
 
     float fMin = 20.0f, fMax = 20000.0f;
     int writePos = 0;
+    int zeroRun = 0;            // the last samples written that were zero, up to fftSize
     int newSamples = 0;
     int pending = 0;
     float gain = 1.0f;
     bool hasSpectrum = false;
+    bool spectrumIsZero = false; // every averaged and peak power is 0
     bool stalled = true;
     float fade = 0.0f;
     float silentTime = 1000.0f;

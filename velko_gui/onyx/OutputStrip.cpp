@@ -115,7 +115,85 @@ void OutputStrip::setHeldReading (std::function<float()> reading, std::function<
 void OutputStrip::onFrame (double seconds)
 {
     meter.onFrame (seconds);
-    repaint (frameArea());
+
+    auto now = shown();
+    if (lastShown == now)
+        return;
+
+    if (lastShown.has_value())
+        repaintChanges (*lastShown, now);
+    else
+        repaint (frameArea());
+
+    lastShown = std::move (now);
+}
+
+void OutputStrip::repaintChanges (const Shown& before, const Shown& now)
+{
+    // Painting the strip means the stone, the glass, the scale and the tubes under the
+    // bars: only the pixels that can differ are repainted. A bar's top and a hold marker
+    // are snapped to the physical pixel grid and lit a pixel around them: 2 pixels of
+    // margin cover that at every scale.
+    const auto bottom = meterArea.getBottom() - 4.8f;
+    const auto yOf = [bottom] (int position) { return position < 0 ? bottom : (float) position / 16.0f; };
+    const auto frame = frameArea();
+
+    const auto repaintWithinFrame = [this, frame] (juce::Rectangle<float> area)
+    {
+        repaint (area.getSmallestIntegerContainer().getIntersection (frame));
+    };
+
+    const auto repaintTube = [&] (int c, float y1, float y2)
+    {
+        const auto top = std::min (y1, y2) - 2.0f, low = std::max (y1, y2) + 2.0f;
+        repaintWithinFrame ({ tubeX[c] - 1.0f, top, tubeWidth + 2.0f, low - top });
+    };
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto i = (size_t) c;
+
+        if (before.bar[i] != now.bar[i])
+            repaintTube (c, yOf (before.bar[i]), yOf (now.bar[i]));
+
+        // A hidden hold has nothing to repaint where it is not.
+        if (before.hold[i] != now.hold[i] || before.holdClipped[i] != now.holdClipped[i])
+            for (const auto position : { before.hold[i], now.hold[i] })
+                if (position >= 0)
+                    repaintTube (c, yOf (position), yOf (position));
+
+        if (before.clip[i] != now.clip[i])
+        {
+            constexpr float glowReach = 7.0f * lampSize + 2.0f;
+            repaintWithinFrame (juce::Rectangle<float> (2.0f * glowReach, 2.0f * glowReach).withCentre ({ lampX[c], lampY }));
+        }
+    }
+
+    if (before.readout != now.readout)
+        repaintWithinFrame (readoutArea.expanded (4.0f));
+}
+
+OutputStrip::Shown OutputStrip::shown() const
+{
+    // A hidden bar or hold reads as a position no bar takes.
+    const auto position = [this] (float db)
+    {
+        return db > lowestShownDb ? juce::roundToInt (16.0f * meterYForDb (meterArea, db)) : -1;
+    };
+
+    Shown s;
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& channel = meter.channel (c);
+        s.bar[(size_t) c] = position (channel.level);
+        s.hold[(size_t) c] = position (channel.hold);
+        s.clip[(size_t) c] = channel.clip;
+        s.holdClipped[(size_t) c] = channel.hold >= StripMeter::clipDb;
+    }
+
+    const auto reading = meter.getMaxReading();
+    s.readout = readoutText (reading) + (reading >= StripMeter::clipDb ? "!" : "");
+    return s;
 }
 
 juce::Rectangle<int> OutputStrip::frameArea() const

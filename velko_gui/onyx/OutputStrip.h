@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "velko_gui/Animation.h"
@@ -77,8 +78,9 @@ private:
     long as the strip). A click on the strip itself resets the peak holds, the
     readout and the lamps.
 
-    It reads the output LevelMeterSource once per display frame, and repaints the
-    meter and readout at every frame; only the stone plate is cached.
+    It reads the output LevelMeterSource once per display frame and repaints the meter
+    and readout when what they show has changed (an idle strip costs its window
+    nothing); only the stone plate is cached.
 */
 class OutputStrip : public juce::Component
 {
@@ -96,16 +98,34 @@ public:
         on the reset click as well. */
     void setHeldReading (std::function<float()> reading, std::function<void()> reset);
 
-    /** One display frame at `seconds`: takes the meter source and repaints. */
+    /** One display frame at `seconds`: takes the meter source and repaints what moved
+        of the bars, holds, lamps and readout (all of frameArea on the first frame). */
     void onFrame (double seconds);
 
     const StripMeter& getMeter() const noexcept { return meter; }
     juce::Rectangle<float> getMeterArea() const noexcept { return meterArea; }
     juce::Rectangle<float> getReadoutArea() const noexcept { return readoutArea; }
 
-    /** What every frame repaints: the meter and the readout with a 4-pixel margin,
-        up to the top edge. */
+    /** What a frame repaints: the meter and the readout with a 4-pixel margin, up to
+        the top edge. */
     juce::Rectangle<int> frameArea() const;
+
+    /** What the meter and readout show, as far as painting can tell: bar and hold
+        positions to a sixteenth of a pixel (finer than any display's pixel), the
+        lamps and the readout's text. A frame repaints only when it changed. */
+    struct Shown
+    {
+        std::array<int, 2> bar {}, hold {};
+        std::array<bool, 2> clip {}, holdClipped {};
+        juce::String readout;
+
+        bool operator== (const Shown&) const = default;
+    };
+
+    Shown shown() const;
+
+    /** Repaints the parts of the meter and readout that differ between two frames. */
+    void repaintChanges (const Shown& before, const Shown& now);
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override;
@@ -124,6 +144,7 @@ private:
     std::function<void()> heldReset;
     StripMeter meter;
     juce::Rectangle<float> meterArea, readoutArea;
+    std::optional<Shown> lastShown;
     PlateCache plate;
     FrameCallback frames { *this, [this] (double seconds) { onFrame (seconds); } };
 

@@ -9,6 +9,7 @@
 #include "velko_gui/onyx/PlateCache.h"
 #include "velko_gui/onyx/SegmentSwitch.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/RepaintRecorder.h"
 #include "support/gui/ThemeScope.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,112 @@ TEST_F (ProductStrip, ShowsTheBarHoldLampsAndRedReadoutUntilAClickResetsThem)
     EXPECT_EQ (0, clipPixelsIn (image, strip.getReadoutArea()));
     EXPECT_EQ (0, clipPixelsIn (image, meter));
     EXPECT_EQ (juce::String ("-"), velko::onyx::readoutText (strip.getMeter().getMaxReading()));
+}
+
+// An editor open on a quiet track must cost its window nothing: a frame repaints the
+// meter only while a bar, a hold, a lamp or the readout moves.
+TEST_F (ProductStrip, FramesRepaintTheMeterOnlyWhileSomethingOnItMoves)
+{
+    strip.setVisible (true);
+    auto& recorder = testsupport::RepaintRecorder::attach (strip);
+    double now = testsupport::runFrames (strip, 10.0, 2);
+    recorder.clear();
+
+    now = testsupport::runFrames (strip, now + 1.0 / 60.0, 10);
+    EXPECT_FALSE (recorder.any()) << "silence from the start shows nothing that moves";
+
+    feed (processor.outputMeter, 0.5f, 0.25f);
+    now = testsupport::runFrames (strip, now + 1.0 / 60.0, 1);
+    ASSERT_TRUE (recorder.any());
+    EXPECT_TRUE (strip.frameArea().contains (recorder.parts.getBounds()));
+
+    // The bars fall at 15 dB per second and the holds wait 1.5 s: every frame moves
+    // something until both have gone below the glass.
+    recorder.clear();
+    now = testsupport::runFrames (strip, now + 1.0 / 60.0, 30);
+    EXPECT_TRUE (recorder.any());
+
+    now = testsupport::runFrames (strip, now + 1.0 / 60.0, 60 * 6);
+    recorder.clear();
+    now = testsupport::runFrames (strip, now + 1.0 / 60.0, 30);
+    EXPECT_FALSE (recorder.any()) << "bars and holds gone, the readout keeps its peak";
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92" "6.0")), velko::onyx::readoutText (strip.getMeter().getMaxReading()));
+
+    // A click resets the readout: the whole strip repaints once, and then nothing again.
+    testsupport::MouseDriver (strip).click ({ 10.0f, 200.0f });
+    EXPECT_GT (recorder.whole, 0);
+    recorder.clear();
+    testsupport::runFrames (strip, now + 1.0 / 60.0, 30);
+    EXPECT_TRUE (recorder.any()) << "the readout's change reaches the next frame too";
+}
+
+// What a window shows after a run of frames, each repainting only what the strip asked
+// for, is what a full paint shows: no moving part is left out of the repainted areas.
+TEST_F (ProductStrip, RepaintingOnlyTheChangesShowsWhatAFullPaintShows)
+{
+    struct Backing : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (velko::onyx::colours::stone); }
+    } window;
+    window.setSize (76, 536);
+    window.addAndMakeVisible (strip);
+    render();
+
+    // The recorder sits on a parent of what is painted: a component with a recorder
+    // paints through it, which draws nothing.
+    juce::Component root;
+    root.setSize (76, 536);
+    root.addAndMakeVisible (window);
+    root.setVisible (true);
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        double now = testsupport::runFrames (strip, 100.0 * scale, 2);
+        auto shown = testsupport::renderComponent (window, scale);
+        auto& recorder = testsupport::RepaintRecorder::attach (root);
+        juce::Random random (7);
+
+        for (int f = 0; f < 240; ++f)
+        {
+            // Bursts, a clip now and then, and stretches of silence.
+            if (f % 60 < 35)
+            {
+                const auto peak = f % 47 == 3 ? 1.0f : random.nextFloat() * 0.7f;
+                feed (processor.outputMeter, peak, peak * random.nextFloat());
+            }
+            if (f == 150)
+                testsupport::MouseDriver (strip).click ({ 10.0f, 200.0f });
+
+            now = testsupport::runFrames (strip, now + 1.0 / 60.0, 1);
+
+            if (recorder.whole > 0)
+            {
+                shown = testsupport::renderComponent (window, scale);
+            }
+            else if (! recorder.parts.isEmpty())
+            {
+                juce::Graphics g (shown);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.reduceClipRegion (recorder.parts);
+                window.paintEntireComponent (g, false);
+            }
+            // JUCE steps through a scaled image from the left edge of each span it fills,
+            // so a plate drawn at another scale may round a step differently where a
+            // repainted area starts: a level or two, where a missed repaint is tens.
+            const auto full = testsupport::renderComponent (window, scale);
+            int worst = 0;
+            for (int y = 0; y < full.getHeight(); ++y)
+                for (int x = 0; x < full.getWidth(); ++x)
+                {
+                    const auto a = full.getPixelAt (x, y), b = shown.getPixelAt (x, y);
+                    worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                        std::abs (a.getBlue() - b.getBlue()) });
+                }
+            ASSERT_LE (worst, 3) << "frame " << f;
+            recorder.clear();
+        }
+    }
 }
 
 TEST_F (ProductStrip, AFreshStripShowsNothingThatPlayedBeforeIt)

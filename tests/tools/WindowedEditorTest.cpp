@@ -1,0 +1,209 @@
+// The editor of the built bundle in a real window, through the test host: audio played
+// through the plug-in on an audio thread, the host resizing the window, real X pointer
+// events from xdotool, screenshots read back from the display. They run under
+// scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1 on a screen large enough for the
+// editor at three times its size; the screenshots of each step stay in
+// <build>/snapshots/window for a person to look at.
+//
+// Places are in the editor's pixels at its design size (960 x 640), from the layout:
+// the band screen below the 52-pixel header, the control plate over its lower part,
+// the output strip at the right edge.
+#include "HostRun.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+using hostrun::bundlePath;
+using hostrun::HostRun;
+using hostrun::Record;
+
+// The low band's threshold diamond at its default -20 dB: 18 pixels inside the first
+// crossover (120 Hz), on the threshold scale (0 dB at 132, -60 dB 10 above the plate).
+constexpr int diamondX = 208, diamondY = 270;
+constexpr int pixelsPerTenDb = 43;
+// The header's undo button.
+constexpr int undoX = 750, undoY = 25;
+// A spot of bare stone on the control plate, and one on the output strip.
+const juce::Point<int> plateStone { 232, 468 }, stripStone { 884, 300 };
+// The left tube of the output meter, and the band screen above the plate.
+const juce::Rectangle<int> meterTube { 910, 150, 12, 200 };
+const juce::Rectangle<int> screenAbovePlate { 10, 70, 850, 370 };
+
+const juce::File shotFolder { KAVRI_SHOT_DIR };
+
+struct WindowedEditor : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
+            GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
+    }
+
+    /** The host's editor command with `steps`, screenshots named after the test. */
+    HostRun editor (const juce::String& steps, const juce::StringArray& options = {})
+    {
+        juce::StringArray args { "editor", bundlePath, "--shots", shotFolder.getFullPathName(), "--steps", steps };
+        args.addArray (options);
+        return hostrun::runHost (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 180000);
+    }
+
+    static juce::String shotName (const juce::String& step)
+    {
+        return juce::String (::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + step;
+    }
+
+    static juce::Image shot (const HostRun& run, const juce::String& step)
+    {
+        for (const auto& record : run.all ("shot"))
+            if (record.fields["name"] == shotName (step))
+                return juce::ImageFileFormat::loadFrom (juce::File (record.fields["file"]));
+        return {};
+    }
+
+    static juce::Point<int> sizeOf (const Record& record, const char* key)
+    {
+        const auto text = record.fields[key];
+        return { text.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+                 text.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
+    }
+
+    static bool isOnyxStone (juce::Colour c)
+    {
+        // The purple finish: a dark violet, blue above green, red above green.
+        return c.getBlue() > c.getGreen() + 12 && c.getRed() > c.getGreen() && c.getBrightness() < 0.6f;
+    }
+
+    static int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    }
+
+    static int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += image.getPixelAt (x, y).getBrightness() > 0.45f ? 1 : 0;
+        return count;
+    }
+
+    static float decibelsOf (const Record& param)
+    {
+        return param.fields["text"].upToFirstOccurrenceOf (" ", false, false).getFloatValue();
+    }
+};
+
+//==============================================================================
+TEST_F (WindowedEditor, OpensInOnyxShowsTheAudioPlayingAndFollowsTheHostsResizes)
+{
+    const auto run = editor ("shot " + shotName ("opened") + "; play on; wait 1500; shot " + shotName ("playing")
+                             + "; wait 250; shot " + shotName ("playing-later") + "; size 576 384; shot " + shotName ("small")
+                             + "; size 2880 1920; shot " + shotName ("large") + "; size 960 640");
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto opened = run.first ("editor");
+    EXPECT_EQ ("960", opened.fields["width"]);
+    EXPECT_EQ ("640", opened.fields["height"]);
+    EXPECT_EQ ("1", opened.fields["shown"]);
+
+    const auto silent = shot (run, "opened"), playing = shot (run, "playing"), later = shot (run, "playing-later");
+    ASSERT_TRUE (silent.isValid() && playing.isValid() && later.isValid());
+    EXPECT_EQ (960, silent.getWidth());
+    EXPECT_TRUE (isOnyxStone (silent.getPixelAt (plateStone.x, plateStone.y))) << silent.getPixelAt (plateStone.x, plateStone.y).toString();
+    EXPECT_TRUE (isOnyxStone (silent.getPixelAt (stripStone.x, stripStone.y))) << silent.getPixelAt (stripStone.x, stripStone.y).toString();
+
+    // Playing, the traces move between two screenshots and the meter's tube lights up.
+    EXPECT_GT (differingPixels (playing, later, screenAbovePlate), 2000);
+    EXPECT_LT (brightPixels (silent, meterTube), 20);
+    EXPECT_GT (brightPixels (playing, meterTube), 400);
+
+    // The host's resizes: the plug-in takes them in its proportions, and its picture
+    // follows (the plate's stone where the layout puts it at that scale).
+    const auto sizes = run.all ("size");
+    ASSERT_EQ (3u, sizes.size());
+    for (const auto& [record, scale, name] : { std::tuple { sizes[0], 0.6f, "small" }, std::tuple { sizes[1], 3.0f, "large" } })
+    {
+        SCOPED_TRACE (name);
+        const auto got = sizeOf (record, "got");
+        EXPECT_EQ (sizeOf (record, "asked"), got);
+        EXPECT_NEAR (1.5, (double) got.x / (double) got.y, 0.005);
+
+        const auto picture = shot (run, name);
+        ASSERT_EQ (got, juce::Point<int> (picture.getWidth(), picture.getHeight()));
+        const auto stone = (plateStone.toFloat() * scale).roundToInt();
+        EXPECT_TRUE (isOnyxStone (picture.getPixelAt (stone.x, stone.y))) << picture.getPixelAt (stone.x, stone.y).toString();
+    }
+}
+
+TEST_F (WindowedEditor, ADiamondDraggedWithRealPointerEventsIsOneEditThatOneUndoTakesBack)
+{
+    const auto below = juce::String (diamondY + pixelsPerTenDb);
+    const auto run = editor ("param Low Threshold; move " + juce::String (diamondX) + " " + juce::String (diamondY)
+                             + "; down; move 208 280; move 208 300; move 208 " + below + "; up; param Low Threshold; gestures"
+                             + "; shot " + shotName ("dragged") + "; click " + juce::String (undoX) + " " + juce::String (undoY)
+                             + "; param Low Threshold; shot " + shotName ("undone"));
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto values = run.all ("param");
+    ASSERT_EQ (3u, values.size()) << run.output;
+    EXPECT_FLOAT_EQ (-20.0f, decibelsOf (values[0]));
+    EXPECT_NEAR (-30.0f, decibelsOf (values[1]), 0.5f) << "the host reads the dragged value";
+    EXPECT_FLOAT_EQ (-20.0f, decibelsOf (values[2])) << "one undo restores it";
+
+    const auto gestures = run.first ("gestures");
+    EXPECT_EQ ("1", gestures.fields["begins"]) << run.output;
+    EXPECT_EQ ("1", gestures.fields["ends"]);
+}
+
+TEST_F (WindowedEditor, ClosingTheWindowDuringADragLeavesNoGestureOpen)
+{
+    const auto run = editor ("move " + juce::String (diamondX) + " " + juce::String (diamondY)
+                             + "; down; move 208 290; gestures; shot " + shotName ("dragging") + "; close; gestures; up; cpu 1");
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto gestures = run.all ("gestures");
+    ASSERT_EQ (2u, gestures.size());
+    EXPECT_EQ ("1", gestures[0].fields["open"]) << "the drag is under way";
+    EXPECT_EQ ("0", gestures[1].fields["open"]) << "and ends with the window";
+    EXPECT_EQ ("1", gestures[1].fields["ends"]);
+
+    // With the window gone nothing wakes the host's loop but the measurement's own end.
+    EXPECT_EQ ("closed", run.first ("cpu").fields["size"]);
+}
+
+TEST_F (WindowedEditor, OpensAndClosesTwentyTimesWithoutGrowing)
+{
+    // The first round fills what every later editor shares (fonts, the look-and-feel,
+    // the allocator's pools); the second must not add to it.
+    const auto run = editor ("cycle 20; cycle 20");
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto cycles = run.all ("cycle");
+    ASSERT_EQ (2u, cycles.size());
+    const auto growth = cycles[1].fields["rssAfterKb"].getLargeIntValue() - cycles[1].fields["rssBeforeKb"].getLargeIntValue();
+    EXPECT_LT (growth, 512) << run.output;
+}
+
+TEST_F (WindowedEditor, OnAHiDpiDisplayItOpensAtTwiceTheSizeInPhysicalPixels)
+{
+    const auto run = editor ("play on; wait 1500; shot " + shotName ("playing") + "; cpu 1", { "--scale", "2" });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto picture = shot (run, "playing");
+    ASSERT_EQ (juce::Point<int> (1920, 1280), juce::Point<int> (picture.getWidth(), picture.getHeight()));
+    EXPECT_TRUE (isOnyxStone (picture.getPixelAt (2 * plateStone.x, 2 * plateStone.y)));
+    EXPECT_GT (brightPixels (picture, meterTube * 2), 1600);
+
+    // The measurement's report (its figures are for a person: no timing is asserted).
+    const auto cpu = run.first ("cpu");
+    EXPECT_EQ ("2", cpu.fields["scale"]);
+    EXPECT_EQ ("1920x1280", cpu.fields["size"]);
+    EXPECT_TRUE (cpu.fields["editor"].containsOnly ("0123456789.")) << run.output;
+}
+} // namespace

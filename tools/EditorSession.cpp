@@ -1,0 +1,643 @@
+#include "tools/EditorSession.h"
+#include "tools/HostCommands.h"
+#include "tools/ScreenGrab.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <thread>
+#include <unistd.h>
+
+namespace juce
+{
+// JUCE's own dispatcher of one round of pending messages; see VelkoHost.cpp.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace velko::host
+{
+
+namespace
+{
+    constexpr int settleAfterOpenMs = 400;
+    constexpr int settleAfterResizeMs = 600;
+    constexpr int settleBeforeShotMs = 150;
+    constexpr int settleAfterPointerMs = 40;
+    constexpr int xdotoolTimeoutMs = 5000;
+
+    double cpuSeconds (clockid_t clock)
+    {
+        timespec now {};
+        clock_gettime (clock, &now);
+        return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+    }
+
+    juce::String percent (double value)
+    {
+        return juce::String (value, 2);
+    }
+
+    juce::String sizeText (int width, int height)
+    {
+        return juce::String (width) + "x" + juce::String (height);
+    }
+
+    void emit (juce::OutputStream& out, const juce::String& record, const juce::StringPairArray& fields)
+    {
+        out << reportLine (record, fields) << "\n";
+        out.flush();
+    }
+
+    juce::StringPairArray fields (std::initializer_list<std::pair<const char*, juce::String>> pairs)
+    {
+        juce::StringPairArray result (false);
+        for (const auto& [key, value] : pairs)
+            result.set (key, value);
+        return result;
+    }
+
+    bool isWholeNumber (const juce::String& text, int lowest, int highest)
+    {
+        return text.isNotEmpty() && text.length() <= 6 && text.containsOnly ("0123456789")
+            && text.getIntValue() >= lowest && text.getIntValue() <= highest;
+    }
+
+    /** Something like a mix for a multiband compressor to work on: pink noise swelling
+        and falling twice a second, a low thump on every beat and a steady mid tone,
+        peaking around -6 dBFS. The same for every run. */
+    class Programme
+    {
+    public:
+        explicit Programme (double rate) : sampleRate (rate) {}
+
+        void fill (juce::AudioBuffer<float>& buffer, int channels, int numSamples)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto t = (double) position++ / sampleRate;
+                const auto white = random.nextFloat() * 2.0f - 1.0f;
+                pink[0] = 0.99765f * pink[0] + white * 0.0990460f;
+                pink[1] = 0.96300f * pink[1] + white * 0.2965164f;
+                pink[2] = 0.57000f * pink[2] + white * 1.0526913f;
+                const auto noise = 0.06f * (pink[0] + pink[1] + pink[2] + white * 0.1848f);
+
+                const auto swell = 0.55f + 0.45f * (float) std::sin (juce::MathConstants<double>::twoPi * 2.0 * t);
+                const auto beat = std::fmod (t, 0.5);
+                const auto thump = 0.35f * (float) (std::exp (-beat * 14.0) * std::sin (juce::MathConstants<double>::twoPi * 55.0 * beat));
+                const auto tone = 0.05f * (float) std::sin (juce::MathConstants<double>::twoPi * 880.0 * t);
+                const auto sample = swell * noise + thump + tone;
+
+                for (int c = 0; c < channels; ++c)
+                    buffer.setSample (c, i, sample);
+            }
+        }
+
+    private:
+        double sampleRate;
+        juce::int64 position = 0;
+        juce::Random random { 0x4b415652 };
+        float pink[3] {};
+    };
+
+    /** Every thread of this process by its id: its name and the CPU time it has used. */
+    struct ThreadTime
+    {
+        juce::String name;
+        double seconds = 0.0;
+    };
+
+    std::map<juce::String, ThreadTime> threadTimes()
+    {
+        std::map<juce::String, ThreadTime> times;
+
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            // schedstat's first field is the time the thread has run, in nanoseconds:
+            // exact, where stat's times are sampled at the kernel's ticks.
+            const auto schedstat = task.getChildFile ("schedstat").loadFileAsString();
+            if (schedstat.isEmpty())
+                continue;
+
+            ThreadTime time;
+            time.name = task.getChildFile ("comm").loadFileAsString().trim();
+            time.seconds = 1.0e-9 * (double) schedstat.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+            times[task.getFileName()] = time;
+        }
+
+        return times;
+    }
+
+    /** The threads that used the most CPU between two readings, as "name:percent". */
+    juce::String busiestThreads (const std::map<juce::String, ThreadTime>& before,
+                                 const std::map<juce::String, ThreadTime>& after, double wallSeconds)
+    {
+        std::vector<std::pair<double, juce::String>> used;
+
+        for (const auto& [id, time] : after)
+        {
+            const auto earlier = before.find (id);
+            const auto seconds = time.seconds - (earlier != before.end() ? earlier->second.seconds : 0.0);
+            if (seconds > 0.0)
+                used.emplace_back (seconds, time.name);
+        }
+
+        std::sort (used.begin(), used.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+
+        juce::StringArray parts;
+        for (size_t i = 0; i < std::min<size_t> (used.size(), 4); ++i)
+            parts.add (used[i].second.replaceCharacters (" :,", "___") + ":"
+                       + juce::String (100.0 * used[i].first / wallSeconds, 2));
+
+        return parts.joinIntoString (",");
+    }
+} // namespace
+
+juce::int64 residentKilobytes()
+{
+    const auto statm = juce::File ("/proc/self/statm").loadFileAsString();
+    const auto pages = juce::StringArray::fromTokens (statm, " ", {})[1].getLargeIntValue();
+    return pages * (juce::int64) sysconf (_SC_PAGESIZE) / 1024;
+}
+
+//==============================================================================
+bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& steps, juce::String& error)
+{
+    using Kind = EditorStep::Kind;
+
+    struct Known
+    {
+        const char* word;
+        Kind kind;
+        int arguments;   // -1: the rest of the step as one argument
+    };
+
+    static const Known known[] {
+        { "wait", Kind::wait, 1 }, { "play", Kind::play, 1 }, { "shot", Kind::shot, 1 }, { "size", Kind::size, 2 },
+        { "move", Kind::move, 2 }, { "down", Kind::down, 0 }, { "up", Kind::up, 0 }, { "click", Kind::click, 2 },
+        { "param", Kind::param, -1 }, { "gestures", Kind::gestures, 0 }, { "close", Kind::close, 0 },
+        { "open", Kind::open, 0 }, { "cycle", Kind::cycle, 1 }, { "cpu", Kind::cpu, 1 },
+    };
+
+    for (const auto& text : juce::StringArray::fromTokens (script, ";", {}))
+    {
+        const auto trimmed = text.trim();
+        if (trimmed.isEmpty())
+            continue;
+
+        const auto word = trimmed.upToFirstOccurrenceOf (" ", false, false);
+        const auto rest = trimmed.fromFirstOccurrenceOf (" ", false, false).trim();
+        const auto* match = std::find_if (std::begin (known), std::end (known),
+                                          [&] (const Known& k) { return word == k.word; });
+
+        if (match == std::end (known))
+        {
+            error = "unknown editor step: " + trimmed;
+            return false;
+        }
+
+        EditorStep step;
+        step.kind = match->kind;
+        step.arguments = match->arguments < 0 ? juce::StringArray (rest) : juce::StringArray::fromTokens (rest, " ", {});
+        step.arguments.removeEmptyStrings();
+
+        const auto expected = match->arguments < 0 ? 1 : match->arguments;
+        bool valid = step.arguments.size() == expected;
+
+        switch (step.kind)
+        {
+            case Kind::wait:  valid = valid && isWholeNumber (step.arguments[0], 0, 600000); break;
+            case Kind::cpu:   valid = valid && isWholeNumber (step.arguments[0], 1, 600); break;
+            case Kind::cycle: valid = valid && isWholeNumber (step.arguments[0], 1, 1000); break;
+            case Kind::play:  valid = valid && (step.arguments[0] == "on" || step.arguments[0] == "off"); break;
+            case Kind::size:
+            case Kind::move:
+            case Kind::click:
+                valid = valid && isWholeNumber (step.arguments[0], 0, 20000) && isWholeNumber (step.arguments[1], 0, 20000);
+                break;
+            case Kind::shot:
+                // The name becomes a file name in the screenshot folder: nothing that leaves it.
+                valid = valid && step.arguments[0].length() <= 128
+                     && step.arguments[0].containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-");
+                break;
+            case Kind::down:
+            case Kind::up:
+            case Kind::param:
+            case Kind::gestures:
+            case Kind::close:
+            case Kind::open:
+                break;
+        }
+
+        if (! valid)
+        {
+            error = "bad editor step: " + trimmed;
+            return false;
+        }
+
+        steps.push_back (step);
+    }
+
+    return true;
+}
+
+//==============================================================================
+/** Plays through the instance on an audio thread of its own, a block at a time at the
+    pace of the sample rate, as a host's audio callback does: the programme while
+    playing, silence with the transport stopped otherwise. */
+class EditorSession::Player : private juce::Thread,
+                              private juce::AudioPlayHead
+{
+public:
+    Player (juce::AudioPluginInstance& instanceToPlay, double rate, int block)
+        : juce::Thread ("velko_host audio"), instance (instanceToPlay), sampleRate (rate), blockSize (block),
+          programme (rate)
+    {
+        instance.setPlayHead (this);
+        startThread (juce::Thread::Priority::highest);
+    }
+
+    ~Player() override
+    {
+        stopThread (5000);
+        instance.setPlayHead (nullptr);
+    }
+
+    void setPlaying (bool shouldPlay) noexcept { playing = shouldPlay; }
+
+    /** The CPU time the audio thread has used, in seconds. */
+    double cpuUsed() const noexcept { return cpu.load(); }
+
+private:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing.load());
+        info.setTimeInSamples (position.load());
+        info.setTimeInSeconds ((double) position.load() / sampleRate);
+        return info;
+    }
+
+    void run() override
+    {
+        const int channels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+        const int inputs = instance.getMainBusNumInputChannels();
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        juce::MidiBuffer midi;
+        const auto start = std::chrono::steady_clock::now();
+        juce::int64 done = 0;
+
+        while (! threadShouldExit())
+        {
+            buffer.clear();
+
+            if (playing)
+                programme.fill (buffer, inputs, blockSize);
+
+            instance.processBlock (buffer, midi);
+            midi.clear();
+
+            if (playing)
+                position += blockSize;
+
+            done += blockSize;
+            cpu = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+            std::this_thread::sleep_until (start + std::chrono::duration<double> ((double) done / sampleRate));
+        }
+    }
+
+    juce::AudioPluginInstance& instance;
+    const double sampleRate;
+    const int blockSize;
+    Programme programme;
+    std::atomic<bool> playing { false };
+    std::atomic<juce::int64> position { 0 };
+    std::atomic<double> cpu { 0.0 };
+};
+
+/** Counts the edit gestures the plug-in's controller begins and ends, as the host
+    receives them. */
+class EditorSession::GestureWatch : private juce::AudioProcessorListener
+{
+public:
+    explicit GestureWatch (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~GestureWatch() override { processor.removeListener (this); }
+
+    std::atomic<int> begins { 0 }, ends { 0 };
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+
+    juce::AudioProcessor& processor;
+};
+
+//==============================================================================
+EditorSession::EditorSession (LoadedPlugin& pluginToShow, double rate, int block, float scale,
+                              const juce::File& folder, juce::OutputStream& outStream, juce::OutputStream& errStream)
+    : plugin (pluginToShow), sampleRate (rate), blockSize (block), displayScale (scale), shotFolder (folder),
+      out (outStream), err (errStream),
+      gestures (std::make_unique<GestureWatch> (*plugin.instance))
+{
+}
+
+EditorSession::~EditorSession()
+{
+    close();
+    player.reset();
+}
+
+bool EditorSession::openQuietly()
+{
+    editor.reset (plugin.instance->createEditorIfNeeded());
+
+    if (editor == nullptr)
+    {
+        err << "error: the plug-in has no editor\n";
+        return false;
+    }
+
+    // A HiDPI display: the view is told its scale before it is shown, as hosts do.
+    if (! juce::approximatelyEqual (displayScale, 1.0f))
+        editor->setScaleFactor (displayScale);
+
+    window = std::make_unique<juce::DocumentWindow> (plugin.description.name, juce::Colours::black, 0, true);
+    window->setUsingNativeTitleBar (false);
+    window->setTitleBarHeight (0);
+    window->setContentNonOwned (editor.get(), true);
+    window->setTopLeftPosition (0, 0);
+    window->setVisible (true);
+    pumpMessages (settleAfterOpenMs);
+    return true;
+}
+
+bool EditorSession::open()
+{
+    if (! openQuietly())
+        return false;
+
+    const auto shown = window->isOnDesktop() && window->isShowing() && editor->getWidth() > 0;
+    emit (out, "editor", fields ({ { "width", juce::String (editor->getWidth()) },
+                                   { "height", juce::String (editor->getHeight()) },
+                                   { "shown", shown ? "1" : "0" } }));
+
+    if (! shown)
+        err << "error: the editor did not show\n";
+
+    return shown;
+}
+
+void EditorSession::close()
+{
+    if (window != nullptr)
+        window->clearContentComponent();
+
+    window.reset();
+    editor.reset();
+    pumpMessages (50);
+}
+
+bool EditorSession::requireEditor (const char* step)
+{
+    if (editor != nullptr)
+        return true;
+
+    err << "error: " << step << " needs an open editor\n";
+    return false;
+}
+
+juce::Point<int> EditorSession::toScreen (const juce::StringArray& arguments, int first) const
+{
+    return editor->getScreenPosition() + juce::Point<int> (arguments[first].getIntValue(), arguments[first + 1].getIntValue());
+}
+
+bool EditorSession::xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+
+    juce::ChildProcess child;
+    if (! child.start (command, 0))
+    {
+        err << "error: cannot run xdotool\n";
+        return false;
+    }
+
+    if (! child.waitForProcessToFinish (xdotoolTimeoutMs) || child.getExitCode() != 0)
+    {
+        child.kill();
+        err << "error: xdotool " << arguments.joinIntoString (" ") << " failed\n";
+        return false;
+    }
+
+    pumpMessages (settleAfterPointerMs);
+    return true;
+}
+
+bool EditorSession::shot (const juce::String& name)
+{
+    pumpMessages (settleBeforeShotMs);
+
+    const auto area = editor->getScreenBounds();
+    std::vector<std::uint32_t> pixels;
+    std::string error;
+
+    if (! grabScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels, error))
+    {
+        err << "error: screenshot: " << juce::String (error) << "\n";
+        return false;
+    }
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            image.setPixelAt (x, y, juce::Colour (pixels[(size_t) y * (size_t) area.getWidth() + (size_t) x]));
+
+    if (! shotFolder.createDirectory())
+    {
+        err << "error: cannot create " << shotFolder.getFullPathName() << "\n";
+        return false;
+    }
+
+    const auto file = shotFolder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+    {
+        err << "error: cannot write " << file.getFullPathName() << "\n";
+        return false;
+    }
+
+    emit (out, "shot", fields ({ { "name", name }, { "file", file.getFullPathName() },
+                                 { "width", juce::String (image.getWidth()) }, { "height", juce::String (image.getHeight()) } }));
+    return true;
+}
+
+bool EditorSession::resize (int width, int height)
+{
+    // What a host does when the user drags its window's edge: it sizes the view, which
+    // asks the plug-in whether it takes that size.
+    editor->setSize (width, height);
+    pumpMessages (settleAfterResizeMs);
+
+    emit (out, "size", fields ({ { "asked", sizeText (width, height) },
+                                 { "got", sizeText (editor->getWidth(), editor->getHeight()) },
+                                 { "window", sizeText (window->getWidth(), window->getHeight()) } }));
+    return true;
+}
+
+bool EditorSession::cycle (int count)
+{
+    const auto wasOpen = isOpen();
+    close();
+
+    // The first opening fills the caches every later one shares (fonts, the shared
+    // look-and-feel, the plate renderer's threads): memory is compared after it.
+    if (! openQuietly())
+        return false;
+    close();
+    const auto before = residentKilobytes();
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (! openQuietly())
+            return false;
+        close();
+    }
+
+    const auto after = residentKilobytes();
+    emit (out, "cycle", fields ({ { "count", juce::String (count) }, { "rssBeforeKb", juce::String (before) },
+                                  { "rssAfterKb", juce::String (after) } }));
+
+    return ! wasOpen || openQuietly();
+}
+
+bool EditorSession::measureCpu (double seconds)
+{
+    const auto audioBefore = player != nullptr ? player->cpuUsed() : 0.0;
+    const auto processBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+    const auto mainBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+    const auto threadsBefore = threadTimes();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto end = start + seconds * 1000.0;
+
+    // Waits for messages instead of polling for them, so the host's own loop costs
+    // next to nothing and what is measured is the editor's work. A timer at the end
+    // wakes the loop when nothing else would (the editor closed, no audio).
+    struct Deadline : juce::Timer
+    {
+        void timerCallback() override { stopTimer(); }
+    } deadline;
+    deadline.startTimer (juce::roundToInt (seconds * 1000.0) + 1);
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
+    const auto audio = (player != nullptr ? player->cpuUsed() : 0.0) - audioBefore;
+    const auto process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+    const auto main = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - mainBefore;
+    const auto busiest = busiestThreads (threadsBefore, threadTimes(), wall);
+
+    emit (out, "cpu", fields ({ { "seconds", juce::String (wall, 2) },
+                                { "editor", percent (100.0 * (process - audio) / wall) },
+                                { "mainThread", percent (100.0 * main / wall) },
+                                { "audio", percent (100.0 * audio / wall) },
+                                { "threads", busiest },
+                                { "scale", juce::String (displayScale) },
+                                { "size", editor != nullptr ? sizeText (editor->getWidth(), editor->getHeight()) : "closed" } }));
+    return true;
+}
+
+bool EditorSession::run (const EditorStep& step)
+{
+    using Kind = EditorStep::Kind;
+    const auto& a = step.arguments;
+
+    switch (step.kind)
+    {
+        case Kind::wait:
+            pumpMessages (a[0].getIntValue());
+            return true;
+
+        case Kind::play:
+            if (player == nullptr)
+                player = std::make_unique<Player> (*plugin.instance, sampleRate, blockSize);
+            player->setPlaying (a[0] == "on");
+            emit (out, "play", fields ({ { "playing", a[0] == "on" ? "1" : "0" } }));
+            return true;
+
+        case Kind::shot:
+            return requireEditor ("shot") && shot (a[0]);
+
+        case Kind::size:
+            return requireEditor ("size") && resize (a[0].getIntValue(), a[1].getIntValue());
+
+        case Kind::move:
+        {
+            if (! requireEditor ("move"))
+                return false;
+            const auto p = toScreen (a, 0);
+            return xdotool ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y) });
+        }
+
+        case Kind::down: return xdotool ({ "mousedown", "1" });
+        case Kind::up:   return xdotool ({ "mouseup", "1" });
+
+        case Kind::click:
+        {
+            if (! requireEditor ("click"))
+                return false;
+            const auto p = toScreen (a, 0);
+            return xdotool ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y) })
+                && xdotool ({ "mousedown", "1" }) && xdotool ({ "mouseup", "1" });
+        }
+
+        case Kind::param:
+        {
+            // Edits reach the host's side of the parameter through the controller's
+            // messages: deliver them first.
+            pumpMessages (50);
+            auto* parameter = findParameter (*plugin.instance, a[0]);
+            if (parameter == nullptr)
+            {
+                err << "error: no parameter named " << a[0] << "\n";
+                return false;
+            }
+            emit (out, "param", fields ({ { "name", parameter->getName (1024) },
+                                          { "value", juce::String (parameter->getValue(), 6) },
+                                          { "text", parameter->getText (parameter->getValue(), 1024) } }));
+            return true;
+        }
+
+        case Kind::gestures:
+            pumpMessages (50);
+            emit (out, "gestures", fields ({ { "begins", juce::String (gestures->begins.load()) },
+                                             { "ends", juce::String (gestures->ends.load()) },
+                                             { "open", juce::String (gestures->begins.load() - gestures->ends.load()) } }));
+            return true;
+
+        case Kind::close:
+            close();
+            emit (out, "closed", {});
+            return true;
+
+        case Kind::open:
+            return open();
+
+        case Kind::cycle:
+            return cycle (a[0].getIntValue());
+
+        case Kind::cpu:
+            return measureCpu (a[0].getDoubleValue());
+    }
+
+    return false;
+}
+
+} // namespace velko::host

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "tools/VelkoHost.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <atomic>
+#include <memory>
+
+namespace velko::host
+{
+
+/** One step of an editor script (velko_host editor --steps "step; step; ..."). */
+struct EditorStep
+{
+    enum class Kind
+    {
+        wait,       // wait <ms>: run the message loop
+        play,       // play on|off: a programme through the plug-in in real time, or silence
+        shot,       // shot <name>: a screenshot of the editor
+        size,       // size <width> <height>: the host resizes the editor's window
+        move,       // move <x> <y>: the real pointer to a point of the editor (xdotool)
+        down,       // down: the left button pressed (xdotool)
+        up,         // up: and released
+        click,      // click <x> <y>: move, press and release
+        param,      // param <name>: the parameter's value as the host reads it
+        gestures,   // gestures: the edit gestures the plug-in began and ended so far
+        close,      // close: the window and the editor go, whatever is going on in them
+        open,       // open: the editor opens again
+        cycle,      // cycle <count>: the editor opens and closes that many times
+        cpu         // cpu <seconds>: the process's CPU time over that time, the audio thread apart
+    };
+
+    Kind kind = Kind::wait;
+    juce::StringArray arguments;
+};
+
+/** Parses an editor script; false with the reason in `error` for an unknown step or bad
+    arguments. Steps are separated by ';'; a step's words by blanks; a parameter name
+    runs to the end of its step. */
+bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& steps, juce::String& error);
+
+/** A real host's view of a plug-in's editor: its window on the X display, resized by the
+    host, with audio playing through the instance on an audio thread of its own, real
+    pointer events through xdotool, screenshots read back from the display, the edit
+    gestures the plug-in reports, and the process's CPU time and memory. Each step writes
+    one report line. Message thread only.
+*/
+class EditorSession
+{
+public:
+    /** `displayScale` is the scale a HiDPI display hands the plug-in's view (VST3
+        content scale); screenshots go to `shotFolder`. */
+    EditorSession (LoadedPlugin& plugin, double sampleRate, int blockSize, float displayScale,
+                   const juce::File& shotFolder, juce::OutputStream& out, juce::OutputStream& err);
+    ~EditorSession();
+
+    /** Opens the editor in its window; writes "editor width height shown". */
+    bool open();
+    void close();
+    bool isOpen() const noexcept { return editor != nullptr; }
+
+    /** Runs one step; false when it failed (reported on `err`). */
+    bool run (const EditorStep& step);
+
+    class Player;
+    class GestureWatch;
+
+private:
+    bool openQuietly();
+    bool requireEditor (const char* step);
+    juce::Point<int> toScreen (const juce::StringArray& arguments, int first) const;
+    bool xdotool (const juce::StringArray& arguments);
+    bool shot (const juce::String& name);
+    bool resize (int width, int height);
+    bool cycle (int count);
+    bool measureCpu (double seconds);
+
+    LoadedPlugin& plugin;
+    const double sampleRate;
+    const int blockSize;
+    const float displayScale;
+    const juce::File shotFolder;
+    juce::OutputStream& out;
+    juce::OutputStream& err;
+
+    std::unique_ptr<Player> player;
+    std::unique_ptr<GestureWatch> gestures;
+    std::unique_ptr<juce::DocumentWindow> window;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+/** The resident memory of this process in kilobytes (0 where unknown). */
+juce::int64 residentKilobytes();
+
+} // namespace velko::host
