@@ -144,7 +144,7 @@ TEST (AudioWrapper, BypassCrossfadesToTheLatencyAlignedDryOver30ms)
     EXPECT_EQ (h.product.effectCalls, 7);
 }
 
-TEST (AudioWrapper, ResetRoadDeclicksFromTheLastOutputOver7ms)
+TEST (AudioWrapper, AResetDeclicksFromTheLastOutputOver7ms)
 {
     for (const bool recent : { true, false })
     {

@@ -1,0 +1,2 @@
+// Must not build: the framework knows no product.
+#include "kavri/KavriProcessor.h"
