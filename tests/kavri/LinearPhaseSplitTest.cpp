@@ -357,7 +357,7 @@ TEST_P (LinearPhaseSplitSignal, BandsAreTheKernelsAndSumToTheDelayedInput)
         for (int k = 0; k < 3; ++k)
         {
             const auto& taps = split->kernels[(size_t) k];
-            double worst = 0, scale = 0;
+            double worst = 0, scale = 0, errorPower = 0, bandPower = 0;
 
             for (int n = L; n < length; n += 97)
             {
@@ -366,13 +366,20 @@ TEST_P (LinearPhaseSplitSignal, BandsAreTheKernelsAndSumToTheDelayedInput)
                 for (int i = 0; i < N && n - L - i >= 0; ++i)
                     expected += taps[(size_t) i] * input[ch][(size_t) (n - L - i)];
 
-                worst = std::max (worst, std::abs (expected - out[(size_t) n].value[ch][k]));
+                const auto error = expected - out[(size_t) n].value[ch][k];
+                worst = std::max (worst, std::abs (error));
                 scale = std::max (scale, std::abs (expected));
+                errorPower += error * error;
+                bandPower += expected * expected;
             }
 
             SCOPED_TRACE ("band " + std::to_string (k + 1));
             EXPECT_GT (scale, 0.01);
             EXPECT_LT (worst, 1e-5 * std::max (scale, 0.1));
+            // Against the exact convolution in double precision the partitioned float
+            // arithmetic leaves only rounding noise: any two correct partitionings of the
+            // same kernels agree to within -120 dB of the band.
+            EXPECT_LT (10.0 * std::log10 (errorPower / bandPower), -120.0);
         }
     }
 }
