@@ -169,7 +169,7 @@ void OutputStrip::repaintChanges (const Shown& before, const Shown& now)
         }
     }
 
-    if (before.readout != now.readout)
+    if (before.readout != now.readout || before.readoutClipped != now.readoutClipped)
         repaintWithinFrame (readoutArea.expanded (4.0f));
 }
 
@@ -192,8 +192,21 @@ OutputStrip::Shown OutputStrip::shown() const
     }
 
     const auto reading = meter.getMaxReading();
-    s.readout = readoutText (reading) + (reading >= StripMeter::clipDb ? "!" : "");
+    s.readout = readoutFor (reading);
+    s.readoutClipped = reading >= StripMeter::clipDb;
     return s;
+}
+
+const juce::String& OutputStrip::readoutFor (float reading) const
+{
+    // Most frames show the reading of the frame before: no text is formatted for them.
+    if (reading != readoutReading)
+    {
+        readoutReading = reading;
+        readoutCache = readoutText (reading);
+    }
+
+    return readoutCache;
 }
 
 juce::Rectangle<int> OutputStrip::frameArea() const
@@ -333,7 +346,7 @@ void OutputStrip::paint (juce::Graphics& g)
     paintStatic (g, finishOr (getFinish));
 
     const auto reading = meter.getMaxReading();
-    paintGlassText (g, readoutArea, readoutText (reading), 13.5f, {}, 1.0f, juce::Justification::centred,
+    paintGlassText (g, readoutArea, readoutFor (reading), 13.5f, {}, 1.0f, juce::Justification::centred,
                     reading >= StripMeter::clipDb ? colours::clip : colours::pearlBright);
 
     for (int c = 0; c < 2; ++c)

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -112,12 +113,14 @@ public:
 
     /** What the meter and readout show, as far as painting can tell: bar and hold
         positions to a sixteenth of a pixel (finer than any display's pixel), the
-        lamps and the readout's text. A frame repaints only when it changed. */
+        lamps, the readout's text and whether it shows a clip. A frame repaints only
+        when it changed. */
     struct Shown
     {
         std::array<int, 2> bar {}, hold {};
         std::array<bool, 2> clip {}, holdClipped {};
         juce::String readout;
+        bool readoutClipped = false;
 
         bool operator== (const Shown&) const = default;
     };
@@ -133,6 +136,7 @@ public:
     void resized() override;
 
 private:
+    const juce::String& readoutFor (float reading) const;
     void paintStatic (juce::Graphics&, Finish);
     juce::ColourGradient meterGradient (float alpha) const;
     static juce::ColourGradient tubeShade (float x, float width);
@@ -145,6 +149,10 @@ private:
     StripMeter meter;
     juce::Rectangle<float> meterArea, readoutArea;
     std::optional<Shown> lastShown;
+    // The readout's text and the reading it shows: formatted when the reading changes.
+    // (Not a number at first, so that the first reading is formatted.)
+    mutable float readoutReading = std::numeric_limits<float>::quiet_NaN();
+    mutable juce::String readoutCache;
     PlateCache plate;
     FrameCallback frames { *this, [this] (double seconds) { onFrame (seconds); } };
 
