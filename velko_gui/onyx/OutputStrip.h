@@ -81,7 +81,8 @@ private:
 
     It reads the output LevelMeterSource once per display frame and repaints the meter
     and readout when what they show has changed (an idle strip costs its window
-    nothing); only the stone plate is cached.
+    nothing). Everything but the bars, holds, lit lamps and the readout's text is
+    cached as one image on the window's pixels, which a repaint copies.
 */
 class OutputStrip : public juce::Component
 {
@@ -102,6 +103,11 @@ public:
     /** One display frame at `seconds`: takes the meter source and repaints what moved
         of the bars, holds, lamps and readout (all of frameArea on the first frame). */
     void onFrame (double seconds);
+
+    /** Off, the fixed parts (plate, engravings, scale, glasses, unlit lamps and tubes)
+        are painted in every paint instead of being copied from the image they are
+        cached in; the strip looks the same either way. On by default. */
+    void setCachesFixedParts (bool shouldCache);
 
     const StripMeter& getMeter() const noexcept { return meter; }
     juce::Rectangle<float> getMeterArea() const noexcept { return meterArea; }
@@ -137,6 +143,7 @@ public:
 
 private:
     const juce::String& readoutFor (float reading) const;
+    void paintFixedParts (juce::Graphics&, Finish);
     void paintStatic (juce::Graphics&, Finish);
     juce::ColourGradient meterGradient (float alpha) const;
     static juce::ColourGradient tubeShade (float x, float width);
@@ -154,6 +161,22 @@ private:
     mutable float readoutReading = std::numeric_limits<float>::quiet_NaN();
     mutable juce::String readoutCache;
     PlateCache plate;
+
+    // The fixed parts as the window shows them, and what they were rendered for.
+    struct FixedKey
+    {
+        int width = 0, height = 0;
+        float scale = 0.0f;
+        juce::Point<float> offset;  // where the strip's origin lies in the image's first pixel
+        Finish finish = Finish::purple;
+
+        bool operator== (const FixedKey&) const = default;
+    };
+
+    juce::Image fixedImage;
+    FixedKey fixedKey;
+    bool cachesFixedParts = true;
+
     FrameCallback frames { *this, [this] (double seconds) { onFrame (seconds); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputStrip)
