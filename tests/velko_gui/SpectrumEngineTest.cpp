@@ -390,6 +390,61 @@ TEST (SpectrumEngine, StreamedSilenceSettlesAndThenReportsNoChange)
     EXPECT_TRUE (runFrames (engine, source, 1, 800, rate48k, feel)) << "signal again";
 }
 
+// Settled curves lie exactly on the tilted floor, where frames leave them alone. They
+// must wake up as if they had never rested: signal coming back moves them exactly as it
+// moves an engine that only ever saw silence, and a new tilt moves them to its floor.
+TEST (SpectrumEngine, CurvesAtRestOnTheFloorWakeForSignalAndForANewTilt)
+{
+    constexpr int n = 200;
+    const auto feel = mediumFeel (4.5f);
+    auto music = testsupport::noise (48000, 5);
+    size_t next = 0;
+    Source source = [&] { return music[next++ % music.size()]; };
+    auto zeros = silence();
+
+    const auto settle = [&] (SpectrumEngine& e, const SpectrumEngine::Feel& f)
+    {
+        int frames = 0;
+        while (frames < 60 * 60 && runFrames (e, zeros, 1, 800, rate48k, f))
+            ++frames;
+        return frames < 60 * 60;
+    };
+
+    SpectrumEngine rested, fresh;
+    rested.setDisplay (20.0f, 20000.0f, n);
+    fresh.setDisplay (20.0f, 20000.0f, n);
+    ASSERT_TRUE (runFrames (rested, source, 60, 800, rate48k, feel));
+    ASSERT_TRUE (settle (rested, feel));
+    ASSERT_TRUE (settle (fresh, feel));
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto floor = SpectrumEngine::floorDb + 4.5f * (float) std::log2 (pointCentreHz (i, n, 20, 20000) / 1000.0);
+        ASSERT_NEAR (rested.points()[(size_t) i], floor, 1.0e-3f) << "point " << i;
+        ASSERT_EQ (rested.holdPoints()[(size_t) i], rested.points()[(size_t) i]) << "point " << i;
+    }
+
+    // A tone after a long rest: both engines follow it alike, frame by frame.
+    auto toneA = sine (1000.0, rate48k, 0.5f), toneB = sine (1000.0, rate48k, 0.5f);
+    for (int f = 0; f < 30; ++f)
+    {
+        ASSERT_TRUE (runFrames (rested, toneA, 1, 800, rate48k, feel)) << "frame " << f;
+        runFrames (fresh, toneB, 1, 800, rate48k, feel);
+        ASSERT_TRUE (std::equal (rested.points().begin(), rested.points().end(), fresh.points().begin())) << "frame " << f;
+        ASSERT_TRUE (std::equal (rested.holdPoints().begin(), rested.holdPoints().end(), fresh.holdPoints().begin()))
+            << "frame " << f;
+    }
+    EXPECT_GT (rested.points()[(size_t) loudestPoint (rested)], -20.0f);
+
+    // At rest again, a new tilt: the curves move at once and settle on its floor.
+    ASSERT_TRUE (settle (rested, feel));
+    ASSERT_FALSE (runFrames (rested, zeros, 1, 800, rate48k, feel));
+    EXPECT_TRUE (runFrames (rested, zeros, 1, 800, rate48k, mediumFeel (0.0f)));
+    ASSERT_TRUE (settle (rested, mediumFeel (0.0f)));
+    EXPECT_TRUE (std::all_of (rested.points().begin(), rested.points().end(),
+                              [] (float p) { return p == SpectrumEngine::floorDb; }));
+}
+
 // Attack and release: a sine switched on and off moves the point under it by 63 %
 // of the step in about the feel's time constants. A high rate keeps the window
 // (4096 samples, 5.3 ms here) short against them, and the instant average leaves

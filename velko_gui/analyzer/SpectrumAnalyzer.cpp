@@ -31,6 +31,7 @@ constexpr int rectanglePixels = 3000;
 // restarts its analysis when it shows again: what its queues gathered meanwhile
 // is an old burst, not the signal of the moment.
 constexpr double staleAfterSeconds = SpectrumEngine::maxGraceSeconds;
+constexpr double minimisedCheckSeconds = 0.25;
 } // namespace
 
 //==============================================================================
@@ -301,17 +302,28 @@ void SpectrumAnalyzer::updateActivation() noexcept
     post.setActive (showsPost());
 }
 
-bool SpectrumAnalyzer::isOnDisplay() const
+bool SpectrumAnalyzer::isOnDisplay (double seconds)
 {
-    if (getTopLevelComponent()->isOnDesktop())
-        return isShowing();
-
-    // Without a window (painted off screen, or driven by tests) the analyzer counts
-    // as shown while it and its parents are visible.
+    // Hidden here or in a parent: a few flags, read every frame.
     for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
         if (! c->isVisible())
             return false;
-    return true;
+
+    // Without a window (painted off screen, or driven by tests) it counts as shown.
+    auto* peer = getTopLevelComponent()->getPeer();
+    if (peer == nullptr)
+        return true;
+
+    // Whether the window is minimised is a round trip to the display server on Linux:
+    // asked a few times a second, which is soon enough to stop analysing for it.
+    if (! minimisedChecked || seconds < minimisedCheckTime || seconds - minimisedCheckTime >= minimisedCheckSeconds)
+    {
+        minimised = peer->isMinimised();
+        minimisedCheckTime = seconds;
+        minimisedChecked = true;
+    }
+
+    return ! minimised;
 }
 
 void SpectrumAnalyzer::onFrame (double seconds)
@@ -320,7 +332,7 @@ void SpectrumAnalyzer::onFrame (double seconds)
     if (lastShownTime < 0.0)
         lastShownTime = seconds;
 
-    if (! isOnDisplay())
+    if (! isOnDisplay (seconds))
         return;
 
     if (seconds - lastShownTime > staleAfterSeconds)

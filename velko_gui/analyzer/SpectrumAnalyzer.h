@@ -160,7 +160,7 @@ private:
     void refreshHover();
     void repaintVisible();
     void updateVisibleParts();
-    bool isOnDisplay() const;
+    bool isOnDisplay (double seconds);
     /** What changes the picture as a whole rather than along the curves. */
     struct Look
     {
@@ -194,6 +194,10 @@ private:
     bool changedLastFrame = false;
     FrameClock frameClock;
     double lastShownTime = -1.0;
+    // Whether the window was minimised when last asked, and when that was.
+    bool minimised = false;
+    double minimisedCheckTime = 0.0;
+    bool minimisedChecked = false;
     juce::RectangleList<int> occluded, visibleParts;
     std::vector<Shade> shades;
 

@@ -20,6 +20,8 @@ constexpr float gapDecaySeconds = 3.0f;
 constexpr float fadePerSecond = 2.0f;        // a full stall fade lasts 0.5 s
 constexpr float stallFallDbPerSecond = 150.0f;
 constexpr float holdFallDbPerSecond = 9.0f;
+// A point falling this close to the floor over a zero average is put on it.
+constexpr float settleDb = 0.01f;
 
 float powerToDb (float power) noexcept
 {
@@ -85,6 +87,7 @@ void SpectrumEngine::setDisplay (float minHz, float maxHz, int numPoints)
     displayHold.assign ((size_t) numPoints, floorDb);
     geometry.resize ((size_t) numPoints);
     geometryRate = 0.0f;  // recomputed on the next advance
+    atRest = false;
 }
 
 void SpectrumEngine::restart() noexcept
@@ -100,6 +103,7 @@ void SpectrumEngine::restart() noexcept
     stalled = true;
     fade = 0.0f;
     silentTime = 1000.0f;
+    atRest = false;
 }
 
 bool SpectrumEngine::advance (float dt, float sampleRate, const Feel& feel) noexcept
@@ -157,28 +161,45 @@ bool SpectrumEngine::advance (float dt, float sampleRate, const Feel& feel) noex
     else if (! hasSpectrum)
         return false;
 
+    // Curves at rest on the floor over a zero average stay there: until a transform
+    // brings signal back or the tilt moves the floor, a frame has nothing to compute
+    // and nothing to repaint.
+    if (atRest && averageIsZero && feel.tiltDbPerOct == restingTilt)
+        return false;
+
     updateGeometry (rate, feel.smoothOct);
 
     const auto aCoef = std::exp (-1000.0f * dt / std::max (feel.attackMs, 0.1f));
     const auto rCoef = std::exp (-1000.0f * dt / std::max (feel.releaseMs, 0.1f));
     const auto holdFall = holdFallDbPerSecond * dt;
 
-    // Silence keeps arriving while a host's transport stands: the curves then settle on
-    // the floor, and once nothing moves any more a frame has nothing to repaint.
-    bool moved = false;
+    // Silence keeps arriving while a host's transport stands: the averages decay to
+    // zero and the curves settle on the floor (see below).
+    const auto zero = averageIsZero;
+    bool moved = false, resting = zero;
 
     for (size_t i = 0; i < displayPoints.size(); ++i)
     {
         // The tilt comes after the floor, so tilted levels may lie below it at the low end.
-        const auto level = powerToDb (bandPower ((int) i)) + geometry[i].octavesFrom1k * feel.tiltDbPerOct;
+        const auto tilt = geometry[i].octavesFrom1k * feel.tiltDbPerOct;
+        const auto level = (zero ? floorDb : powerToDb (bandPower ((int) i))) + tilt;
         auto& point = displayPoints[i];
         const auto before = point, holdBefore = displayHold[i];
         const auto coef = level > point ? aCoef : rCoef;
         point += (1.0f - coef) * (level - point);
+
+        // The ballistics only approach the floor: the last hundredth of a dB, which no
+        // pixel shows, is taken in one step, so that the curves come to rest.
+        if (zero && std::abs (point - level) < settleDb)
+            point = level;
+
         displayHold[i] = std::max (displayHold[i] - holdFall, point);
         moved = moved || point != before || displayHold[i] != holdBefore;
+        resting = resting && point == level && displayHold[i] == point;
     }
 
+    atRest = resting;
+    restingTilt = feel.tiltDbPerOct;
     return moved;
 }
 
@@ -188,6 +209,7 @@ bool SpectrumEngine::fall (float dt) noexcept
         return false;
 
     fade = std::max (fade - fadePerSecond * dt, 0.0f);
+    atRest = false;
 
     if (fade <= 0.0f)
     {
@@ -232,7 +254,7 @@ void SpectrumEngine::takeTransform (float rate, float avgMs) noexcept
     // Powers far below the floor read as the floor: they are let go to zero instead of
     // decaying through the slow denormal range.
     const auto flush = [] (float power) { return power < flushPower ? 0.0f : power; };
-    bool allZero = true;
+    bool allZero = true, averageZero = true;
 
     prefix[0] = 0.0f;
     for (size_t k = 0; k < (size_t) numBins; ++k)
@@ -241,9 +263,11 @@ void SpectrumEngine::takeTransform (float rate, float avgMs) noexcept
         peakPower[k] = flush (std::max (peakPower[k] * decay, averagedPower[k]));
         prefix[k + 1] = prefix[k] + averagedPower[k];
         allZero = allZero && peakPower[k] == 0.0f;
+        averageZero = averageZero && averagedPower[k] == 0.0f;
     }
 
     spectrumIsZero = allZero;
+    averageIsZero = averageZero;
 }
 
 void SpectrumEngine::transformWindowedInput() noexcept

@@ -106,6 +106,11 @@ private:
     float gain = 1.0f;
     bool hasSpectrum = false;
     bool spectrumIsZero = false; // every averaged and peak power is 0
+    bool averageIsZero = false;  // every averaged power is 0
+    // The curves lie on the floor (tilted by restingTilt) and a zero average keeps
+    // them there: a frame has nothing to move.
+    bool atRest = false;
+    float restingTilt = 0.0f;
     bool stalled = true;
     float fade = 0.0f;
     float silentTime = 1000.0f;

@@ -169,7 +169,7 @@ void OutputStrip::repaintChanges (const Shown& before, const Shown& now)
         }
     }
 
-    if (before.readout != now.readout)
+    if (before.readout != now.readout || before.readoutClipped != now.readoutClipped)
         repaintWithinFrame (readoutArea.expanded (4.0f));
 }
 
@@ -192,8 +192,21 @@ OutputStrip::Shown OutputStrip::shown() const
     }
 
     const auto reading = meter.getMaxReading();
-    s.readout = readoutText (reading) + (reading >= StripMeter::clipDb ? "!" : "");
+    s.readout = readoutFor (reading);
+    s.readoutClipped = reading >= StripMeter::clipDb;
     return s;
+}
+
+const juce::String& OutputStrip::readoutFor (float reading) const
+{
+    // Most frames show the reading of the frame before: no text is formatted for them.
+    if (reading != readoutReading)
+    {
+        readoutReading = reading;
+        readoutCache = readoutText (reading);
+    }
+
+    return readoutCache;
 }
 
 juce::Rectangle<int> OutputStrip::frameArea() const
@@ -218,8 +231,16 @@ void OutputStrip::mouseDown (const juce::MouseEvent&)
     repaint();
 }
 
+void OutputStrip::setCachesFixedParts (bool shouldCache)
+{
+    cachesFixedParts = shouldCache;
+    repaint();
+}
+
 void OutputStrip::resized()
 {
+    fixedImage = {};
+
     const auto layout = layoutStrip (getWidth(), getHeight(), (int) knobs.size(), autoKey != nullptr, autoKeyRow);
     readoutArea = layout.readout;
     meterArea = layout.meter;
@@ -328,12 +349,53 @@ void OutputStrip::paintStatic (juce::Graphics& g, Finish finish)
     paintLegend (g, "R", lampX[1], meterArea.getBottom() + 14.4f, 9.0f, 0.7f, 0.0f);
 }
 
+void OutputStrip::paintFixedParts (juce::Graphics& g, Finish finish)
+{
+    // A frame repaints the meter and readout over parts that never change between
+    // frames: they are rendered once into an image on the window's physical pixels and
+    // copied from it. The image's first pixel is the window's pixel at or before the
+    // strip's origin, and the strip lies in it as it lies on the window, a fraction of
+    // a pixel in where its origin is not on a pixel: the copy is the painting.
+    const auto scale = cacheScale (g, *this, 1.0f, 4.0f);
+    const auto* top = getTopLevelComponent();
+    const auto onTop = top->getLocalPoint (this, juce::Point<float>());
+    const auto topUnitsPerUnit = top->getLocalPoint (this, juce::Point<float> (1.0f, 0.0f)).getDistanceFrom (onTop);
+    const auto pixelsPerTopUnit = scale / topUnitsPerUnit;
+
+    // In 256ths of a pixel, the renderer's own precision: a rounding error does not
+    // move the strip by a whole pixel.
+    const auto fraction = [pixelsPerTopUnit] (float v)
+    {
+        if (! (pixelsPerTopUnit > 0.0f) || ! std::isfinite (pixelsPerTopUnit))
+            return 0.0f;
+        const auto steps = std::round ((double) v * pixelsPerTopUnit * 256.0);
+        return (float) (steps - 256.0 * std::floor (steps / 256.0)) / 256.0f;
+    };
+
+    const FixedKey key { getWidth(), getHeight(), scale, { fraction (onTop.x), fraction (onTop.y) }, finish };
+
+    if (! fixedImage.isValid() || ! (key == fixedKey) || plate.hasNewImage())
+    {
+        fixedImage = juce::Image (juce::Image::ARGB, std::max (1, (int) std::ceil ((float) key.width * scale + key.offset.x)),
+                                  std::max (1, (int) std::ceil ((float) key.height * scale + key.offset.y)), true);
+        juce::Graphics image (fixedImage);
+        image.addTransform (juce::AffineTransform::scale (scale).translated (key.offset));
+        paintStatic (image, finish);
+        fixedKey = key;
+    }
+
+    drawPixelExact (g, *this, fixedImage, -key.offset / scale, scale);
+}
+
 void OutputStrip::paint (juce::Graphics& g)
 {
-    paintStatic (g, finishOr (getFinish));
+    if (cachesFixedParts)
+        paintFixedParts (g, finishOr (getFinish));
+    else
+        paintStatic (g, finishOr (getFinish));
 
     const auto reading = meter.getMaxReading();
-    paintGlassText (g, readoutArea, readoutText (reading), 13.5f, {}, 1.0f, juce::Justification::centred,
+    paintGlassText (g, readoutArea, readoutFor (reading), 13.5f, {}, 1.0f, juce::Justification::centred,
                     reading >= StripMeter::clipDb ? colours::clip : colours::pearlBright);
 
     for (int c = 0; c < 2; ++c)

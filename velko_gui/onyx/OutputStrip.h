@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -80,7 +81,8 @@ private:
 
     It reads the output LevelMeterSource once per display frame and repaints the meter
     and readout when what they show has changed (an idle strip costs its window
-    nothing); only the stone plate is cached.
+    nothing). Everything but the bars, holds, lit lamps and the readout's text is
+    cached as one image on the window's pixels, which a repaint copies.
 */
 class OutputStrip : public juce::Component
 {
@@ -102,6 +104,11 @@ public:
         of the bars, holds, lamps and readout (all of frameArea on the first frame). */
     void onFrame (double seconds);
 
+    /** Off, the fixed parts (plate, engravings, scale, glasses, unlit lamps and tubes)
+        are painted in every paint instead of being copied from the image they are
+        cached in; the strip looks the same either way. On by default. */
+    void setCachesFixedParts (bool shouldCache);
+
     const StripMeter& getMeter() const noexcept { return meter; }
     juce::Rectangle<float> getMeterArea() const noexcept { return meterArea; }
     juce::Rectangle<float> getReadoutArea() const noexcept { return readoutArea; }
@@ -112,12 +119,14 @@ public:
 
     /** What the meter and readout show, as far as painting can tell: bar and hold
         positions to a sixteenth of a pixel (finer than any display's pixel), the
-        lamps and the readout's text. A frame repaints only when it changed. */
+        lamps, the readout's text and whether it shows a clip. A frame repaints only
+        when it changed. */
     struct Shown
     {
         std::array<int, 2> bar {}, hold {};
         std::array<bool, 2> clip {}, holdClipped {};
         juce::String readout;
+        bool readoutClipped = false;
 
         bool operator== (const Shown&) const = default;
     };
@@ -133,6 +142,8 @@ public:
     void resized() override;
 
 private:
+    const juce::String& readoutFor (float reading) const;
+    void paintFixedParts (juce::Graphics&, Finish);
     void paintStatic (juce::Graphics&, Finish);
     juce::ColourGradient meterGradient (float alpha) const;
     static juce::ColourGradient tubeShade (float x, float width);
@@ -145,7 +156,27 @@ private:
     StripMeter meter;
     juce::Rectangle<float> meterArea, readoutArea;
     std::optional<Shown> lastShown;
+    // The readout's text and the reading it shows: formatted when the reading changes.
+    // (Not a number at first, so that the first reading is formatted.)
+    mutable float readoutReading = std::numeric_limits<float>::quiet_NaN();
+    mutable juce::String readoutCache;
     PlateCache plate;
+
+    // The fixed parts as the window shows them, and what they were rendered for.
+    struct FixedKey
+    {
+        int width = 0, height = 0;
+        float scale = 0.0f;
+        juce::Point<float> offset;  // where the strip's origin lies in the image's first pixel
+        Finish finish = Finish::purple;
+
+        bool operator== (const FixedKey&) const = default;
+    };
+
+    juce::Image fixedImage;
+    FixedKey fixedKey;
+    bool cachesFixedParts = true;
+
     FrameCallback frames { *this, [this] (double seconds) { onFrame (seconds); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputStrip)

@@ -257,6 +257,11 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& owner, juce::R
     drawScaledAt (g, image, snapToPhysicalPixel (g, owner, corner), drawn.scale);
 }
 
+bool PlateCache::hasNewImage() const noexcept
+{
+    return pending != nullptr && pending->done.load (std::memory_order_acquire);
+}
+
 bool PlateCache::waitForRenders (int timeoutMs)
 {
     const juce::SharedResourcePointer<Threads> shared;

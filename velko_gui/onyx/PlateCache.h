@@ -73,6 +73,10 @@ public:
     void paint (juce::Graphics& g, const juce::Component& owner, juce::Rectangle<int> bounds,
                 Finish finish, int variant);
 
+    /** True when a render has finished that the next paint will draw: a picture that
+        holds this plate should be painted again. */
+    bool hasNewImage() const noexcept;
+
     /** How many renders this cache has asked for. */
     int renderCount() const noexcept { return renders; }
 

@@ -227,6 +227,61 @@ TEST_F (ProductStrip, RepaintingOnlyTheChangesShowsWhatAFullPaintShows)
     }
 }
 
+// The fixed parts come from an image on the window's pixels: the strip shows, pixel for
+// pixel, what painting them shows, at any scale and in either finish (a stale image
+// would show the other one); with its origin between pixels, within a level.
+TEST_F (ProductStrip, ItsCachedFixedPartsShowExactlyWhatPaintingThemShows)
+{
+    struct Backing : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff203860)); }
+    } window;
+    window.setSize (100, 560);
+    window.addAndMakeVisible (strip);
+
+    auto finish = velko::onyx::Finish::purple;
+    strip.getFinish = [&finish] { return finish; };
+
+    // A bar, a hold, a lit lamp and a readout over the fixed parts.
+    feed (processor.outputMeter, 1.0f, 0.3f);
+    testsupport::runFrames (strip, 10.0, 12);
+
+    struct Case
+    {
+        float scale;
+        juce::Point<int> origin;
+        velko::onyx::Finish finish;
+    };
+
+    for (const auto& c : { Case { 1.0f, { 0, 0 }, velko::onyx::Finish::purple }, Case { 2.0f, { 0, 0 }, velko::onyx::Finish::purple },
+                           Case { 2.0f, { 0, 0 }, velko::onyx::Finish::black }, Case { 1.0f, { 7, 5 }, velko::onyx::Finish::black },
+                           Case { 1.5f, { 6, 4 }, velko::onyx::Finish::purple }, Case { 1.5f, { 7, 5 }, velko::onyx::Finish::purple },
+                           Case { 1.25f, { 5, 3 }, velko::onyx::Finish::black }, Case { 3.0f, { 7, 5 }, velko::onyx::Finish::purple } })
+    {
+        SCOPED_TRACE (juce::String (c.scale) + " at " + c.origin.toString() + (c.finish == velko::onyx::Finish::black ? ", black" : ""));
+        finish = c.finish;
+        strip.setTopLeftPosition (c.origin);
+
+        // The cache as the case finds it, once the plate for the case has rendered.
+        testsupport::renderComponent (window, c.scale);
+        ASSERT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+        const auto copied = testsupport::renderComponent (window, c.scale);
+
+        strip.setCachesFixedParts (false);
+        const auto painted = testsupport::renderComponent (window, c.scale);
+        strip.setCachesFixedParts (true);
+
+        // Between pixels the gradients' positions round differently in the image's
+        // coordinates than in the window's, by a level here and there.
+        const auto onPixels = (c.origin.toFloat() * c.scale).toInt().toFloat() == c.origin.toFloat() * c.scale;
+        if (onPixels)
+            EXPECT_TRUE (testsupport::identical (painted, copied))
+                << "largest difference " << testsupport::largestChannelDifference (painted, copied);
+        else
+            EXPECT_LE (testsupport::largestChannelDifference (painted, copied), 1);
+    }
+}
+
 TEST_F (ProductStrip, AFreshStripShowsNothingThatPlayedBeforeIt)
 {
     feed (processor.outputMeter, 1.0f, 1.0f);
