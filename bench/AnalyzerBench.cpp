@@ -20,6 +20,29 @@ constexpr int analyzerWidth = 900;
 using benchsupport::FrameTimer;
 using benchsupport::framesPerSecond;
 
+// The analyzer as the product shows it (both traces, no grid, trace opacity 0.45) at
+// 900 x 300 pixels, on two queues at 48 kHz that a block feeds alike.
+struct ProductAnalyzer
+{
+    ProductAnalyzer()
+    {
+        preQueue.sampleRate = postQueue.sampleRate = 48000.0;
+        analyzer.setSize (analyzerWidth, 300);
+        analyzer.setVisible (true);
+        analyzer.setShowGrid (false);
+        analyzer.setOpacity (0.45f);
+    }
+
+    void push (const juce::AudioBuffer<float>& block)
+    {
+        preQueue.push (block);
+        postQueue.push (block);
+    }
+
+    velko::AnalyzerFifo preQueue, postQueue;
+    velko::SpectrumAnalyzer analyzer { &preQueue, &postQueue };
+};
+
 // Both traces for one frame: rate / 60 new samples each, one advance each.
 void BM_AnalyzerEnginesFrame (benchmark::State& state)
 {
@@ -67,14 +90,8 @@ void BM_AnalyzerPaint (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     velko::Theme::apply (velko::Skin::onyx, {});
-    auto preQueue = std::make_unique<velko::AnalyzerFifo>(), postQueue = std::make_unique<velko::AnalyzerFifo>();
-    preQueue->sampleRate = postQueue->sampleRate = 48000.0;
-
-    velko::SpectrumAnalyzer analyzer (preQueue.get(), postQueue.get());
-    analyzer.setSize (analyzerWidth, 300);
-    analyzer.setVisible (true);
-    analyzer.setShowGrid (false);
-    analyzer.setOpacity (0.45f);
+    const auto product = std::make_unique<ProductAnalyzer>();
+    auto& analyzer = product->analyzer;
     if (state.range (0) != 0)
         analyzer.setHoverX (450.0f);
 
@@ -84,8 +101,7 @@ void BM_AnalyzerPaint (benchmark::State& state)
     for (int f = 0; f < 120; ++f)
     {
         block.copyFrom (0, 0, source.data() + f * 800, 800);
-        preQueue->push (block);
-        postQueue->push (block);
+        product->push (block);
         analyzer.onFrame (10.0 + f / framesPerSecond);
     }
 
@@ -106,14 +122,8 @@ void BM_AnalyzerFrame (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     velko::Theme::apply (velko::Skin::onyx, {});
-    auto preQueue = std::make_unique<velko::AnalyzerFifo>(), postQueue = std::make_unique<velko::AnalyzerFifo>();
-    preQueue->sampleRate = postQueue->sampleRate = 48000.0;
-
-    velko::SpectrumAnalyzer analyzer (preQueue.get(), postQueue.get());
-    analyzer.setSize (analyzerWidth, 300);
-    analyzer.setVisible (true);
-    analyzer.setShowGrid (false);
-    analyzer.setOpacity (0.45f);
+    const auto product = std::make_unique<ProductAnalyzer>();
+    auto& analyzer = product->analyzer;
     auto* recorder = new testsupport::RepaintRecorder();
     analyzer.setCachedComponentImage (recorder);
 
@@ -126,8 +136,7 @@ void BM_AnalyzerFrame (benchmark::State& state)
     {
         const auto offset = (frame % 590) * 800;
         block.copyFrom (0, 0, source.data() + offset, 800);
-        preQueue->push (block);
-        postQueue->push (block);
+        product->push (block);
         analyzer.onFrame (10.0 + frame++ / framesPerSecond);
 
         const auto asked = recorder->whole > 0 ? juce::RectangleList<int> (analyzer.getLocalBounds()) : recorder->parts;
