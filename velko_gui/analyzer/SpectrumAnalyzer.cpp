@@ -316,11 +316,10 @@ bool SpectrumAnalyzer::isOnDisplay (double seconds)
 
     // Whether the window is minimised is a round trip to the display server on Linux:
     // asked a few times a second, which is soon enough to stop analysing for it.
-    if (! minimisedChecked || seconds < minimisedCheckTime || seconds - minimisedCheckTime >= minimisedCheckSeconds)
+    if (seconds < minimisedCheckTime || seconds - minimisedCheckTime >= minimisedCheckSeconds)
     {
         minimised = peer->isMinimised();
         minimisedCheckTime = seconds;
-        minimisedChecked = true;
     }
 
     return ! minimised;
@@ -527,12 +526,10 @@ void SpectrumAnalyzer::repaintChanges()
             }
             else
             {
-                changedParts.clear();
-                changedParts.add (run);
-                for (const auto& r : occluded)
-                    changedParts.subtract (r);
-                for (const auto& r : changedParts)
-                    repaint (r);
+                // The run within the parts no cover hides (bounds minus the covers).
+                for (const auto& r : visibleParts)
+                    if (const auto part = r.getIntersection (run); ! part.isEmpty())
+                        repaint (part);
             }
             run = {};
         };
@@ -646,19 +643,17 @@ juce::Path SpectrumAnalyzer::buildPath (std::span<const float> levels, juce::Rec
     return path;
 }
 
-/** One fill of the analyzer's picture: a path (a stroke already turned into its outline)
-    and how it is filled. */
-/** One fill of the analyzer's picture: a curve, filled below or stroked, and its fill. */
-struct SpectrumAnalyzer::Layer
-{
-    std::span<const float> levels;
-    bool closed;
-    float lineWidth;  // of the stroke; 0 for the fill below the curve
-    juce::FillType fill;
-};
-
 namespace
 {
+    /** One fill of the analyzer's picture: a curve, filled below or stroked, and its fill. */
+    struct Layer
+    {
+        std::span<const float> levels;
+        bool closed;
+        float lineWidth;  // of the stroke; 0 for the fill below the curve
+        juce::FillType fill;
+    };
+
     juce::FillType seenUnder (const juce::FillType& fill, const SpectrumAnalyzer::Shade& shade)
     {
         if (fill.isGradient())

@@ -9,6 +9,7 @@
 #include "velko_plugin/Meters.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -171,7 +172,6 @@ private:
         bool operator== (const Look& other) const noexcept;
     };
 
-    struct Layer;
     /** The path of the curve through points firstPoint .. lastPoint alone (see buildPath). */
     juce::Path buildPath (std::span<const float> levels, juce::Rectangle<float> area, bool closed, int firstPoint,
                           int lastPoint) const;
@@ -194,10 +194,9 @@ private:
     bool changedLastFrame = false;
     FrameClock frameClock;
     double lastShownTime = -1.0;
-    // Whether the window was minimised when last asked, and when that was.
+    // Whether the window was minimised when last asked, and when that was (never yet).
     bool minimised = false;
-    double minimisedCheckTime = 0.0;
-    bool minimisedChecked = false;
+    double minimisedCheckTime = -std::numeric_limits<double>::infinity();
     juce::RectangleList<int> occluded, visibleParts;
     std::vector<Shade> shades;
 
@@ -206,7 +205,6 @@ private:
     // per column the top and bottom of the curves drawn there (sized in resized()).
     std::optional<Look> shownLook;
     std::vector<float> shownTops, shownBottoms, nextTops, nextBottoms;
-    juce::RectangleList<int> changedParts;
 
     // Last member: detached first when the analyzer goes.
     FrameCallback frameCallback { *this, [this] (double seconds) { onFrame (seconds); } };

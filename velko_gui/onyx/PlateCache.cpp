@@ -16,24 +16,32 @@ namespace
 
     int roundAway (double v) noexcept { return (int) std::lround (v); }
 
-    /** Moves `p` (in c's coordinates) to the nearest whole physical pixel. The editor
-        scales its content as a whole, so c's own units are not the window's: the point
-        is rounded in the top-level component's coordinates, where one unit is the
-        display's scale in physical pixels, and mapped back. */
-    juce::Point<float> snapToPhysicalPixel (juce::Graphics& g, const juce::Component& c, juce::Point<float> p)
+    /** Physical pixels per unit of c's top-level component, or 0 where that cannot be
+        told. The editor scales its content as a whole, so c's own units are not the
+        window's; in the top-level component one unit is the display's scale. */
+    float physicalPerTopUnit (juce::Graphics& g, const juce::Component& c)
     {
         const auto* top = c.getTopLevelComponent();
-        const auto onTop = top->getLocalPoint (&c, p);
 
-        // Measured between whole-unit points: at p itself the difference of two large
-        // floats is a hair off 1 for an unscaled component, and so is every point
-        // snapped with it.
+        // Measured between whole-unit points: at a point far from the origin the
+        // difference of two large floats is a hair off 1 for an unscaled component, and
+        // so is every point snapped with it.
         const float topUnitsPerUnit = top->getLocalPoint (&c, juce::Point<float> (1.0f, 0.0f))
                                           .getDistanceFrom (top->getLocalPoint (&c, juce::Point<float>()));
-        const float physicalPerTopUnit = g.getInternalContext().getPhysicalPixelScaleFactor() / topUnitsPerUnit;
+        const float perUnit = g.getInternalContext().getPhysicalPixelScaleFactor() / topUnitsPerUnit;
+        return perUnit > 0.0f && std::isfinite (perUnit) ? perUnit : 0.0f;
+    }
 
-        if (! (physicalPerTopUnit > 0.0f) || ! std::isfinite (physicalPerTopUnit))
+    /** Moves `p` (in c's coordinates) to the nearest whole physical pixel: rounded in the
+        top-level component's coordinates and mapped back. */
+    juce::Point<float> snapToPhysicalPixel (juce::Graphics& g, const juce::Component& c, juce::Point<float> p)
+    {
+        const auto physicalPerTopUnit = onyx::physicalPerTopUnit (g, c);
+        if (physicalPerTopUnit == 0.0f)
             return p;
+
+        const auto* top = c.getTopLevelComponent();
+        const auto onTop = top->getLocalPoint (&c, p);
 
         // JUCE's renderer blits an image without resampling only when its position lies
         // on a whole pixel or up to 1/8 pixel past it; a position a rounding error short
@@ -110,15 +118,12 @@ juce::Rectangle<float> PixelGrid::wholePixelsAround (juce::Rectangle<float> area
 PixelGrid pixelGridOf (juce::Graphics& g, const juce::Component& c)
 {
     const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto* top = c.getTopLevelComponent();
-
-    // As snapToPhysicalPixel: rounded in the top-level component's coordinates.
-    const float topUnitsPerUnit = top->getLocalPoint (&c, juce::Point<float> (1.0f, 0.0f))
-                                      .getDistanceFrom (top->getLocalPoint (&c, juce::Point<float>()));
-    const float physicalPerTopUnit = physical / topUnitsPerUnit;
-    if (! (physicalPerTopUnit > 0.0f) || ! std::isfinite (physicalPerTopUnit))
+    const auto physicalPerTopUnit = onyx::physicalPerTopUnit (g, c);
+    if (physicalPerTopUnit == 0.0f)
         return { {}, physical };
 
+    // As snapToPhysicalPixel: rounded in the top-level component's coordinates.
+    const auto* top = c.getTopLevelComponent();
     const auto onTop = top->getLocalPoint (&c, juce::Point<float>());
     const auto round = [physicalPerTopUnit] (float v) { return (float) std::round (v * physicalPerTopUnit) / physicalPerTopUnit; };
     return { c.getLocalPoint (top, juce::Point<float> (round (onTop.x), round (onTop.y))), physical };

@@ -204,24 +204,13 @@ TEST_F (ProductStrip, RepaintingOnlyTheChangesShowsWhatAFullPaintShows)
             }
             else if (! recorder.parts.isEmpty())
             {
-                juce::Graphics g (shown);
-                g.addTransform (juce::AffineTransform::scale (scale));
-                g.reduceClipRegion (recorder.parts);
-                window.paintEntireComponent (g, false);
+                testsupport::repaintInto (shown, scale, window, recorder.parts, velko::onyx::colours::stone);
             }
             // JUCE steps through a scaled image from the left edge of each span it fills,
             // so a plate drawn at another scale may round a step differently where a
             // repainted area starts: a level or two, where a missed repaint is tens.
             const auto full = testsupport::renderComponent (window, scale);
-            int worst = 0;
-            for (int y = 0; y < full.getHeight(); ++y)
-                for (int x = 0; x < full.getWidth(); ++x)
-                {
-                    const auto a = full.getPixelAt (x, y), b = shown.getPixelAt (x, y);
-                    worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                        std::abs (a.getBlue() - b.getBlue()) });
-                }
-            ASSERT_LE (worst, 3) << "frame " << f;
+            ASSERT_LE (testsupport::largestChannelDifference (full, shown), 3) << "frame " << f;
             recorder.clear();
         }
     }
