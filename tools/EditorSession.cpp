@@ -44,12 +44,6 @@ namespace
         return juce::String (width) + "x" + juce::String (height);
     }
 
-    void emit (juce::OutputStream& out, const juce::String& record, const juce::StringPairArray& fields)
-    {
-        out << reportLine (record, fields) << "\n";
-        out.flush();
-    }
-
     juce::StringPairArray fields (std::initializer_list<std::pair<const char*, juce::String>> pairs)
     {
         juce::StringPairArray result (false);
@@ -352,6 +346,11 @@ EditorSession::~EditorSession()
 
 bool EditorSession::openQuietly()
 {
+    // The plug-in hands back the editor it has open: close that one first, or the
+    // session would hold it twice.
+    if (editor != nullptr)
+        close();
+
     editor.reset (plugin.instance->createEditorIfNeeded());
 
     if (editor == nullptr)
@@ -380,7 +379,7 @@ bool EditorSession::open()
         return false;
 
     const auto shown = window->isOnDesktop() && window->isShowing() && editor->getWidth() > 0;
-    emit (out, "editor", fields ({ { "width", juce::String (editor->getWidth()) },
+    writeReport (out, "editor", fields ({ { "width", juce::String (editor->getWidth()) },
                                    { "height", juce::String (editor->getHeight()) },
                                    { "shown", shown ? "1" : "0" } }));
 
@@ -473,7 +472,7 @@ bool EditorSession::shot (const juce::String& name)
         return false;
     }
 
-    emit (out, "shot", fields ({ { "name", name }, { "file", file.getFullPathName() },
+    writeReport (out, "shot", fields ({ { "name", name }, { "file", file.getFullPathName() },
                                  { "width", juce::String (image.getWidth()) }, { "height", juce::String (image.getHeight()) } }));
     return true;
 }
@@ -485,7 +484,7 @@ bool EditorSession::resize (int width, int height)
     editor->setSize (width, height);
     pumpMessages (settleAfterResizeMs);
 
-    emit (out, "size", fields ({ { "asked", sizeText (width, height) },
+    writeReport (out, "size", fields ({ { "asked", sizeText (width, height) },
                                  { "got", sizeText (editor->getWidth(), editor->getHeight()) },
                                  { "window", sizeText (window->getWidth(), window->getHeight()) } }));
     return true;
@@ -511,7 +510,7 @@ bool EditorSession::cycle (int count)
     }
 
     const auto after = residentKilobytes();
-    emit (out, "cycle", fields ({ { "count", juce::String (count) }, { "rssBeforeKb", juce::String (before) },
+    writeReport (out, "cycle", fields ({ { "count", juce::String (count) }, { "rssBeforeKb", juce::String (before) },
                                   { "rssAfterKb", juce::String (after) } }));
 
     return ! wasOpen || openQuietly();
@@ -528,7 +527,7 @@ bool EditorSession::measureCpu (double seconds)
 
     // Waits for messages instead of polling for them, so the host's own loop costs
     // next to nothing and what is measured is the editor's work. A timer at the end
-    // wakes the loop when nothing else would (the editor closed, no audio).
+    // makes sure the wait ends on time, whatever else wakes the loop or does not.
     struct Deadline : juce::Timer
     {
         void timerCallback() override { stopTimer(); }
@@ -544,7 +543,7 @@ bool EditorSession::measureCpu (double seconds)
     const auto main = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - mainBefore;
     const auto busiest = busiestThreads (threadsBefore, threadTimes(), wall);
 
-    emit (out, "cpu", fields ({ { "seconds", juce::String (wall, 2) },
+    writeReport (out, "cpu", fields ({ { "seconds", juce::String (wall, 2) },
                                 { "editor", percent (100.0 * (process - audio) / wall) },
                                 { "mainThread", percent (100.0 * main / wall) },
                                 { "audio", percent (100.0 * audio / wall) },
@@ -569,7 +568,7 @@ bool EditorSession::run (const EditorStep& step)
             if (player == nullptr)
                 player = std::make_unique<Player> (*plugin.instance, sampleRate, blockSize);
             player->setPlaying (a[0] == "on");
-            emit (out, "play", fields ({ { "playing", a[0] == "on" ? "1" : "0" } }));
+            writeReport (out, "play", fields ({ { "playing", a[0] == "on" ? "1" : "0" } }));
             return true;
 
         case Kind::shot:
@@ -609,7 +608,7 @@ bool EditorSession::run (const EditorStep& step)
                 err << "error: no parameter named " << a[0] << "\n";
                 return false;
             }
-            emit (out, "param", fields ({ { "name", parameter->getName (1024) },
+            writeReport (out, "param", fields ({ { "name", parameter->getName (1024) },
                                           { "value", juce::String (parameter->getValue(), 6) },
                                           { "text", parameter->getText (parameter->getValue(), 1024) } }));
             return true;
@@ -617,14 +616,14 @@ bool EditorSession::run (const EditorStep& step)
 
         case Kind::gestures:
             pumpMessages (50);
-            emit (out, "gestures", fields ({ { "begins", juce::String (gestures->begins.load()) },
+            writeReport (out, "gestures", fields ({ { "begins", juce::String (gestures->begins.load()) },
                                              { "ends", juce::String (gestures->ends.load()) },
                                              { "open", juce::String (gestures->begins.load() - gestures->ends.load()) } }));
             return true;
 
         case Kind::close:
             close();
-            emit (out, "closed", {});
+            writeReport (out, "closed", {});
             return true;
 
         case Kind::open:

@@ -62,7 +62,7 @@ namespace
 
     void emit (juce::OutputStream& out, const juce::String& record, const Fields& fields)
     {
-        out << reportLine (record, fields.pairs) << "\n";
+        writeReport (out, record, fields.pairs);
     }
 
     bool parseOptions (const juce::StringArray& args, int first, Options& options, juce::String& error)
@@ -485,6 +485,12 @@ juce::String reportLine (const juce::String& record, const juce::StringPairArray
         line << "\t" << flat (key) << "=" << flat (fields[key]);
 
     return line;
+}
+
+void writeReport (juce::OutputStream& out, const juce::String& record, const juce::StringPairArray& fields)
+{
+    out << reportLine (record, fields) << "\n";
+    out.flush();
 }
 
 juce::String parseReportLine (const juce::String& line, juce::StringPairArray& fields)

@@ -20,6 +20,9 @@ juce::String helpText();
 */
 juce::String reportLine (const juce::String& record, const juce::StringPairArray& fields);
 
+/** Writes one report line and flushes it, so that a reader sees each record as it comes. */
+void writeReport (juce::OutputStream& out, const juce::String& record, const juce::StringPairArray& fields);
+
 /** Splits a report line back into its record name and fields. */
 juce::String parseReportLine (const juce::String& line, juce::StringPairArray& fields);
 

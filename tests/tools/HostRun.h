@@ -54,8 +54,9 @@ struct HostRun
     }
 };
 
-/** Runs the host with `args` and waits at most `timeoutMs` for it to finish. */
-inline HostRun runHost (const juce::StringArray& args, int streams = juce::ChildProcess::wantStdOut, int timeoutMs = 30000)
+/** Runs the host with `args` until it ends. Its output is read to the end first, which
+    lasts as long as the host runs: a hung host is left to ctest's timeout. */
+inline HostRun runHost (const juce::StringArray& args, int streams = juce::ChildProcess::wantStdOut)
 {
     juce::StringArray command { VELKO_HOST_PATH };
     command.addArray (args);
@@ -68,7 +69,8 @@ inline HostRun runHost (const juce::StringArray& args, int streams = juce::Child
 
     run.output = child.readAllProcessOutput();
 
-    if (! child.waitForProcessToFinish (timeoutMs))
+    // The output has ended: the host is exiting.
+    if (! child.waitForProcessToFinish (10000))
     {
         child.kill();
         return run;

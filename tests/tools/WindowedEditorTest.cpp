@@ -46,7 +46,7 @@ struct WindowedEditor : ::testing::Test
     {
         juce::StringArray args { "editor", bundlePath, "--shots", shotFolder.getFullPathName(), "--steps", steps };
         args.addArray (options);
-        return hostrun::runHost (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 180000);
+        return hostrun::runHost (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
     }
 
     static juce::String shotName (const juce::String& step)
@@ -173,8 +173,16 @@ TEST_F (WindowedEditor, ClosingTheWindowDuringADragLeavesNoGestureOpen)
     EXPECT_EQ ("0", gestures[1].fields["open"]) << "and ends with the window";
     EXPECT_EQ ("1", gestures[1].fields["ends"]);
 
-    // With the window gone nothing wakes the host's loop but the measurement's own end.
+    // The measurement still ends, and reports, after the window has gone.
     EXPECT_EQ ("closed", run.first ("cpu").fields["size"]);
+}
+
+TEST_F (WindowedEditor, OpeningAnOpenEditorAgainReopensIt)
+{
+    // The plug-in hands back the editor it has open; the host closes it first.
+    const auto run = editor ("open; wait 100; close; open");
+    ASSERT_EQ (0, run.exitCode) << run.output;
+    EXPECT_EQ (3u, run.all ("editor").size()) << run.output;
 }
 
 TEST_F (WindowedEditor, OpensAndClosesTwentyTimesWithoutGrowing)
