@@ -21,22 +21,14 @@ namespace
         return { juce::Colour (0xff5ac8ff), juce::Colour (0xffff5ac8), juce::Colour (0xff1fb5cf),
                  juce::Colour (0xffa6bfdf) };
     }
-
-    juce::RangedAudioParameter& ranged (KavriProcessor& processor, const juce::String& id)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        jassert (parameter != nullptr);
-        return *parameter;
-    }
 } // namespace
 
 KavriEditor::KavriEditor (KavriProcessor& p)
     : VelkoEditor (p, "Kavri", productAccent(), editorWidth, editorHeight),
-      kavriProcessor (p),
       screen (p),
       plate (p),
-      outputKnob (ranged (p, ids::output), &p.undoManager, "Output", velko::Knob::fromCentre),
-      mixKnob (ranged (p, ids::mix), &p.undoManager, "Mix", velko::Knob::fromMinimum),
+      outputKnob (*p.outputParam, &p.undoManager, "Output", velko::Knob::fromCentre),
+      mixKnob (*p.mixParam, &p.undoManager, "Mix", velko::Knob::fromMinimum),
       outputStrip (p.outputMeter, { &outputKnob, &mixKnob }, "Peak")
 {
     content.addAndMakeVisible (screen);

@@ -46,7 +46,6 @@ public:
     /** The band stored in a state tree, held to 0..3 (0 when missing or not a number). */
     static int storedBand (const juce::ValueTree& state);
 
-    KavriProcessor& kavriProcessor;
     KavriScreen screen;
     KavriPlate plate;
     velko::Knob outputKnob, mixKnob;

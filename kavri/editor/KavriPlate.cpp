@@ -4,6 +4,7 @@
 #include "velko_gui/Icons.h"
 #include "velko_gui/Wheel.h"
 #include "velko_gui/onyx/Painters.h"
+#include "velko_gui/onyx/WidgetParts.h"
 
 #include <cmath>
 #include <limits>
@@ -64,11 +65,6 @@ namespace
         "Ext SC: the bands react to the plugin's own input (OFF) or to the track you send to its sidechain input "
         "(ON, inputs 3/4), split at the same crossovers. The reduction still lands on this track. With ON and "
         "nothing routed in, nothing is compressed";
-
-    bool isOn (const juce::AudioParameterBool& parameter) noexcept
-    {
-        return parameter.get();   // on from halfway up
-    }
 
     juce::Rectangle<int> placed (juce::Point<int> origin, float dx, float dy, int width, int height)
     {
@@ -183,9 +179,9 @@ KavriPlate::KavriPlate (KavriProcessor& p)
     velko::setHelp (bandPicker, "Band: which band the plate edits (or click the band on the screen)");
 
     // The keys act on the band shown at the moment of the click.
-    soloKey.isOn = [this] { return isOn (*processor.bandParams[(size_t) band].solo); };
+    soloKey.isOn = [this] { return processor.bandParams[(size_t) band].solo->get(); };
     soloKey.onClick = [this] { toggle (*processor.bandParams[(size_t) band].solo, "Solo band", "Unsolo band"); };
-    bypassKey.isOn = [this] { return isOn (*processor.bandParams[(size_t) band].bypass); };
+    bypassKey.isOn = [this] { return processor.bandParams[(size_t) band].bypass->get(); };
     bypassKey.onClick = [this] { toggle (*processor.bandParams[(size_t) band].bypass, "Bypass band", "Enable band"); };
 
     for (size_t b = 0; b < 4; ++b)
@@ -238,7 +234,7 @@ velko::Knob& KavriPlate::knob (int bandIndex, int column) const
 
 Finish KavriPlate::finish() const
 {
-    return getFinish ? getFinish() : Finish::purple;
+    return velko::onyx::finishOr (getFinish);
 }
 
 //==============================================================================
@@ -252,7 +248,7 @@ void KavriPlate::setBand (int newBand)
             knob->setVisible ((int) b == band);
 
     updateKeyHelp();
-    keysSignature.clear();
+    keysState = -1;
     timerCallback();
 }
 
@@ -265,7 +261,7 @@ void KavriPlate::updateKeyHelp()
 
 void KavriPlate::toggle (juce::AudioParameterBool& parameter, const juce::String& onName, const juce::String& offName)
 {
-    const auto wasOn = isOn (parameter);
+    const auto wasOn = parameter.get();
     processor.undoManager.beginNewTransaction (wasOn ? offName : onName);
 
     parameter.beginChangeGesture();
@@ -278,12 +274,12 @@ void KavriPlate::toggle (juce::AudioParameterBool& parameter, const juce::String
 void KavriPlate::timerCallback()
 {
     const auto& params = processor.bandParams[(size_t) band];
-    const juce::String signature = juce::String (isOn (*params.solo) ? "1" : "0") + (isOn (*params.bypass) ? "1" : "0");
+    const int state = (params.solo->get() ? 1 : 0) | (params.bypass->get() ? 2 : 0);
 
-    if (signature == keysSignature)
+    if (state == keysState)
         return;
 
-    keysSignature = signature;
+    keysState = state;
     soloKey.repaint();
     bypassKey.repaint();
 }

@@ -1,5 +1,7 @@
 #include "kavri/editor/KavriScreen.h"
 
+#include "kavri/editor/KavriPlate.h"
+
 #include "velko_gui/Accessibility.h"
 #include "velko_gui/Text.h"
 #include "velko_gui/Theme.h"
@@ -218,8 +220,8 @@ void KavriScreen::resized()
     geo.plot = bounds.toFloat();
     analyzer.setBounds (bounds);
 
-    // Where the control plate lies: the plate places itself with the same call.
-    geo.plateTop = (float) velko::onyx::plates::row (bounds, { 702.0f }, 166.0f, 18.0f).front().getY();
+    // Where the control plate lies, as the plate places itself.
+    geo.plateTop = (float) plate::plateBounds (bounds).getY();
 
     // The analyzer's 0 dB lies 30 pixels below the top and 96 dB span 1.05 heights.
     const auto h = geo.plot.getHeight();

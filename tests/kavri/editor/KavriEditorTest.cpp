@@ -405,6 +405,14 @@ TEST_F (ProductEditor, OpeningAndClosingManyTimesLeavesNothingBehind)
         editor.reset();
     }
     EXPECT_EQ (nullptr, juce::Desktop::getInstance().getComponent (0));
+
+    // Changes after the editors have gone reach no listener they left behind (the
+    // sanitizer build reports any), and the leak-checking run counts what they kept.
+    for (auto* parameter : { static_cast<juce::RangedAudioParameter*> (processor.bandParams[1].solo),
+                             static_cast<juce::RangedAudioParameter*> (processor.bandParams[2].threshold),
+                             static_cast<juce::RangedAudioParameter*> (processor.phaseModeParam) })
+        parameter->setValueNotifyingHost (1.0f);
+    testsupport::pumpMessages (100);
 }
 
 //==============================================================================
