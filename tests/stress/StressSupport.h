@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kavri/KavriProcessor.h"
-#include "support/AllocationCounter.h"
+#include "tools/heap/HeapCount.h"
 #include "support/Parameters.h"
 #include "support/TestClock.h"
 #include <atomic>
@@ -14,11 +14,11 @@ namespace stress
 
 //==============================================================================
 /** What the audio thread did that it must not: heap allocations (operator new,
-    and malloc/calloc/realloc where they can be interposed) and mutex locks. */
+    and malloc and its family where they can be interposed) and mutex locks. */
 struct RealtimeCounts
 {
     std::size_t allocations = 0; // operator new
-    std::size_t mallocs = 0;     // malloc, calloc, realloc (operator new's own included)
+    std::size_t mallocs = 0;     // every allocation, operator new's included (0 where malloc is not counted)
     std::size_t locks = 0;       // pthread_mutex_lock
 
     bool allocated() const noexcept { return allocations > 0 || mallocs > 0; }
@@ -42,14 +42,14 @@ public:
     ScopedRealtimeProbe& operator= (const ScopedRealtimeProbe&) = delete;
 
 private:
-    testsupport::ScopedAllocationCounter newCounter;
-    std::size_t mallocStart, lockStart;
+    velko::heap::ScopedHeapCount heapCount;
+    std::size_t lockStart;
     bool wasProbing;
 };
 
 /** Whether locks are counted in this build (pthread_mutex_lock interposed). */
 bool lockProbeActive();
-/** Whether malloc/calloc/realloc are counted in this build (not under sanitizers,
+/** Whether malloc and its family are counted in this build (not under sanitizers,
     which bring their own allocator). */
 bool mallocProbeActive();
 

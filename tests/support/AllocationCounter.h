@@ -1,30 +1,22 @@
 #pragma once
 
+#include "tools/heap/HeapCount.h"
 #include <cstddef>
 
 namespace testsupport
 {
 
 /** Counts heap allocations made by the current thread while an instance is
-    alive (the global operator new of the test executables is replaced).
-    Use it around code that runs on the audio thread. */
+    alive: operator new and, outside sanitizer builds, malloc and its family
+    (JUCE's HeapBlock and AudioBuffer allocate with malloc). Use it around code
+    that runs on the audio thread. */
 class ScopedAllocationCounter
 {
 public:
-    ScopedAllocationCounter();
-    ~ScopedAllocationCounter();
-
-    std::size_t getCount() const;
-
-    ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
-    ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
+    std::size_t getCount() const { return heapCount.counts().allocations; }
 
 private:
-    std::size_t startCount;
-    bool wasCounting;
+    velko::heap::ScopedHeapCount heapCount;
 };
-
-/** Allocations counted on the current thread so far (while counting was on). */
-std::size_t allocationsOnThisThread();
 
 } // namespace testsupport
