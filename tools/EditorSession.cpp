@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -26,6 +27,10 @@ namespace
     constexpr int settleBeforeShotMs = 150;
     constexpr int settleAfterPointerMs = 40;
     constexpr int xdotoolTimeoutMs = 5000;
+    // Closing waits until the editor's size has been still this long, and no longer than
+    // the limit (a plug-in that resizes itself all the time).
+    constexpr int resizeQuietMs = 100;
+    constexpr int resizeSettleLimitMs = 2000;
 
     double cpuSeconds (clockid_t clock)
     {
@@ -170,6 +175,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
     static const Known known[] {
         { "wait", Kind::wait, 1 }, { "play", Kind::play, 1 }, { "shot", Kind::shot, 1 }, { "size", Kind::size, 2 },
         { "move", Kind::move, 2 }, { "down", Kind::down, 0 }, { "up", Kind::up, 0 }, { "click", Kind::click, 2 },
+        { "key", Kind::key, 1 },
         { "param", Kind::param, -1 }, { "gestures", Kind::gestures, 0 }, { "close", Kind::close, 0 },
         { "open", Kind::open, 0 }, { "cycle", Kind::cycle, 1 }, { "cpu", Kind::cpu, 1 },
     };
@@ -209,6 +215,12 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::move:
             case Kind::click:
                 valid = valid && isWholeNumber (step.arguments[0], 0, 20000) && isWholeNumber (step.arguments[1], 0, 20000);
+                break;
+            case Kind::key:
+                // A key name as xdotool takes it, never an option of its own.
+                valid = valid && step.arguments[0].length() <= 40
+                     && step.arguments[0].containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_+")
+                     && ! step.arguments[0].startsWith ("+");
                 break;
             case Kind::shot:
                 // The name becomes a file name in the screenshot folder: nothing that leaves it.
@@ -329,6 +341,49 @@ private:
     juce::AudioProcessor& processor;
 };
 
+/** Watches the host's side of the editor: how often and when it last changed size, and,
+    for a host that keeps its opening size, answers a smaller size with that one. */
+class EditorSession::ResizeWatch : private juce::ComponentListener
+{
+public:
+    ResizeWatch (juce::Component& editorToWatch, std::optional<juce::Point<int>> smallestSize)
+        : editor (editorToWatch), smallest (smallestSize)
+    {
+        editor.addComponentListener (this);
+    }
+
+    ~ResizeWatch() override { editor.removeComponentListener (this); }
+
+    int count() const noexcept { return resizes; }
+    double msSinceLast() const { return juce::Time::getMillisecondCounterHiRes() - lastResizeMs; }
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (! wasResized)
+            return;
+
+        ++resizes;
+        lastResizeMs = juce::Time::getMillisecondCounterHiRes();
+
+        if (! smallest.has_value() || (editor.getWidth() >= smallest->x && editor.getHeight() >= smallest->y))
+            return;
+
+        // The answer comes from the host's event loop, after the plug-in has taken the size
+        // it asked for, as a toolkit's window does.
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (&editor), least = *smallest]
+        {
+            if (auto* view = safe.getComponent())
+                view->setSize (std::max (view->getWidth(), least.x), std::max (view->getHeight(), least.y));
+        });
+    }
+
+    juce::Component& editor;
+    const std::optional<juce::Point<int>> smallest;
+    int resizes = 0;
+    double lastResizeMs = juce::Time::getMillisecondCounterHiRes();
+};
+
 //==============================================================================
 EditorSession::EditorSession (LoadedPlugin& pluginToShow, double rate, int block, float scale,
                               const juce::File& folder, juce::OutputStream& outStream, juce::OutputStream& errStream)
@@ -370,6 +425,9 @@ bool EditorSession::openQuietly()
     window->setTopLeftPosition (0, 0);
     window->setVisible (true);
     pumpMessages (settleAfterOpenMs);
+
+    resizes = std::make_unique<ResizeWatch> (*editor, keepsOpeningSize ? std::optional (juce::Point<int> (editor->getWidth(), editor->getHeight()))
+                                                                     : std::nullopt);
     return true;
 }
 
@@ -395,8 +453,41 @@ void EditorSession::close()
         window->clearContentComponent();
 
     window.reset();
+
+    if (editor != nullptr)
+        letResizesSettle();
+
+    resizes.reset();
     editor.reset();
     pumpMessages (50);
+}
+
+void EditorSession::letResizesSettle()
+{
+    // JUCE 7.0.5's XEmbedComponent answers a ConfigureNotify of the plug-in's window with a
+    // queued call that holds a raw pointer to itself: deleting the editor within about
+    // 100 ms of a resize left one to run on the deleted component. So the X events of the
+    // last resizes arrive and are handled first, then every message they queued runs; a
+    // resize meanwhile (the plug-in's own, late) starts it again.
+    const auto limit = juce::Time::getMillisecondCounterHiRes() + resizeSettleLimitMs;
+
+    while (juce::Time::getMillisecondCounterHiRes() < limit)
+    {
+        while (resizes->msSinceLast() < resizeQuietMs && juce::Time::getMillisecondCounterHiRes() < limit)
+            pumpMessages (10);
+
+        const auto resizesBefore = resizes->count();
+        auto queuedRan = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([queuedRan] { *queuedRan = true; });
+
+        while (! *queuedRan && juce::Time::getMillisecondCounterHiRes() < limit)
+            juce::dispatchNextMessageOnSystemQueue (false);
+
+        if (*queuedRan && resizes->count() == resizesBefore)
+            return;
+    }
+
+    err << "warning: the editor kept resizing; closed it anyway\n";
 }
 
 bool EditorSession::requireEditor (const char* step)
@@ -587,6 +678,7 @@ bool EditorSession::run (const EditorStep& step)
 
         case Kind::down: return xdotool ({ "mousedown", "1" });
         case Kind::up:   return xdotool ({ "mouseup", "1" });
+        case Kind::key:  return xdotool ({ "key", a[0] });
 
         case Kind::click:
         {
