@@ -367,11 +367,17 @@ void VelkoEditor::resized()
 
     content.setTransform (placement.transform());
 
-    // The host's answers to a picked size leave the pick saved.
-    if (pickAnswered.isTimerRunning())
+    // The host's answers to a picked size leave the pick saved; a size dragged with the
+    // mouse (the corner, a host's window edge) is the user's own.
+    if (pickAnswered.isTimerRunning() && ! (isMouseButtonDown != nullptr && isMouseButtonDown()))
+    {
         pickAnswered.startTimer (pickAnswerMs);
+    }
     else
+    {
+        pickAnswered.stopTimer();
         processor.setUiScale (placement.scale);
+    }
 
     // Once a cache has asked for a scale, every size change is part of a live resize
     // that settles 180 ms after the last one.

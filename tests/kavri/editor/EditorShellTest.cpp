@@ -416,10 +416,12 @@ TEST_F (EditorShell, APickedSizeIsSavedWhateverSizeTheHostAnswersWith)
     }
 }
 
-TEST_F (EditorShell, AResizeAfterTheHostHasAnsweredAPickIsSaved)
+TEST_F (EditorShell, TheUsersOwnResizeAfterAPickIsSaved)
 {
     HostWindow host (HostWindow::keepsOpeningSize);
     auto& e = open();
+    bool buttonDown = false;
+    e.isMouseButtonDown = [&] { return buttonDown; };
     host.setSize (960, 640);
     host.addAndMakeVisible (e);
 
@@ -428,11 +430,17 @@ TEST_F (EditorShell, AResizeAfterTheHostHasAnsweredAPickIsSaved)
     ASSERT_EQ (juce::Point<int> (960, 640), juce::Point<int> (e.getWidth(), e.getHeight()));
     ASSERT_FLOAT_EQ (0.75f, processor.getUiScale());
 
-    // Long after the answer, the user drags the host's window larger.
+    // Long after the answer, the host's window is made larger.
     testsupport::pumpMessages (700);
     host.setSize (1200, 800);
     e.setBounds (host.getLocalBounds());
     EXPECT_FLOAT_EQ (1.25f, processor.getUiScale());
+
+    // A drag right after a pick is the user's too.
+    e.header.onScale (1.0f);
+    buttonDown = true;
+    e.setSize (1440, 960);
+    EXPECT_FLOAT_EQ (1.5f, processor.getUiScale());
 }
 
 TEST_F (EditorShell, InArdourTheHostGetsAFixedSizeAndTheCornerStays)
