@@ -1,13 +1,13 @@
 #include "tools/EditorSession.h"
 #include "tools/HostCommands.h"
 #include "tools/ScreenGrab.h"
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <map>
-#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -27,10 +27,6 @@ namespace
     constexpr int settleBeforeShotMs = 150;
     constexpr int settleAfterPointerMs = 40;
     constexpr int xdotoolTimeoutMs = 5000;
-    // Closing waits until the editor's size has been still this long, and no longer than
-    // the limit (a plug-in that resizes itself all the time).
-    constexpr int resizeQuietMs = 100;
-    constexpr int resizeSettleLimitMs = 2000;
 
     double cpuSeconds (clockid_t clock)
     {
@@ -42,6 +38,16 @@ namespace
     juce::String percent (double value)
     {
         return juce::String (value, 2);
+    }
+
+    // Takes the foreign windows out of every X embedding in `component`.
+    void removeEmbeddedWindows (juce::Component& component)
+    {
+        if (auto* embedding = dynamic_cast<juce::XEmbedComponent*> (&component))
+            embedding->removeClient();
+
+        for (auto* child : component.getChildren())
+            removeEmbeddedWindows (*child);
     }
 
     juce::String sizeText (int width, int height)
@@ -341,37 +347,27 @@ private:
     juce::AudioProcessor& processor;
 };
 
-/** Watches the host's side of the editor: how often and when it last changed size, and,
-    for a host that keeps its opening size, answers a smaller size with that one. */
-class EditorSession::ResizeWatch : private juce::ComponentListener
+/** A host window that never gets smaller than the size the editor opened at: a smaller
+    size is answered with that one a moment later, from the host's event loop, after the
+    plug-in has taken the size it asked for, as a toolkit's window does. */
+class EditorSession::OpeningSizeKeeper : private juce::ComponentListener
 {
 public:
-    ResizeWatch (juce::Component& editorToWatch, std::optional<juce::Point<int>> smallestSize)
-        : editor (editorToWatch), smallest (smallestSize)
+    explicit OpeningSizeKeeper (juce::Component& editorToWatch)
+        : editor (editorToWatch), opening (editor.getWidth(), editor.getHeight())
     {
         editor.addComponentListener (this);
     }
 
-    ~ResizeWatch() override { editor.removeComponentListener (this); }
-
-    int count() const noexcept { return resizes; }
-    double msSinceLast() const { return juce::Time::getMillisecondCounterHiRes() - lastResizeMs; }
+    ~OpeningSizeKeeper() override { editor.removeComponentListener (this); }
 
 private:
     void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
     {
-        if (! wasResized)
+        if (! wasResized || (editor.getWidth() >= opening.x && editor.getHeight() >= opening.y))
             return;
 
-        ++resizes;
-        lastResizeMs = juce::Time::getMillisecondCounterHiRes();
-
-        if (! smallest.has_value() || (editor.getWidth() >= smallest->x && editor.getHeight() >= smallest->y))
-            return;
-
-        // The answer comes from the host's event loop, after the plug-in has taken the size
-        // it asked for, as a toolkit's window does.
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (&editor), least = *smallest]
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (&editor), least = opening]
         {
             if (auto* view = safe.getComponent())
                 view->setSize (std::max (view->getWidth(), least.x), std::max (view->getHeight(), least.y));
@@ -379,9 +375,7 @@ private:
     }
 
     juce::Component& editor;
-    const std::optional<juce::Point<int>> smallest;
-    int resizes = 0;
-    double lastResizeMs = juce::Time::getMillisecondCounterHiRes();
+    const juce::Point<int> opening;
 };
 
 //==============================================================================
@@ -426,8 +420,9 @@ bool EditorSession::openQuietly()
     window->setVisible (true);
     pumpMessages (settleAfterOpenMs);
 
-    resizes = std::make_unique<ResizeWatch> (*editor, keepsOpeningSize ? std::optional (juce::Point<int> (editor->getWidth(), editor->getHeight()))
-                                                                     : std::nullopt);
+    if (keepsOpeningSize)
+        openingSizeKeeper = std::make_unique<OpeningSizeKeeper> (*editor);
+
     return true;
 }
 
@@ -449,45 +444,33 @@ bool EditorSession::open()
 
 void EditorSession::close()
 {
+    if (editor != nullptr)
+        detachPluginWindow();
+
     if (window != nullptr)
         window->clearContentComponent();
 
     window.reset();
-
-    if (editor != nullptr)
-        letResizesSettle();
-
-    resizes.reset();
+    openingSizeKeeper.reset();
     editor.reset();
     pumpMessages (50);
 }
 
-void EditorSession::letResizesSettle()
+void EditorSession::detachPluginWindow()
 {
     // JUCE 7.0.5's XEmbedComponent answers a ConfigureNotify of the plug-in's window with a
-    // queued call that holds a raw pointer to itself: deleting the editor within about
-    // 100 ms of a resize left one to run on the deleted component. So the X events of the
-    // last resizes arrive and are handled first, then every message they queued runs; a
-    // resize meanwhile (the plug-in's own, late) starts it again.
-    const auto limit = juce::Time::getMillisecondCounterHiRes() + resizeSettleLimitMs;
+    // queued call that holds a raw pointer to itself, and the X server delivers that event
+    // whenever it gets to the last resize: deleting the editor soon after a resize left such
+    // a call to run on the deleted component. Taken out of the embedding first, the plug-in's
+    // window sends the component no more events (the editor's destructor would do the same a
+    // moment later); then every call queued until now runs while the component is alive.
+    removeEmbeddedWindows (*editor);
 
-    while (juce::Time::getMillisecondCounterHiRes() < limit)
-    {
-        while (resizes->msSinceLast() < resizeQuietMs && juce::Time::getMillisecondCounterHiRes() < limit)
-            pumpMessages (10);
+    auto queuedRan = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([queuedRan] { *queuedRan = true; });
 
-        const auto resizesBefore = resizes->count();
-        auto queuedRan = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([queuedRan] { *queuedRan = true; });
-
-        while (! *queuedRan && juce::Time::getMillisecondCounterHiRes() < limit)
-            juce::dispatchNextMessageOnSystemQueue (false);
-
-        if (*queuedRan && resizes->count() == resizesBefore)
-            return;
-    }
-
-    err << "warning: the editor kept resizing; closed it anyway\n";
+    while (! *queuedRan)
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 bool EditorSession::requireEditor (const char* step)

@@ -69,11 +69,11 @@ public:
 
     class Player;
     class GestureWatch;
-    class ResizeWatch;
+    class OpeningSizeKeeper;
 
 private:
     bool openQuietly();
-    void letResizesSettle();
+    void detachPluginWindow();
     bool requireEditor (const char* step);
     juce::Point<int> toScreen (const juce::StringArray& arguments, int first) const;
     bool xdotool (const juce::StringArray& arguments);
@@ -94,7 +94,7 @@ private:
     std::unique_ptr<GestureWatch> gestures;
     std::unique_ptr<juce::DocumentWindow> window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<ResizeWatch> resizes;
+    std::unique_ptr<OpeningSizeKeeper> openingSizeKeeper;
     bool keepsOpeningSize = false;
 };
 
