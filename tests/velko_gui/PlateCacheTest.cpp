@@ -179,6 +179,32 @@ TEST (PlateCacheThreaded, DrawsNothingUntilTheFirstImageArrivesThenKeepsTheOldOn
     EXPECT_EQ (owner.cache.renderCount(), 2);
 }
 
+TEST (PlateCacheThreaded, TheLastCacheGoingWaitsForTheRenderInHandAndEndsItsThreads)
+{
+    const auto renderThreads = []
+    {
+        int count = 0;
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            count += task.getChildFile ("comm").loadFileAsString().trim() == "Plate render" ? 1 : 0;
+        return count;
+    };
+
+    {
+        PlateOwner owner;
+        owner.setBounds (0, 0, 700, 460);
+        owner.plateBounds = { 40, 40, 620, 380 };
+        paintAt (owner, 2.0f);  // a large render, likely still running when the cache goes
+
+        // A thread takes its name once it runs.
+        for (int waited = 0; waited < 2000 && renderThreads() < 2; waited += 5)
+            juce::Thread::sleep (5);
+        EXPECT_EQ (2, renderThreads());
+    }
+
+    // Joined, never killed: a killed thread would have aborted the process.
+    EXPECT_EQ (0, renderThreads());
+}
+
 // Under the editor's content scale the image must land on whole physical pixels; with
 // the cache scale equal to the physical scale it is then copied pixel for pixel, so the
 // plate on screen is exactly renderPlate's image.
