@@ -1,6 +1,7 @@
 #include "velko_gui/FrameCallback.h"
 
 #include "velko_gui/FramePacing.h"
+#include "velko_gui/NativeWindow.h"
 
 #include <algorithm>
 #include <memory>
@@ -71,6 +72,9 @@ public:
             peer->removeVBlankListener (this);
     }
 
+    bool isViewable() const noexcept { return viewability.lastAnswer(); }
+    void painted() noexcept { viewability.painted(); }
+
     /** This window's frames, when it has frame callbacks. */
     static Window* find (const juce::ComponentPeer* windowPeer)
     {
@@ -116,6 +120,9 @@ private:
     void onVBlank() override
     {
         const auto seconds = now();
+        if (! viewability.isViewable (seconds, [this] { return isPeerViewable (*peer); }))
+            return;
+
         if (! cap.admit (seconds))
             return;
 
@@ -125,6 +132,7 @@ private:
 
     juce::ComponentPeer* const peer;
     const juce::uint32 peerId;
+    ViewabilityCheck viewability;
     FrameRateCap cap { maxFramesPerSecond };
     std::vector<FrameCallback*> list;
     bool ticking = false;
@@ -169,6 +177,18 @@ int FrameCallback::frameAll (juce::Component& root, double seconds)
         const auto& owner = callback.getComponent();
         return &owner == &root || root.isParentOf (&owner);
     });
+}
+
+bool FrameCallback::isWindowViewable (const juce::Component& component)
+{
+    const auto* window = Window::find (component.getPeer());
+    return window == nullptr || window->isViewable();
+}
+
+void FrameCallback::windowPainted (const juce::Component& component)
+{
+    if (auto* window = Window::find (component.getPeer()))
+        window->painted();
 }
 
 void FrameCallback::componentParentHierarchyChanged (juce::Component&)

@@ -20,4 +20,26 @@ bool FrameRateCap::admit (double seconds) noexcept
     return true;
 }
 
+bool ViewabilityCheck::isViewable (double seconds, const std::function<bool()>& ask)
+{
+    if (! askedAt.has_value())
+        askedAt = seconds;
+
+    // A clock that went back asks again rather than waiting for it to catch up.
+    if (askNow || seconds - *askedAt >= intervalSeconds || seconds < *askedAt)
+    {
+        viewable = ask();
+        askedAt = seconds;
+        askNow = false;
+    }
+
+    return viewable;
+}
+
+void ViewabilityCheck::painted() noexcept
+{
+    if (! viewable)
+        askNow = true;
+}
+
 } // namespace velko

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <limits>
+#include <optional>
 
 namespace velko
 {
@@ -28,6 +30,38 @@ public:
 private:
     const double period;
     double deadline = -std::numeric_limits<double>::infinity();
+};
+
+/** When to ask the window system whether a window can be seen, and what it said last.
+
+    The answer costs a round trip to the display server, so it is asked every
+    `intervalSeconds` of frame time, and no more often. A hidden window shown again is
+    painted (its contents were lost while it was unmapped) before the interval is up:
+    a paint while hidden has the next frame ask again, so frames resume within a frame
+    or two of the window showing.
+
+    A new window counts as seen, and is first asked about an interval after its first
+    frame: the request that maps it may not have reached the display server yet (the
+    window system's client library sends requests in batches).
+*/
+class ViewabilityCheck
+{
+public:
+    static constexpr double intervalSeconds = 0.25;
+
+    /** The answer for the frame at `seconds`: `ask`'s, when it is due, else the last. */
+    bool isViewable (double seconds, const std::function<bool()>& ask);
+
+    /** The last answer (true before the first). */
+    bool lastAnswer() const noexcept { return viewable; }
+
+    /** The window was painted: while it is hidden, the next frame asks again. */
+    void painted() noexcept;
+
+private:
+    bool viewable = true;
+    bool askNow = false;
+    std::optional<double> askedAt;   // or, before the first answer, the first frame
 };
 
 } // namespace velko

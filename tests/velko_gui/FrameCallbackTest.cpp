@@ -129,6 +129,57 @@ TEST (FrameRateCap, AFrameAfterAGapOrWithAClockThatWentBackComesAtOnce)
     EXPECT_TRUE (cap.admit (3.02));
 }
 
+TEST (ViewabilityCheck, AsksFourTimesASecondAndAtOnceWhenAHiddenWindowIsPainted)
+{
+    velko::ViewabilityCheck check;
+    int asks = 0;
+    bool viewable = false;
+    const std::function<bool()> ask = [&] { ++asks; return viewable; };
+
+    // Ticks at 128 Hz: a quarter second is 32 of them, exactly.
+    double t = 50.0;
+    const auto tick = [&] { return check.isViewable (t += 1.0 / 128.0, ask); };
+
+    // A new window counts as seen until its first answer, a quarter second after its
+    // first frame: the request that maps it may still be on its way to the display.
+    for (int i = 0; i < 32; ++i)
+        EXPECT_TRUE (tick());
+    EXPECT_EQ (0, asks);
+    EXPECT_FALSE (tick());
+    EXPECT_EQ (1, asks);
+
+    viewable = true;
+    for (int i = 0; i < 128; ++i)
+        tick();
+    EXPECT_EQ (5, asks) << "a second of ticks asks four times";
+    EXPECT_TRUE (check.lastAnswer());
+
+    check.painted();
+    tick();
+    EXPECT_EQ (5, asks) << "a window that is seen is painted all the time";
+
+    // Hidden: found out within a quarter of a second, and kept between asks.
+    viewable = false;
+    int hiddenAfter = 0;
+    while (tick() && hiddenAfter < 100)
+        ++hiddenAfter;
+    EXPECT_LT (hiddenAfter, 32);
+    EXPECT_FALSE (check.lastAnswer());
+
+    // Shown again: its first paint has the next tick ask.
+    viewable = true;
+    const auto asked = asks;
+    EXPECT_FALSE (tick());
+    check.painted();
+    EXPECT_TRUE (tick());
+    EXPECT_EQ (asked + 1, asks);
+
+    // A clock that went back asks again.
+    t -= 10.0;
+    tick();
+    EXPECT_EQ (asked + 2, asks);
+}
+
 TEST (TimedCallback, CallsBackAtItsRateUntilStoppedOrDestroyed)
 {
     int calls = 0;
