@@ -198,6 +198,35 @@ TEST_F (WindowedEditor, OpensAndClosesTwentyTimesWithoutGrowing)
     EXPECT_LT (growth, 512) << run.output;
 }
 
+TEST_F (WindowedEditor, HiddenByTheHostItPaintsNothingCostsNextToNothingAndShowsAgain)
+{
+    // Ardour's close button hides a plug-in's window: the host unmaps its own window,
+    // the editor lives on in it. Measured while playing: shown, hidden, closed.
+    const auto run = editor ("play on; wait 1500; cpu 3; hide; wait 500; paints 2; cpu 3; show; wait 200; paints 1; shot "
+                             + shotName ("shown-again") + "; close; wait 500; cpu 3");
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto paints = run.all ("paints");
+    ASSERT_EQ (2u, paints.size()) << run.output;
+    EXPECT_EQ ("0", paints[0].fields["images"]) << "nothing reaches the display while hidden";
+    EXPECT_GT (paints[1].fields["images"].getIntValue(), 30) << "frames paint again once shown";
+
+    // Shown again the window is whole (the display asked for all of it), audio playing.
+    const auto picture = shot (run, "shown-again");
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_TRUE (isOnyxStone (picture.getPixelAt (plateStone.x, plateStone.y)));
+    EXPECT_GT (brightPixels (picture, meterTube), 400);
+
+    // Hidden, what is left on the message thread over a closed editor is the wake-ups
+    // of the display timers JUCE keeps running for both windows, the host's and the
+    // editor's, at 100 Hz: about 2 points of one core here, more on a loaded machine
+    // (the figures are in the output, shown first).
+    const auto cpu = run.all ("cpu");
+    ASSERT_EQ (3u, cpu.size());
+    const auto mainThread = [&cpu] (size_t i) { return cpu[i].fields["mainThread"].getDoubleValue(); };
+    EXPECT_LT (mainThread (1) - mainThread (2), 6.0) << run.output;
+}
+
 TEST_F (WindowedEditor, OnAHiDpiDisplayItOpensAtTwiceTheSizeInPhysicalPixels)
 {
     const auto run = editor ("play on; wait 1500; shot " + shotName ("playing") + "; cpu 1", { "--scale", "2" });
