@@ -102,7 +102,9 @@ struct WindowedEditor : ::testing::Test
 //==============================================================================
 TEST_F (WindowedEditor, OpensInOnyxShowsTheAudioPlayingAndFollowsTheHostsResizes)
 {
-    const auto run = editor ("shot " + shotName ("opened") + "; play on; wait 1500; shot " + shotName ("playing")
+    // The stone plates render on background threads and appear a moment after the
+    // editor opens (longer on a loaded machine): the first picture waits for them.
+    const auto run = editor ("wait 1000; shot " + shotName ("opened") + "; play on; wait 1500; shot " + shotName ("playing")
                              + "; wait 250; shot " + shotName ("playing-later") + "; size 576 384; shot " + shotName ("small")
                              + "; size 2880 1920; shot " + shotName ("large") + "; size 960 640");
     ASSERT_EQ (0, run.exitCode) << run.output;
