@@ -222,11 +222,30 @@ TEST_F (WindowedEditor, HiddenByTheHostItPaintsNothingCostsNextToNothingAndShows
     // Hidden, what is left on the message thread over a closed editor is the wake-ups
     // of the display timers JUCE keeps running for both windows, the host's and the
     // editor's, at 100 Hz: about 2 points of one core here, more on a loaded machine
-    // (the figures are in the output, shown first).
+    // (a failure shows the figures).
     const auto cpu = run.all ("cpu");
     ASSERT_EQ (3u, cpu.size());
     const auto mainThread = [&cpu] (size_t i) { return cpu[i].fields["mainThread"].getDoubleValue(); };
     EXPECT_LT (mainThread (1) - mainThread (2), 6.0) << run.output;
+}
+
+TEST_F (WindowedEditor, ShownAgainItShowsTheAudioOfTheMomentNotWhatCameWhileHidden)
+{
+    // The tone plays on for a while after the window is hidden, then stops: the meter's
+    // source and the analyzer's queues hold audio nobody saw. Shown again in silence,
+    // the displays start from what plays now instead of replaying it.
+    const auto run = editor ("wait 1000; shot " + shotName ("quiet") + "; play on; wait 1500; shot " + shotName ("playing")
+                             + "; hide; wait 300; play off; wait 700; show; shot " + shotName ("shown-in-silence"));
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto quiet = shot (run, "quiet"), playing = shot (run, "playing"), shown = shot (run, "shown-in-silence");
+    ASSERT_TRUE (quiet.isValid() && playing.isValid() && shown.isValid());
+    EXPECT_GT (brightPixels (playing, meterTube), 400) << "the tone reaches the meter";
+    EXPECT_LT (brightPixels (shown, meterTube), 20) << "the bars start from silence";
+    // The band screen is as it was before anything played, the readouts that latch (the
+    // bands' most gain reduction and its marks) apart: no spectrum of the old tone.
+    EXPECT_LT (differingPixels (quiet, shown, screenAbovePlate), 4000);
+    EXPECT_GT (differingPixels (quiet, playing, screenAbovePlate), 40000) << "the tone shows while playing";
 }
 
 TEST_F (WindowedEditor, OnAHiDpiDisplayItOpensAtTwiceTheSizeInPhysicalPixels)
