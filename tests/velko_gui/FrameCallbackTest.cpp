@@ -234,14 +234,6 @@ bool windowTests()
 {
     return juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) == "1";
 }
-
-/** Runs the message loop until `done` or `timeoutMs`; true when done. */
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 2000)
-{
-    for (int waited = 0; waited < timeoutMs && ! done(); waited += 5)
-        testsupport::pumpMessages (5);
-    return done();
-}
 } // namespace
 
 TEST (WindowedFrameCallback, AWindowGetsAtMostSixtyFramesASecondStampedOnceForAllItsCallbacks)
@@ -257,7 +249,7 @@ TEST (WindowedFrameCallback, AWindowGetsAtMostSixtyFramesASecondStampedOnceForAl
     parent.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     parent.setVisible (true);
 
-    ASSERT_TRUE (pumpUntil ([&] { return parent.times.size() >= 2; }));
+    ASSERT_TRUE (testsupport::pumpUntil ([&] { return parent.times.size() >= 2; }));
     const auto first = parent.times.size();
     testsupport::pumpMessages (1000);
     parent.removeFromDesktop();

@@ -16,13 +16,6 @@ void setShown (juce::Component& window, bool shown)
     testsupport::flushDisplay();
 }
 
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 2000)
-{
-    for (int waited = 0; waited < timeoutMs && ! done(); waited += 5)
-        testsupport::pumpMessages (5);
-    return done();
-}
-
 /** An editor-like window: opaque, counting its frames, and telling the frames when its
     window paints, as the editor does. */
 struct PaintedAnimated : juce::Component
@@ -37,6 +30,8 @@ struct PaintedAnimated : juce::Component
     FrameCallback frames { *this, [this] (double t) { times.push_back (t); } };
 };
 } // namespace
+
+using testsupport::pumpUntil;
 
 TEST (WindowedFrameCallback, AWindowHiddenWithTheWindowAroundItGetsNoFramesUntilItShowsAgain)
 {
