@@ -1,4 +1,5 @@
 #include "tools/EditorSession.h"
+#include "tools/DisplayWindows.h"
 #include "tools/HostCommands.h"
 #include "tools/ScreenGrab.h"
 #include "tools/TestProgramme.h"
@@ -148,6 +149,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
         { "key", Kind::key, 1 },
         { "param", Kind::param, -1 }, { "gestures", Kind::gestures, 0 }, { "close", Kind::close, 0 },
         { "open", Kind::open, 0 }, { "cycle", Kind::cycle, 1 }, { "cpu", Kind::cpu, 1 },
+        { "hide", Kind::hide, 0 }, { "show", Kind::show, 0 }, { "paints", Kind::paints, 1 },
     };
 
     for (const auto& text : juce::StringArray::fromTokens (script, ";", {}))
@@ -178,7 +180,8 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
         switch (step.kind)
         {
             case Kind::wait:  valid = valid && isWholeNumber (step.arguments[0], 0, 600000); break;
-            case Kind::cpu:   valid = valid && isWholeNumber (step.arguments[0], 1, 600); break;
+            case Kind::cpu:
+            case Kind::paints: valid = valid && isWholeNumber (step.arguments[0], 1, 600); break;
             case Kind::cycle: valid = valid && isWholeNumber (step.arguments[0], 1, 1000); break;
             case Kind::play:  valid = valid && (step.arguments[0] == "on" || step.arguments[0] == "off"); break;
             case Kind::size:
@@ -203,6 +206,8 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::gestures:
             case Kind::close:
             case Kind::open:
+            case Kind::hide:
+            case Kind::show:
                 break;
         }
 
@@ -591,6 +596,40 @@ bool EditorSession::measureCpu (double seconds)
     return true;
 }
 
+bool EditorSession::setWindowShown (bool shown)
+{
+    // The X window itself, behind JUCE's back: to the host's JUCE and to the plug-in the
+    // window stays open, as when a host such as Ardour hides a plug-in's window.
+    const auto handle = (std::uint64_t) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+    std::string error;
+
+    if (! setWindowMapped (handle, shown, error))
+    {
+        err << "error: " << (shown ? "show" : "hide") << ": " << juce::String (error) << "\n";
+        return false;
+    }
+
+    writeReport (out, shown ? "shown" : "hidden", {});
+    return true;
+}
+
+bool EditorSession::countPaints (double seconds)
+{
+    PaintCounter counter;
+    std::string error;
+
+    if (! counter.start (error))
+    {
+        err << "error: paints: " << juce::String (error) << "\n";
+        return false;
+    }
+
+    pumpMessages (juce::roundToInt (seconds * 1000.0));
+    writeReport (out, "paints", fields ({ { "seconds", juce::String (seconds, 2) },
+                                   { "images", juce::String (counter.count()) } }));
+    return true;
+}
+
 bool EditorSession::run (const EditorStep& step)
 {
     using Kind = EditorStep::Kind;
@@ -673,6 +712,13 @@ bool EditorSession::run (const EditorStep& step)
 
         case Kind::cpu:
             return measureCpu (a[0].getDoubleValue());
+
+        case Kind::hide:
+        case Kind::show:
+            return requireEditor (step.kind == Kind::hide ? "hide" : "show") && setWindowShown (step.kind == Kind::show);
+
+        case Kind::paints:
+            return countPaints (a[0].getDoubleValue());
     }
 
     return false;

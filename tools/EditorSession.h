@@ -27,7 +27,10 @@ struct EditorStep
         close,      // close: the window and the editor go, whatever is going on in them
         open,       // open: the editor opens again
         cycle,      // cycle <count>: the editor opens and closes that many times
-        cpu         // cpu <seconds>: the process's CPU time over that time, the audio thread apart
+        cpu,        // cpu <seconds>: the process's CPU time over that time, the audio thread apart
+        hide,       // hide: the host unmaps its window; the editor stays open in it
+        show,       // show: and maps it again
+        paints      // paints <seconds>: the images all clients put on the display over that time
     };
 
     Kind kind = Kind::wait;
@@ -81,6 +84,8 @@ private:
     bool resize (int width, int height);
     bool cycle (int count);
     bool measureCpu (double seconds);
+    bool setWindowShown (bool shown);
+    bool countPaints (double seconds);
 
     LoadedPlugin& plugin;
     const double sampleRate;

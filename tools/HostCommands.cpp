@@ -694,6 +694,10 @@ juce::String helpText()
         "        cpu <seconds>       measure the process's CPU time over that time: the\n"
         "                            editor's share (all threads but the audio thread), the\n"
         "                            main thread's and the audio thread's, in % of one core\n"
+        "        hide | show         unmap the host's window with the editor open in it, as\n"
+        "                            hosts hide a plug-in's window, or map it again\n"
+        "        paints <seconds>    count the images all clients put on the display over\n"
+        "                            that time (X RECORD), shown or not\n"
         "  velko_host --help\n"
         "\n"
         "options:\n"
@@ -753,6 +757,8 @@ juce::String helpText()
         "  cycle      count rssBeforeKb rssAfterKb\n"
         "  cpu        seconds editor mainThread audio threads scale size\n"
         "             (threads: the busiest threads as name:percent)\n"
+        "  hidden | shown\n"
+        "  paints     seconds images\n"
         "Errors go to stderr. Exit code: 0 success, 1 failure, 2 usage error.\n";
 }
 

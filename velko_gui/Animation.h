@@ -14,6 +14,10 @@ public:
     /** Takes the frame time in seconds and returns the interval to use. */
     double tick (double seconds) noexcept;
 
+    /** The time from the previous frame to `seconds`, not limited (0 before the first
+        frame): a long one means the frames stopped for a while. Ask before tick(). */
+    double sincePrevious (double seconds) const noexcept { return lastSeconds.has_value() ? seconds - *lastSeconds : 0.0; }
+
 private:
     std::optional<double> lastSeconds;
 };

@@ -1,6 +1,7 @@
 #include "kavri/editor/KavriPlate.h"
 
 #include "velko_gui/Accessibility.h"
+#include "velko_gui/FrameCallback.h"
 #include "velko_gui/Icons.h"
 #include "velko_gui/Wheel.h"
 #include "velko_gui/onyx/Painters.h"
@@ -273,6 +274,11 @@ void KavriPlate::toggle (juce::AudioParameterBool& parameter, const juce::String
 
 void KavriPlate::timerCallback()
 {
+    // Nobody sees the keys while the window is hidden; a band chosen meanwhile left
+    // keysState unset, so the first poll after it shows repaints them.
+    if (! velko::FrameCallback::isWindowViewable (*this))
+        return;
+
     const auto& params = processor.bandParams[(size_t) band];
     const int state = (params.solo->get() ? 1 : 0) | (params.bypass->get() ? 2 : 0);
 

@@ -503,6 +503,8 @@ TEST (HostCommandLine, HelpUsageAndFailures)
         { { "editor", bundlePath, "--steps", "click 10" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "cpu 0" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "key --window" }, 2, "bad editor step" },  // never an xdotool option
+        { { "editor", bundlePath, "--steps", "hide; paints 0" }, 2, "bad editor step: paints 0" },
+        { { "editor", bundlePath, "--steps", "show now" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--scale", "8" }, 2, "display scale" },
         { { "editor", bundlePath, "--window", "shrink" }, 2, "window must be" },
     };

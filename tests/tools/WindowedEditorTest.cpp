@@ -121,7 +121,9 @@ struct WindowedEditor : ::testing::Test
 //==============================================================================
 TEST_F (WindowedEditor, OpensInOnyxShowsTheAudioPlayingAndFollowsTheHostsResizes)
 {
-    const auto run = editor ("shot " + shotName ("opened") + "; play on; wait 1500; shot " + shotName ("playing")
+    // The stone plates render on background threads and appear a moment after the
+    // editor opens (longer on a loaded machine): the first picture waits for them.
+    const auto run = editor ("wait 1000; shot " + shotName ("opened") + "; play on; wait 1500; shot " + shotName ("playing")
                              + "; wait 250; shot " + shotName ("playing-later") + "; size 576 384; shot " + shotName ("small")
                              + "; size 2880 1920; shot " + shotName ("large") + "; size 960 640");
     ASSERT_EQ (0, run.exitCode) << run.output;
@@ -215,6 +217,54 @@ TEST_F (WindowedEditor, OpensAndClosesTwentyTimesWithoutGrowing)
     ASSERT_EQ (2u, cycles.size());
     const auto growth = cycles[1].fields["rssAfterKb"].getLargeIntValue() - cycles[1].fields["rssBeforeKb"].getLargeIntValue();
     EXPECT_LT (growth, 512) << run.output;
+}
+
+TEST_F (WindowedEditor, HiddenByTheHostItPaintsNothingCostsNextToNothingAndShowsAgain)
+{
+    // Ardour's close button hides a plug-in's window: the host unmaps its own window,
+    // the editor lives on in it. Measured while playing: shown, hidden, closed.
+    const auto run = editor ("play on; wait 1500; cpu 3; hide; wait 500; paints 2; cpu 3; show; wait 200; paints 1; shot "
+                             + shotName ("shown-again") + "; close; wait 500; cpu 3");
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto paints = run.all ("paints");
+    ASSERT_EQ (2u, paints.size()) << run.output;
+    EXPECT_EQ ("0", paints[0].fields["images"]) << "nothing reaches the display while hidden";
+    EXPECT_GT (paints[1].fields["images"].getIntValue(), 30) << "frames paint again once shown";
+
+    // Shown again the window is whole (the display asked for all of it), audio playing.
+    const auto picture = shot (run, "shown-again");
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_TRUE (isOnyxStone (picture.getPixelAt (plateStone.x, plateStone.y)));
+    EXPECT_GT (brightPixels (picture, meterTube), 400);
+
+    // Hidden, what is left on the message thread over a closed editor is the wake-ups
+    // of the display timers JUCE keeps running for both windows, the host's and the
+    // editor's, at 100 Hz: about 2 points of one core here, more on a loaded machine
+    // (a failure shows the figures).
+    const auto cpu = run.all ("cpu");
+    ASSERT_EQ (3u, cpu.size());
+    const auto mainThread = [&cpu] (size_t i) { return cpu[i].fields["mainThread"].getDoubleValue(); };
+    EXPECT_LT (mainThread (1) - mainThread (2), 6.0) << run.output;
+}
+
+TEST_F (WindowedEditor, ShownAgainItShowsTheAudioOfTheMomentNotWhatCameWhileHidden)
+{
+    // The tone plays on for a while after the window is hidden, then stops: the meter's
+    // source and the analyzer's queues hold audio nobody saw. Shown again in silence,
+    // the displays start from what plays now instead of replaying it.
+    const auto run = editor ("wait 1000; shot " + shotName ("quiet") + "; play on; wait 1500; shot " + shotName ("playing")
+                             + "; hide; wait 300; play off; wait 700; show; shot " + shotName ("shown-in-silence"));
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto quiet = shot (run, "quiet"), playing = shot (run, "playing"), shown = shot (run, "shown-in-silence");
+    ASSERT_TRUE (quiet.isValid() && playing.isValid() && shown.isValid());
+    EXPECT_GT (brightPixels (playing, meterTube), 400) << "the tone reaches the meter";
+    EXPECT_LT (brightPixels (shown, meterTube), 20) << "the bars start from silence";
+    // The band screen is as it was before anything played, the readouts that latch (the
+    // bands' most gain reduction and its marks) apart: no spectrum of the old tone.
+    EXPECT_LT (differingPixels (quiet, shown, screenAbovePlate), 4000);
+    EXPECT_GT (differingPixels (quiet, playing, screenAbovePlate), 40000) << "the tone shows while playing";
 }
 
 TEST_F (WindowedEditor, OnAHiDpiDisplayItOpensAtTwiceTheSizeInPhysicalPixels)

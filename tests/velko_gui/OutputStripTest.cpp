@@ -119,6 +119,33 @@ TEST_F (Meter, TheResetClickClearsLampsHoldsAndReadout)
     EXPECT_FLOAT_EQ (heldAt, meter.channel (0).hold);
 }
 
+TEST_F (Meter, AfterAPauseTheBarsStartFromSilenceAndTheLampsAndReadoutStillLatch)
+{
+    // A window hidden for a while, or a message thread stalled: the frames stop, the
+    // source gathers. A gap up to the pause still shows what came as the bar.
+    for (const auto& [gap, replayed] : { std::pair { 0.3, true }, std::pair { 0.5, false } })
+    {
+        SCOPED_TRACE (gap);
+        meter.reset();
+        feed (source, 0.5f, 0.5f);
+        frames (1);
+        feed (source, 1.5f, 0.1f);
+        meter.onFrame (now += gap);
+
+        const auto peakDb = 20.0f * std::log10 (1.5f);
+        EXPECT_FLOAT_EQ (replayed ? peakDb : StripMeter::silenceDb, meter.channel (0).level);
+        EXPECT_FLOAT_EQ (meter.channel (0).level, meter.channel (0).hold);
+        EXPECT_TRUE (meter.channel (0).clip);
+        EXPECT_FLOAT_EQ (peakDb, meter.getMaxReading());
+
+        // The next frame shows the audio of the moment.
+        feed (source, 0.25f, 0.25f);
+        frames (1);
+        EXPECT_NEAR (replayed ? peakDb - 0.25f : 20.0f * std::log10 (0.25f), meter.channel (0).level, 1.0e-4);
+        frames (200);
+    }
+}
+
 TEST (StripMeterStart, AFreshMeterShowsNothingThatArrivedBeforeIt)
 {
     LevelMeterSource source;

@@ -49,6 +49,9 @@ TEST_F (WindowedDisplays, FollowTheAudioSideFromTheDisplaysFrames)
     EXPECT_GT (meter.channelState (0).bar, -30.0f);
     EXPECT_GT (meter.getMaxPeak(), -6.0f);
     EXPECT_LT (gainReduction.getDeepest(), -1.0f);
-    EXPECT_EQ (feeds.scope->fifo.getNumReady(), 0);
+    // The display's frames come at most 60 a second, not after every feed: the next one
+    // takes what the last feed left.
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return feeds.scope->fifo.getNumReady() == 0; }, 500))
+        << feeds.scope->fifo.getNumReady();
     window.removeFromDesktop();
 }

@@ -31,7 +31,6 @@ constexpr int rectanglePixels = 3000;
 // restarts its analysis when it shows again: what its queues gathered meanwhile
 // is an old burst, not the signal of the moment.
 constexpr double staleAfterSeconds = SpectrumEngine::maxGraceSeconds;
-constexpr double minimisedCheckSeconds = 0.25;
 } // namespace
 
 //==============================================================================
@@ -302,27 +301,15 @@ void SpectrumAnalyzer::updateActivation() noexcept
     post.setActive (showsPost());
 }
 
-bool SpectrumAnalyzer::isOnDisplay (double seconds)
+bool SpectrumAnalyzer::isOnDisplay() const
 {
-    // Hidden here or in a parent: a few flags, read every frame.
+    // Hidden here or in a parent: a few flags, read every frame. A window that cannot
+    // be seen gets no frames at all (FrameCallback).
     for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
         if (! c->isVisible())
             return false;
 
-    // Without a window (painted off screen, or driven by tests) it counts as shown.
-    auto* peer = getTopLevelComponent()->getPeer();
-    if (peer == nullptr)
-        return true;
-
-    // Whether the window is minimised is a round trip to the display server on Linux:
-    // asked a few times a second, which is soon enough to stop analysing for it.
-    if (seconds < minimisedCheckTime || seconds - minimisedCheckTime >= minimisedCheckSeconds)
-    {
-        minimised = peer->isMinimised();
-        minimisedCheckTime = seconds;
-    }
-
-    return ! minimised;
+    return true;
 }
 
 void SpectrumAnalyzer::onFrame (double seconds)
@@ -331,7 +318,7 @@ void SpectrumAnalyzer::onFrame (double seconds)
     if (lastShownTime < 0.0)
         lastShownTime = seconds;
 
-    if (! isOnDisplay (seconds))
+    if (! isOnDisplay())
         return;
 
     if (seconds - lastShownTime > staleAfterSeconds)

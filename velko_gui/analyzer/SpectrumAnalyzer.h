@@ -9,7 +9,6 @@
 #include "velko_plugin/Meters.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -161,7 +160,7 @@ private:
     void refreshHover();
     void repaintVisible();
     void updateVisibleParts();
-    bool isOnDisplay (double seconds);
+    bool isOnDisplay() const;
     /** What changes the picture as a whole rather than along the curves. */
     struct Look
     {
@@ -194,9 +193,6 @@ private:
     bool changedLastFrame = false;
     FrameClock frameClock;
     double lastShownTime = -1.0;
-    // Whether the window was minimised when last asked, and when that was (never yet).
-    bool minimised = false;
-    double minimisedCheckTime = -std::numeric_limits<double>::infinity();
     juce::RectangleList<int> occluded, visibleParts;
     std::vector<Shade> shades;
 

@@ -2,6 +2,7 @@
 
 #include "velko_gui/Accessibility.h"
 #include "velko_gui/Draw.h"
+#include "velko_gui/FrameCallback.h"
 #include "velko_gui/Icons.h"
 #include "velko_gui/Text.h"
 #include "velko_gui/editor/HeaderRules.h"
@@ -196,7 +197,10 @@ void HeaderBar::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void HeaderBar::timerCallback()
 {
-    // Edits send no broadcast: the star follows them from here.
+    // Edits send no broadcast: the star follows them from here, while it can be seen.
+    if (! FrameCallback::isWindowViewable (*this))
+        return;
+
     const auto modified = processor.presetManager.isModified();
     if (modified != presetField.modified)
     {

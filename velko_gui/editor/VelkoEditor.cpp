@@ -1,6 +1,7 @@
 #include "velko_gui/editor/VelkoEditor.h"
 
 #include "velko_gui/Accessibility.h"
+#include "velko_gui/FrameCallback.h"
 #include "velko_gui/Icons.h"
 #include "velko_gui/UserSettings.h"
 #include "velko_gui/editor/ShellRules.h"
@@ -189,7 +190,11 @@ VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& p
                   &processorToEdit.undoManager),
       deltaChip ("Delta", nullptr, nullptr),
       matchChip ("Match", nullptr, nullptr),
-      matchTimer ([this] { updateMatchReadout(); }),
+      matchTimer ([this]
+      {
+          if (FrameCallback::isWindowViewable (*this))
+              updateMatchReadout();
+      }),
       renderingEngines (std::make_unique<PeerEngines> (*this)),
       resizeSettled ([this] { endLiveResize(); }),
       hostResync ([this] { resyncHostSize(); }),
@@ -355,6 +360,13 @@ std::unique_ptr<juce::ComponentTraverser> VelkoEditor::createKeyboardFocusTraver
 void VelkoEditor::paint (juce::Graphics& g)
 {
     g.fillAll (Theme::get().skin == Skin::onyx ? onyx::colours::stone : Theme::get().frame);
+}
+
+void VelkoEditor::paintOverChildren (juce::Graphics&)
+{
+    // Called for every paint of the editor, whatever covers it: the first paint of a
+    // hidden window being shown again has its frames resume at once.
+    FrameCallback::windowPainted (*this);
 }
 
 void VelkoEditor::resized()

@@ -126,6 +126,7 @@ public:
     //==============================================================================
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void parentSizeChanged() override;
 

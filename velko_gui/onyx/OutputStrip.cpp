@@ -39,6 +39,10 @@ StripMeter::StripMeter (LevelMeterSource& meterSource) : source (meterSource)
 
 void StripMeter::onFrame (double seconds)
 {
+    // After a pause (a hidden window, a stalled message thread) the source holds audio
+    // that was never shown. It still latches the lamps and the readout, but the bars and
+    // holds start from silence instead of replaying it as if it were playing now.
+    const auto afterPause = frames.sincePrevious (seconds) > pauseSeconds;
     const auto dt = frames.tick (seconds);
     clock += dt;
 
@@ -51,10 +55,14 @@ void StripMeter::onFrame (double seconds)
         auto& channel = channels[c];
         const auto& reading = c == 0 ? left : right;
         const auto peakDb = reading.hasSamples ? peakToDb (reading.peak) : silenceDb;
+        const auto barDb = afterPause ? silenceDb : peakDb;
 
-        channel.level = std::max (std::max (channel.level - fallDbPerSecond * (float) dt, peakDb), silenceDb);
+        if (afterPause)
+            channel.level = channel.hold = silenceDb;
 
-        if (peakDb >= channel.hold || clock - channel.holdTime > holdSeconds)
+        channel.level = std::max (std::max (channel.level - fallDbPerSecond * (float) dt, barDb), silenceDb);
+
+        if (barDb >= channel.hold || clock - channel.holdTime > holdSeconds)
         {
             channel.hold = channel.level;
             channel.holdTime = clock;

@@ -38,6 +38,9 @@ public:
     static constexpr double holdSeconds = 1.5;
     /** Peaks from here up count as clipped: full scale within a float's rounding. */
     static constexpr float clipDb = -0.001f;
+    /** After frames stop for longer (a hidden window, a stalled message thread) the
+        bars and holds start again from silence. */
+    static constexpr double pauseSeconds = 0.4;
 
     struct Channel
     {

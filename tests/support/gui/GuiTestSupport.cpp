@@ -288,6 +288,13 @@ void pumpMessages (int milliseconds)
             juce::Thread::sleep (1);
 }
 
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs && ! done(); waited += 5)
+        pumpMessages (5);
+    return done();
+}
+
 //==============================================================================
 GestureCounter::GestureCounter (juce::AudioProcessor& p) : processor (p)
 {

@@ -118,6 +118,10 @@ double runFrames (juce::Component& root, double startSeconds, int count, double 
 /** Pumps the message loop for `milliseconds` (timers and async callbacks run). */
 void pumpMessages (int milliseconds);
 
+/** Pumps the message loop until `done` holds (true) or `timeoutMs` have passed (false):
+    what the display's frames do within a frame or two holds on a busy machine too. */
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 2000);
+
 //==============================================================================
 // Gestures and undo
 
