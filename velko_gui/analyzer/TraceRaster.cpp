@@ -265,6 +265,7 @@ void TraceRaster::prepare (const Scene& scene, juce::Point<float> newOrigin, flo
         layer.cover.resize ((size_t) height + 1);
         fillInks (layer);
     }
+    rowParts.resize (2 * (size_t) height + 2);
 }
 
 void TraceRaster::fillInks (Layer& layer)
@@ -450,15 +451,30 @@ void TraceRaster::measureColumn (Layer& layer, int column)
         return;
 
     // Each row's part below the upper edge (a fill's curve) less its part below the
-    // lower edge (a line's), from the pieces of each edge within the column.
-    for (auto row = top; row < bottom; ++row)
+    // lower edge (a line's). A piece adds its share to the rows it crosses alone, and its
+    // whole width to the rows below it through a running sum, so that a steep piece costs
+    // its own rows and not the column's.
+    auto* crossing = rowParts.data();
+    auto* wholeFrom = crossing + rows;
+    std::fill (crossing, wholeFrom + rows + 1, 0.0f);
+    const auto addPiece = [&] (const Piece& p, float sign)
     {
-        auto part = 0.0f;
-        for (int i = 0; i < numUpper; ++i)
-            part += partBelow (upper[i], row);
-        for (int i = 0; i < numLower; ++i)
-            part -= partBelow (lower[i], row);
-        layer.cover[(size_t) (row - top)] = (juce::uint8) toLevel (part);
+        const auto first = juce::jlimit (top, bottom, floorToInt (std::min (p.ya, p.yb)));
+        const auto end = juce::jlimit (first, bottom, ceilToInt (std::max (p.ya, p.yb)));
+        for (auto row = first; row < end; ++row)
+            crossing[row - top] += sign * partBelow (p, row);
+        wholeFrom[end - top] += sign * (p.xb - p.xa);
+    };
+    for (int i = 0; i < numUpper; ++i)
+        addPiece (upper[i], 1.0f);
+    for (int i = 0; i < numLower; ++i)
+        addPiece (lower[i], -1.0f);
+
+    auto whole = 0.0f;
+    for (int r = 0; r < rows; ++r)
+    {
+        whole += wholeFrom[r];
+        layer.cover[(size_t) r] = (juce::uint8) toLevel (crossing[r] + whole);
     }
 }
 

@@ -118,6 +118,7 @@ private:
     std::vector<juce::uint8> moved;         // per column: a curve near it moved
     std::vector<int> solidFrom;             // per column: the row from which only fills cover it
     std::vector<int> chunkFrom;             // the same for chunks of columns
+    std::vector<float> rowParts;            // a column's coverage as it is summed (see measureColumn)
 
     int drawnPixels = 0;
     juce::Image::BitmapData* pixels = nullptr;         // during an update
