@@ -73,6 +73,21 @@ protected:
         }
     }
 
+    /** A 400 x 200 analyzer without a grid, as the product shows it, after pink noise
+        into the input and white noise into the output, the hover's hold line up. */
+    void playNoiseWithHover (SpectrumAnalyzer& analyzer, unsigned preSeed, unsigned postSeed)
+    {
+        analyzer.setSize (400, 200);
+        analyzer.setVisible (true);
+        analyzer.setShowGrid (false);
+        analyzer.setOpacity (0.45f);
+        queues.preSignal = analyzertest::pinkNoise (preSeed, 0.3f);
+        queues.postSignal = analyzertest::whiteNoise (postSeed);
+        run (analyzer, 60);
+        analyzer.setHoverX (250.0f);
+        run (analyzer, 30);
+    }
+
     Queues queues;
     double now = 100.0;
 };
@@ -397,15 +412,7 @@ TEST_F (SpectrumAnalyzerTest, RepaintingWhatEachFrameAsksForKeepsThePictureWhole
 TEST_F (SpectrumAnalyzerTest, TracesUnderAShadeLookAsWithTheShadeOverThem)
 {
     SpectrumAnalyzer analyzer (queues.pre.get(), queues.post.get());
-    analyzer.setSize (400, 200);
-    analyzer.setVisible (true);
-    analyzer.setShowGrid (false);
-    analyzer.setOpacity (0.45f);
-    queues.preSignal = analyzertest::pinkNoise (21, 0.3f);
-    queues.postSignal = analyzertest::whiteNoise (22);
-    run (analyzer, 60);
-    analyzer.setHoverX (250.0f);
-    run (analyzer, 30);
+    playNoiseWithHover (analyzer, 21, 22);
 
     const auto paintBackground = [] (juce::Graphics& g)
     {
@@ -467,15 +474,7 @@ TEST_F (SpectrumAnalyzerTest, TracesUnderAShadeLookAsWithTheShadeOverThem)
 TEST_F (SpectrumAnalyzerTest, TracesOverABackdropLookAsTheirPathsDo)
 {
     SpectrumAnalyzer analyzer (queues.pre.get(), queues.post.get());
-    analyzer.setSize (400, 200);
-    analyzer.setVisible (true);
-    analyzer.setShowGrid (false);
-    analyzer.setOpacity (0.45f);
-    queues.preSignal = analyzertest::pinkNoise (31, 0.3f);
-    queues.postSignal = analyzertest::whiteNoise (32);
-    run (analyzer, 60);
-    analyzer.setHoverX (250.0f);
-    run (analyzer, 30);
+    playNoiseWithHover (analyzer, 31, 32);
 
     for (const auto scale : { 1.0f, 2.0f, 1.37f })
     {
