@@ -44,27 +44,6 @@ namespace
         return v > (float) i ? i + 1 : i;
     }
 
-    /** The part of a pixel row lying below a straight piece of an edge, averaged along
-        the piece: ua and ub are the piece's y at its ends, measured from the row's top.
-        At each x the part below is clamp (1 − u, 0, 1); its integral over u has the
-        closed form used here, so steep pieces cost no more than flat ones. */
-    forcedinline float rowPartBelow (float ua, float ub) noexcept
-    {
-        const auto integral = [] (float u)
-        {
-            if (u <= 0.0f)
-                return u;
-            if (u >= 1.0f)
-                return 0.5f;
-            return u - 0.5f * u * u;
-        };
-
-        // Nearly level: the integrand is straight over so short a span.
-        if (std::abs (ub - ua) < 1.0e-3f)
-            return juce::jlimit (0.0f, 1.0f, 1.0f - 0.5f * (ua + ub));
-        return (integral (ub) - integral (ua)) / (ub - ua);
-    }
-
     /** A straight piece of an edge within one pixel column. */
     struct Piece
     {
@@ -110,17 +89,45 @@ namespace
         return found;
     }
 
-    /** The part of pixel row `row` of the column that lies below a piece. */
-    forcedinline float partBelow (const Piece& p, int row) noexcept
+    /** The part of each pixel row that lies below a piece, times the piece's width.
+        At each x the part of the row below is clamp (1 − u, 0, 1), u the piece's y from
+        the row's top; averaged along the piece it is the difference of that integral's
+        closed form at the piece's ends over their distance in u, the same for every
+        row: it is divided once per piece, and steep pieces cost no more than flat ones. */
+    struct PieceRows
     {
-        const auto ua = p.ya - (float) row, ub = p.yb - (float) row;
-        if (ua >= 1.0f && ub >= 1.0f)
-            return 0.0f;
-        const auto w = p.xb - p.xa;
-        if (ua <= 0.0f && ub <= 0.0f)
-            return w;
-        return w * rowPartBelow (ua, ub);
-    }
+        explicit PieceRows (const Piece& p) noexcept
+            : ya (p.ya), yb (p.yb), width (p.xb - p.xa), level (std::abs (p.yb - p.ya) < 1.0e-3f),
+              widthPerRise (level ? 0.0f : width / (p.yb - p.ya))
+        {
+        }
+
+        forcedinline float at (int row) const noexcept
+        {
+            const auto ua = ya - (float) row, ub = yb - (float) row;
+            if (ua >= 1.0f && ub >= 1.0f)
+                return 0.0f;
+            if (ua <= 0.0f && ub <= 0.0f)
+                return width;
+            // Nearly level: the integrand is straight over so short a span.
+            if (level)
+                return width * juce::jlimit (0.0f, 1.0f, 1.0f - 0.5f * (ua + ub));
+            return (integral (ub) - integral (ua)) * widthPerRise;
+        }
+
+        static forcedinline float integral (float u) noexcept
+        {
+            if (u <= 0.0f)
+                return u;
+            if (u >= 1.0f)
+                return 0.5f;
+            return u - 0.5f * u * u;
+        }
+
+        float ya, yb, width;
+        bool level;
+        float widthPerRise;
+    };
 
     /** Where the outline along one side of a stroke turns from one segment's edge
         (a1 to a2) to the next one's (b1 to b2), as JUCE's stroker turns it: at their
@@ -461,8 +468,9 @@ void TraceRaster::measureColumn (Layer& layer, int column)
     {
         const auto first = juce::jlimit (top, bottom, floorToInt (std::min (p.ya, p.yb)));
         const auto end = juce::jlimit (first, bottom, ceilToInt (std::max (p.ya, p.yb)));
+        const PieceRows part (p);
         for (auto row = first; row < end; ++row)
-            crossing[row - top] += sign * partBelow (p, row);
+            crossing[row - top] += sign * part.at (row);
         wholeFrom[end - top] += sign * (p.xb - p.xa);
     };
     for (int i = 0; i < numUpper; ++i)
