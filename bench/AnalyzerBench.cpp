@@ -4,12 +4,17 @@
 // the software renderer, against a bare 4096-point transform measured in the same
 // run. The budget is 1 % of one core: 167 us per frame. A whole paint of both traces
 // is measured, and a frame as a window runs it: the update and a paint of what it asked
-// to repaint.
+// to repaint, at 1x and 2x. Each paint is measured three ways: the analyzer's
+// rasteriser drawing into a copy of an opaque backdrop (as the product shows it), the
+// rasteriser's layer drawn over what lies beneath, and the reference, the same layers
+// drawn as JUCE paths over the backdrop (how the analyzer drew them before): the ratio
+// of the first to the last is what the rasteriser saves.
 #include <benchmark/benchmark.h>
 #include "FrameTimer.h"
 #include "velko_gui/Theme.h"
 #include "velko_gui/analyzer/SpectrumAnalyzer.h"
 #include "support/Signals.h"
+#include "support/gui/ReferenceTraces.h"
 #include "support/gui/RepaintRecorder.h"
 
 #include <vector>
@@ -39,8 +44,32 @@ struct ProductAnalyzer
         postQueue.push (block);
     }
 
+    /** How the traces are painted: 0 by the rasteriser into a copy of the backdrop, 1 by
+        the rasteriser over what lies beneath, 2 as JUCE paths over the backdrop. */
+    void paintTheWay (int way, float scale)
+    {
+        if (way != 1)
+        {
+            backdrop = juce::Image (juce::Image::RGB, juce::roundToInt (analyzerWidth * scale), juce::roundToInt (300 * scale),
+                                    false, juce::SoftwareImageType());
+            juce::Graphics g (backdrop);
+            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (40, 40, 46), 0.0f, juce::Colour (8, 8, 10),
+                                                               (float) backdrop.getHeight()));
+            g.fillAll();
+            analyzer.setBackdrop (backdrop, scale);
+        }
+        if (way == 2)
+            analyzer.setTracePainter (testsupport::paintReferenceTraces);
+    }
+
+    static const char* nameOf (int way)
+    {
+        return way == 0 ? "rasteriser into the backdrop" : way == 1 ? "rasteriser over what lies beneath" : "JUCE paths (reference)";
+    }
+
     velko::AnalyzerFifo preQueue, postQueue;
     velko::SpectrumAnalyzer analyzer { &preQueue, &postQueue };
+    juce::Image backdrop;
 };
 
 // Both traces for one frame: rate / 60 new samples each, one advance each.
@@ -84,8 +113,10 @@ void BM_Fft4096Reference (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-// One paint of the analyzer as the product shows it (both traces, no grid, trace
-// opacity 0.45) into 900 x 300 pixels; with the hover's peak-hold line when asked.
+// A whole paint of the analyzer as the product shows it (both traces, no grid, trace
+// opacity 0.45) into 900 x 300 pixels, as after a fade or a new view: the opacity
+// changes at every paint, so that all of the traces are drawn again; with the hover's
+// peak-hold line when asked.
 void BM_AnalyzerPaint (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -94,6 +125,8 @@ void BM_AnalyzerPaint (benchmark::State& state)
     auto& analyzer = product->analyzer;
     if (state.range (0) != 0)
         analyzer.setHoverX (450.0f);
+    const auto way = (int) state.range (1);
+    product->paintTheWay (way, 1.0f);
 
     // Two seconds of noise, loud enough to fill half the height.
     const auto source = testsupport::noise (800 * 120, 8, 0.5f);
@@ -105,14 +138,17 @@ void BM_AnalyzerPaint (benchmark::State& state)
         analyzer.onFrame (10.0 + f / framesPerSecond);
     }
 
-    juce::Image image (juce::Image::ARGB, analyzerWidth, 300, true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::RGB, analyzerWidth, 300, true, juce::SoftwareImageType());
+    int paints = 0;
     const FrameTimer timer (state);
     for (auto _ : state)
     {
+        analyzer.setOpacity (++paints % 2 == 0 ? 0.45f : 0.5f);
         juce::Graphics g (image);
         analyzer.paint (g);
         benchmark::ClobberMemory();
     }
+    state.SetLabel (ProductAnalyzer::nameOf (way));
 }
 
 // One display frame as the analyzer runs in a window: both traces fed and advanced,
@@ -122,14 +158,18 @@ void BM_AnalyzerFrame (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     velko::Theme::apply (velko::Skin::onyx, {});
+    const auto scale = (float) state.range (0);
+    const auto way = (int) state.range (1);
     const auto product = std::make_unique<ProductAnalyzer>();
     auto& analyzer = product->analyzer;
     auto* recorder = new testsupport::RepaintRecorder();
     analyzer.setCachedComponentImage (recorder);
+    product->paintTheWay (way, scale);
 
     const auto source = testsupport::modulatedNoise (800 * 600, 8);
     juce::AudioBuffer<float> block (1, 800);
-    juce::Image image (juce::Image::RGB, analyzerWidth, 300, true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::RGB, juce::roundToInt (analyzerWidth * scale), juce::roundToInt (300 * scale), true,
+                       juce::SoftwareImageType());
     int frame = 0;
     double repainted = 0.0;
     const auto runFrame = [&]
@@ -146,6 +186,7 @@ void BM_AnalyzerFrame (benchmark::State& state)
         if (asked.isEmpty())
             return;
         juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
         g.reduceClipRegion (asked);
         g.fillAll (juce::Colours::black);
         analyzer.paintEntireComponent (g, false);
@@ -165,6 +206,7 @@ void BM_AnalyzerFrame (benchmark::State& state)
         }
     }
     state.counters["repainted_share"] = repainted / ((double) analyzerWidth * 300.0 * std::max (1, frame - first));
+    state.SetLabel (juce::String (scale, 0).toStdString() + "x, " + ProductAnalyzer::nameOf (way));
 }
 
 // The post trace's fill, as the analyzer draws it (a vertical gradient) and two ways
@@ -228,7 +270,7 @@ void BM_TraceFill (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_Fft4096Reference);
-BENCHMARK (BM_AnalyzerFrame);
+BENCHMARK (BM_AnalyzerFrame)->ArgNames ({ "scale", "way" })->ArgsProduct ({ { 1, 2 }, { 0, 1, 2 } });
 BENCHMARK (BM_TraceFill)->ArgName ("way")->DenseRange (0, 2);
-BENCHMARK (BM_AnalyzerPaint)->ArgName ("hover")->Arg (0)->Arg (1);
+BENCHMARK (BM_AnalyzerPaint)->ArgNames ({ "hover", "way" })->ArgsProduct ({ { 0, 1 }, { 0, 1, 2 } });
 BENCHMARK (BM_AnalyzerEnginesFrame)->Arg (48000)->Arg (96000);

@@ -11,12 +11,17 @@
 // update and its paint over the area). The budget is 3 % of one core: 500 us per
 // frame.
 //
+// The frames and the full repaint are measured with the analyzer's rasteriser and with
+// the reference, the same traces drawn as JUCE paths as the analyzer drew them before
+// (paths 1): the ratio is what the rasteriser saves in the whole frame.
+//
 // With constant meters and frozen traces a frame must ask for no repaint at all; the
 // idle benchmark counts the repaints per frame.
 #include <benchmark/benchmark.h>
 #include "FrameTimer.h"
 #include "kavri/editor/KavriScreen.h"
 #include "support/Signals.h"
+#include "support/gui/ReferenceTraces.h"
 #include "support/gui/RepaintRecorder.h"
 #include "velko_gui/Theme.h"
 #include "velko_gui/analyzer/AnalyzerSettings.h"
@@ -35,8 +40,11 @@ constexpr int samplesPerFrame = 800;  // 48 kHz at 60 frames per second
     occluded as the editor sets it, and the audio side feeding both analyzer queues. */
 struct ScreenRig
 {
-    ScreenRig()
+    explicit ScreenRig (bool paths = false)
     {
+        if (paths)
+            screen.getAnalyzer().setTracePainter (testsupport::paintReferenceTraces);
+
         velko::Theme::apply (velko::Skin::onyx, {});
         velko::AnalyzerSettings::reset();
         processor.inputFifo.sampleRate = processor.outputFifo.sampleRate = 48000.0;
@@ -127,13 +135,14 @@ juce::Image frameImage (float scale)
 }
 
 // One whole frame: update the screen and its analyzer, then paint what they asked
-// for; with the traces moving (0) or frozen (1).
+// for; with the traces moving (0) or frozen (1), drawn by the rasteriser or as paths.
 void BM_BandScreenFrame (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     const auto scale = (float) state.range (0);
     const bool frozen = state.range (1) != 0;
-    ScreenRig rig;
+    const bool paths = state.range (2) != 0;
+    ScreenRig rig (paths);
     auto image = frameImage (scale);
 
     // Traces up, curtains moving, the background rendered once.
@@ -159,7 +168,8 @@ void BM_BandScreenFrame (benchmark::State& state)
     }
     state.counters["repainted_share"] = rig.repaintedShare (firstFrame);
     velko::AnalyzerSettings::reset();
-    state.SetLabel (juce::String (scale, 0).toStdString() + (frozen ? "x, frozen traces" : "x"));
+    state.SetLabel (juce::String (scale, 0).toStdString() + (frozen ? "x, frozen traces" : "x")
+                    + (paths ? ", JUCE paths (reference)" : ""));
 }
 
 // A repaint of everything outside the plate (a threshold drag, a selection, traces
@@ -169,7 +179,8 @@ void BM_BandScreenFullRepaint (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     const auto scale = (float) state.range (0);
-    ScreenRig rig;
+    const bool paths = state.range (2) != 0;
+    ScreenRig rig (paths);
     rig.screen.setShadingBaked (state.range (1) != 0);
     auto image = frameImage (scale);
     for (int f = 0; f < 120; ++f)
@@ -185,7 +196,8 @@ void BM_BandScreenFullRepaint (benchmark::State& state)
         ScreenRig::paint (image, scale, rig.screen, rig.visible);
         benchmark::ClobberMemory();
     }
-    state.SetLabel (juce::String (scale, 0).toStdString() + (state.range (1) != 0 ? "x, shading baked" : "x, shading laid over"));
+    state.SetLabel (juce::String (scale, 0).toStdString() + (state.range (1) != 0 ? "x, shading baked" : "x, shading laid over")
+                    + (paths ? ", JUCE paths (reference)" : ""));
 }
 
 // A reference for the paints: one translucent fill of the area outside the plate,
@@ -272,6 +284,6 @@ void BM_BandScreenIdleFrame (benchmark::State& state)
 
 BENCHMARK (BM_ScreenAreaFillReference)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_AnalyzerShareOfTheFrame)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_BandScreenFullRepaint)->ArgNames ({ "scale", "baked" })->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_BandScreenFrame)->ArgNames ({ "scale", "frozen" })->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_BandScreenFullRepaint)->ArgNames ({ "scale", "baked", "paths" })->ArgsProduct ({ { 1, 2 }, { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_BandScreenFrame)->ArgNames ({ "scale", "frozen", "paths" })->ArgsProduct ({ { 1, 2 }, { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_BandScreenIdleFrame)->Unit (benchmark::kMicrosecond);

@@ -607,7 +607,11 @@ void KavriScreen::paint (juce::Graphics& g)
     const auto physical = juce::jlimit (0.25f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     updateShading (g, physical);
     composeBase (physical, scale);
-    velko::onyx::drawPixelExact (g, *this, base, {}, baseScale);
+
+    // The analyzer lies over the whole screen and paints the base beneath its traces:
+    // where the window shows the base pixel for pixel, it draws the traces into a copy of
+    // it, so that a frame copies pixels instead of blending the traces over the base.
+    analyzer.setBackdrop (base, baseScale);
 }
 
 void KavriScreen::setShadingBaked (bool shouldBake)

@@ -1,6 +1,7 @@
 #include "AnalyzerSignals.h"
 #include "support/AllocationCounter.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/ReferenceTraces.h"
 #include "support/gui/RepaintRecorder.h"
 #include "velko_gui/Theme.h"
 #include "velko_gui/analyzer/SpectrumAnalyzer.h"
@@ -70,6 +71,21 @@ protected:
             now += frameSeconds;
             analyzer.onFrame (now);
         }
+    }
+
+    /** A 400 x 200 analyzer without a grid, as the product shows it, after pink noise
+        into the input and white noise into the output, the hover's hold line up. */
+    void playNoiseWithHover (SpectrumAnalyzer& analyzer, unsigned preSeed, unsigned postSeed)
+    {
+        analyzer.setSize (400, 200);
+        analyzer.setVisible (true);
+        analyzer.setShowGrid (false);
+        analyzer.setOpacity (0.45f);
+        queues.preSignal = analyzertest::pinkNoise (preSeed, 0.3f);
+        queues.postSignal = analyzertest::whiteNoise (postSeed);
+        run (analyzer, 60);
+        analyzer.setHoverX (250.0f);
+        run (analyzer, 30);
     }
 
     Queues queues;
@@ -396,15 +412,7 @@ TEST_F (SpectrumAnalyzerTest, RepaintingWhatEachFrameAsksForKeepsThePictureWhole
 TEST_F (SpectrumAnalyzerTest, TracesUnderAShadeLookAsWithTheShadeOverThem)
 {
     SpectrumAnalyzer analyzer (queues.pre.get(), queues.post.get());
-    analyzer.setSize (400, 200);
-    analyzer.setVisible (true);
-    analyzer.setShowGrid (false);
-    analyzer.setOpacity (0.45f);
-    queues.preSignal = analyzertest::pinkNoise (21, 0.3f);
-    queues.postSignal = analyzertest::whiteNoise (22);
-    run (analyzer, 60);
-    analyzer.setHoverX (250.0f);
-    run (analyzer, 30);
+    playNoiseWithHover (analyzer, 21, 22);
 
     const auto paintBackground = [] (juce::Graphics& g)
     {
@@ -454,6 +462,80 @@ TEST_F (SpectrumAnalyzerTest, TracesUnderAShadeLookAsWithTheShadeOverThem)
         // 1/256 of its coverage.
         EXPECT_LE (testsupport::largestChannelDifference (overlaid, underneath()), 6);
         analyzer.setShades ({});
+    }
+}
+
+// Over the picture its owner hands it, the analyzer draws its traces into a copy of it;
+// against the same layers drawn as JUCE paths over that picture (as the analyzer drew
+// them before it had a rasteriser of its own), with programme material, the hover's
+// hold line and the shades, at 1x, 2x and 1.37x: within a few levels nearly everywhere
+// (JUCE's edge tables and the rasteriser's exact coverage part by more only at single
+// pixels of steep line edges), the same ink in all.
+TEST_F (SpectrumAnalyzerTest, TracesOverABackdropLookAsTheirPathsDo)
+{
+    SpectrumAnalyzer analyzer (queues.pre.get(), queues.post.get());
+    playNoiseWithHover (analyzer, 31, 32);
+
+    for (const auto scale : { 1.0f, 2.0f, 1.37f })
+    {
+        SCOPED_TRACE (scale);
+        const auto w = juce::roundToInt (400.0f * scale), h = juce::roundToInt (200.0f * scale);
+        juce::Image backdrop (juce::Image::RGB, w, h, false);
+        {
+            juce::Graphics g (backdrop);
+            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (70, 72, 80), 0.0f, juce::Colour (12, 12, 16), (float) h));
+            g.fillAll();
+        }
+        const std::vector<SpectrumAnalyzer::Shade> shades {
+            { juce::Rectangle<float> (0.0f, 0.0f, std::round (0.3f * (float) w), (float) h) / scale, juce::Colours::black.withAlpha (0.36f) }
+        };
+        analyzer.setShades (shades);
+        analyzer.setBackdrop (backdrop, scale);
+
+        const auto paint = [&] (juce::Graphics& g) { analyzer.paintEntireComponent (g, false); };
+        const auto ours = testsupport::renderPainting (400, 200, scale, paint);
+        analyzer.setTracePainter (testsupport::paintReferenceTraces);
+        const auto theirs = testsupport::renderPainting (400, 200, scale, paint);
+        analyzer.setTracePainter ({});
+
+        testsupport::writeSideBySide (ours, theirs, "analyzer_traces_vs_paths_" + juce::String (scale).replaceCharacter ('.', '_') + "x");
+        EXPECT_TRUE (testsupport::looksAlike (testsupport::compareImages (ours, theirs, backdrop.convertedToFormat (juce::Image::ARGB)),
+                                              { 16, 2, 6, 0.005 }));
+    }
+}
+
+// Painting a frame whose traces moved allocates no more than painting one whose traces
+// stood still: what allocates is JUCE's drawing of the picture, nothing of the analyzer.
+TEST_F (SpectrumAnalyzerTest, PaintingAFrameAllocatesNothingOfItsOwn)
+{
+    SpectrumAnalyzer analyzer (queues.pre.get(), queues.post.get());
+    analyzer.setSize (900, 300);
+    analyzer.setVisible (true);
+    analyzer.setShowGrid (false);
+    analyzer.setHoverX (450.0f);
+    queues.preSignal = analyzertest::pinkNoise (41);
+    queues.postSignal = analyzertest::whiteNoise (42);
+    juce::Image backdrop (juce::Image::RGB, 1800, 600, true);
+    analyzer.setBackdrop (backdrop, 2.0f);
+    run (analyzer, 40);
+
+    juce::Image target (juce::Image::RGB, 1800, 600, true);
+    juce::Graphics g (target);
+    g.addTransform (juce::AffineTransform::scale (2.0f));
+    const auto allocationsOfAPaint = [&]
+    {
+        testsupport::ScopedAllocationCounter counter;
+        const juce::Graphics::ScopedSaveState keep (g);
+        analyzer.paint (g);
+        return counter.getCount();
+    };
+
+    allocationsOfAPaint();  // sizes what the analyzer keeps
+    const auto standingStill = allocationsOfAPaint();
+    for (int f = 0; f < 20; ++f)
+    {
+        run (analyzer, 1);
+        EXPECT_EQ (allocationsOfAPaint(), standingStill) << "frame " << f;
     }
 }
 

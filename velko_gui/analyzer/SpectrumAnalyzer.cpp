@@ -129,37 +129,22 @@ void SpectrumAnalyzer::setAxis (float minHz, float maxHz, float minDb, float max
     axis = { minHz, maxHz, minDb, maxDb };
 }
 
-juce::Colour SpectrumAnalyzer::Shade::seenUnder (juce::Colour c) const noexcept
-{
-    const auto a = colour.getFloatAlpha();
-    const auto mix = [a] (juce::uint8 own, juce::uint8 shade)
-    {
-        return (juce::uint8) juce::roundToInt ((1.0f - a) * (float) own + a * (float) shade);
-    };
-    return juce::Colour (mix (c.getRed(), colour.getRed()), mix (c.getGreen(), colour.getGreen()),
-                         mix (c.getBlue(), colour.getBlue()), c.getAlpha());
-}
-
-juce::Colour SpectrumAnalyzer::Shade::stacked (juce::Colour under, juce::Colour over) noexcept
-{
-    // c -> (1 - b) ((1 - a) c + a s) + b t, which is one shade of alpha 1 - (1 - a)(1 - b).
-    const auto a = under.getFloatAlpha(), b = over.getFloatAlpha();
-    const auto alpha = 1.0f - (1.0f - a) * (1.0f - b);
-    if (alpha <= 0.0f)
-        return juce::Colours::transparentBlack;
-
-    const auto mix = [a, b, alpha] (juce::uint8 s, juce::uint8 t)
-    {
-        return (juce::uint8) juce::roundToInt (((1.0f - b) * a * (float) s + b * (float) t) / alpha);
-    };
-    return juce::Colour (mix (under.getRed(), over.getRed()), mix (under.getGreen(), over.getGreen()),
-                         mix (under.getBlue(), over.getBlue()), alpha);
-}
-
 void SpectrumAnalyzer::setShades (std::span<const Shade> newShades)
 {
     if (! std::equal (newShades.begin(), newShades.end(), shades.begin(), shades.end()))
         shades.assign (newShades.begin(), newShades.end());
+}
+
+void SpectrumAnalyzer::setBackdrop (const juce::Image& picture, float scale)
+{
+    backdrop = picture;
+    backdropScale = scale;
+}
+
+void SpectrumAnalyzer::setTracePainter (std::function<void (juce::Graphics&, const Traces&)> painter)
+{
+    tracePainter = std::move (painter);
+    raster.invalidate();
 }
 
 void SpectrumAnalyzer::setOccluded (const juce::RectangleList<int>& covered)
@@ -280,6 +265,8 @@ void SpectrumAnalyzer::resized()
     const auto columns = (size_t) ((pointCount + columnPoints - 1) / columnPoints);
     for (auto* v : { &shownTops, &shownBottoms, &nextTops, &nextBottoms })
         v->resize (columns);
+    for (auto* v : { &preYs, &postYs, &holdYs })
+        v->resize ((size_t) pointCount);
     shownLook.reset();
 
     updateVisibleParts();
@@ -583,17 +570,9 @@ void SpectrumAnalyzer::repaintVisible()
 //==============================================================================
 juce::Path SpectrumAnalyzer::buildPath (std::span<const float> levels, juce::Rectangle<float> area, bool closed) const
 {
-    return buildPath (levels, area, closed, 0, std::numeric_limits<int>::max());
-}
-
-juce::Path SpectrumAnalyzer::buildPath (std::span<const float> levels, juce::Rectangle<float> area, bool closed,
-                                        int firstPoint, int lastPoint) const
-{
     juce::Path path;
     const auto count = (int) levels.size();
-    firstPoint = std::max (0, firstPoint);
-    lastPoint = std::min (count - 1, lastPoint);
-    if (firstPoint > lastPoint)
+    if (count == 0)
         return path;
 
     const auto shown = shownAxis();
@@ -602,86 +581,58 @@ juce::Path SpectrumAnalyzer::buildPath (std::span<const float> levels, juce::Rec
     auto yOf = [&] (int i) { return juce::jlimit (y, below, shown.yOf (levels[(size_t) i], y, h)); };
     auto xOf = [&] (int i) { return x + ((float) i + 0.5f) * pointSpacing; };
 
-    // The first point is drawn from the left edge; a part that starts further in starts
-    // at its first point (and a part that ends before the last point ends at its last).
-    const auto startX = firstPoint == 0 ? x : xOf (firstPoint);
-    path.preallocateSpace ((lastPoint - firstPoint) * 3 + 16);
+    path.preallocateSpace (count * 3 + 16);
     if (closed)
     {
-        path.startNewSubPath (startX, below);
-        path.lineTo (startX, yOf (firstPoint));
+        path.startNewSubPath (x, below);
+        path.lineTo (x, yOf (0));
     }
     else
     {
-        path.startNewSubPath (startX, yOf (firstPoint));
+        path.startNewSubPath (x, yOf (0));
     }
 
-    if (firstPoint == 0)
-        path.lineTo (x + 1.0f, yOf (0));
-    for (int i = firstPoint + 1; i <= lastPoint; ++i)
+    // The first point is drawn from the left edge.
+    path.lineTo (x + 1.0f, yOf (0));
+    for (int i = 1; i < count; ++i)
         path.lineTo (xOf (i), yOf (i));
 
     if (closed)
     {
-        path.lineTo (lastPoint == count - 1 ? x + w : xOf (lastPoint), below);
+        path.lineTo (x + w, below);
         path.closeSubPath();
     }
 
     return path;
 }
 
-namespace
+std::span<const float> SpectrumAnalyzer::curveOf (std::span<const float> levels, std::vector<float>& ys) const noexcept
 {
-    /** One fill of the analyzer's picture: a curve, filled below or stroked, and its fill. */
-    struct Layer
-    {
-        std::span<const float> levels;
-        bool closed;
-        float lineWidth;  // of the stroke; 0 for the fill below the curve
-        juce::FillType fill;
-    };
+    // As buildPath places the points: levels below the axis sit 2 pixels below the area.
+    const auto shown = shownAxis();
+    const auto h = (float) getHeight();
+    const auto count = std::min (levels.size(), ys.size());
+    for (size_t i = 0; i < count; ++i)
+        ys[i] = juce::jlimit (0.0f, h + 2.0f, shown.yOf (levels[i], 0.0f, h));
+    return { ys.data(), count };
+}
 
-    juce::FillType seenUnder (const juce::FillType& fill, const SpectrumAnalyzer::Shade& shade)
-    {
-        if (fill.isGradient())
-        {
-            auto gradient = *fill.gradient;
-            for (int i = 0; i < gradient.getNumColours(); ++i)
-                gradient.setColour (i, shade.seenUnder (gradient.getColour (i)));
-            return juce::FillType (gradient);
-        }
-        return juce::FillType (shade.seenUnder (fill.colour));
-    }
-
-    // A part of the picture is drawn from the points within this many of its edges: a
-    // line's mitred corner reaches up to three line widths from its point, so points
-    // further out change nothing inside.
-    constexpr int partReachPoints = 4;
-} // namespace
-
-void SpectrumAnalyzer::paint (juce::Graphics& g)
+SpectrumAnalyzer::Traces SpectrumAnalyzer::currentTraces()
 {
     const auto& theme = Theme::screen();
-    const auto area = getLocalBounds().toFloat();
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    size_t count = 0;
 
-    if (grid)
-        shownAxis().paintGrid (g, area, true, gridStepDb);
-
-    std::array<Layer, 5> layers;
-    size_t numLayers = 0;
-
-    const auto addTrace = [&] (const Trace& trace)
+    const auto addTrace = [&] (const Trace& trace, std::vector<float>& ys)
     {
         const auto& accent = theme.accent;
         const auto a = trace.engine.getFade();
         const auto lineAlpha = a * opacity * 0.9f;
-        layers[numLayers++] = { trace.engine.points(), true, 0.0f,
-                                juce::ColourGradient (accent.main.withAlpha (opacity * 0.3f * a), area.getX(),
-                                                      area.getY() + 0.25f * area.getHeight(), accent.second.withAlpha (0.02f * a),
-                                                      area.getX(), area.getBottom(), false) };
-        layers[numLayers++] = { trace.engine.points(), false, 1.4f,
-                                juce::ColourGradient (accent.main.withMultipliedAlpha (lineAlpha), area.getX(), 0.0f,
-                                                      accent.second.withMultipliedAlpha (lineAlpha), area.getRight(), 0.0f, false) };
+        const auto curve = curveOf (trace.engine.points(), ys);
+        layers[count++] = { curve, 0.0f, accent.main.withAlpha (opacity * 0.3f * a), accent.second.withAlpha (0.02f * a),
+                            0.25f * h, h, true };
+        layers[count++] = { curve, 1.4f, accent.main.withMultipliedAlpha (lineAlpha),
+                            accent.second.withMultipliedAlpha (lineAlpha), 0.0f, w, false };
     };
 
     const auto withPre = showsPre(), withPost = showsPost();
@@ -692,69 +643,83 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
         {
             // Under the output the input is only a faint outline.
             const auto m = opacity * pre.engine.getFade();
-            layers[numLayers++] = { pre.engine.points(), true, 0.0f, theme.highlight.withAlpha (0.045f * m) };
-            layers[numLayers++] = { pre.engine.points(), false, 1.0f, theme.highlight.withAlpha (0.16f * m) };
+            const auto curve = curveOf (pre.engine.points(), preYs);
+            const auto fill = theme.highlight.withAlpha (0.045f * m), line = theme.highlight.withAlpha (0.16f * m);
+            layers[count++] = { curve, 0.0f, fill, fill, 0.0f, h, true };
+            layers[count++] = { curve, 1.0f, line, line, 0.0f, w, false };
         }
         else
         {
-            addTrace (pre);
+            addTrace (pre, preYs);
         }
     }
 
     if (withPost && post.engine.getFade() > 0.0f)
-        addTrace (post);
+        addTrace (post, postYs);
 
     if (overlay.value > 0.001f)
         if (const auto* trace = shownTrace(); trace != nullptr && trace->engine.getFade() > 0.0f)
-            layers[numLayers++] = { trace->engine.holdPoints(), false, 1.0f,
-                                    theme.text.withAlpha (overlay.value * 0.55f * trace->engine.getFade()) };
-
-    // Strokes are turned into outlines as Graphics::strokePath does, at the physical scale.
-    const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto drawLayers = [&] (int first, int last, const Shade* shade)
-    {
-        for (size_t i = 0; i < numLayers; ++i)
         {
-            const auto& layer = layers[i];
-            auto path = buildPath (layer.levels, area, layer.closed, first, last);
-            if (layer.lineWidth > 0.0f)
-            {
-                juce::Path outline;
-                juce::PathStrokeType (layer.lineWidth).createStrokedPath (outline, path, {}, physicalScale);
-                path.swapWithPath (outline);
-            }
-
-            g.setFillType (shade != nullptr ? seenUnder (layer.fill, *shade) : layer.fill);
-            g.fillPath (path);
+            const auto colour = theme.text.withAlpha (overlay.value * 0.55f * trace->engine.getFade());
+            layers[count++] = { curveOf (trace->engine.holdPoints(), holdYs), 1.0f, colour, colour, 0.0f, w, false };
         }
-    };
 
-    if (numLayers == 0 || pointCount <= 0)
+    return { std::span<const TraceLayer> (layers.data(), count), shades, w, h, pointSpacing, h + 2.0f };
+}
+
+void SpectrumAnalyzer::paint (juce::Graphics& g)
+{
+    const auto pixelGrid = onyx::pixelGridOf (g, *this);
+    const auto physical = pixelGrid.pixelsPerUnit;
+    // Beyond this the traces are drawn scaled up rather than held in a picture that large.
+    const auto rasterScale = std::min (physical, 4.0f);
+
+    // The traces go into a copy of the backdrop when the window shows it pixel for pixel
+    // and nothing lies between the two; else the backdrop is drawn first.
+    const auto traces = currentTraces();
+    const auto intoBackdrop = backdrop.isValid() && ! grid && ! tracePainter && backdropScale == physical
+                              && rasterScale == physical;
+    if (backdrop.isValid() && ! intoBackdrop)
+        onyx::drawPixelExact (g, *this, backdrop, {}, backdropScale);
+
+    if (grid)
+        shownAxis().paintGrid (g, getLocalBounds().toFloat(), true, gridStepDb);
+
+    if (pointCount <= 0 || getWidth() <= 0 || getHeight() <= 0 || (traces.layers.empty() && ! intoBackdrop))
         return;
 
-    if (shades.empty())
+    if (tracePainter)
     {
-        drawLayers (0, std::numeric_limits<int>::max(), nullptr);
+        tracePainter (g, traces);
         return;
     }
 
-    // Each pixel is drawn once: outside the shades as the layers are, inside the shades
-    // as they look under them. Each part is drawn from the points around it alone, so
-    // that the parts together cost no more to rasterise than the whole.
-    const auto drawPart = [&] (juce::Rectangle<float> part, const Shade* shade)
-    {
-        const auto first = (int) std::floor ((part.getX() - area.getX()) / pointSpacing - 0.5f) - partReachPoints;
-        const auto last = (int) std::ceil ((part.getRight() - area.getX()) / pointSpacing - 0.5f) + partReachPoints;
-        onyx::paintWithinWholePixels (g, juce::RectangleList<float> (part), [&] { drawLayers (first, last, shade); });
-    };
+    drawPicture (g, raster.update (traces, pixelGrid.origin, rasterScale, intoBackdrop ? backdrop : juce::Image()),
+                 pixelGrid.origin, rasterScale);
+}
 
-    juce::RectangleList<float> plain (area);
-    for (const auto& shade : shades)
-        plain.subtract (shade.area);
-    for (const auto& part : plain)
-        drawPart (part, nullptr);
-    for (const auto& shade : shades)
-        drawPart (shade.area, &shade);
+void SpectrumAnalyzer::drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Point<float> origin, float scale)
+{
+    // JUCE draws an image through an edge table of the image's area that it clips to the
+    // repainted region, at a cost that grows with the image's height times the region's
+    // rectangles, while a frame repaints a few short spans here and there. The picture
+    // is drawn a band of rows at a time, only where a band meets the region.
+    if (picture.getPixelData() != bandsOf.getPixelData())
+    {
+        bandsOf = picture;
+        bands.clear();
+        for (int y = 0; y < picture.getHeight(); y += bandRows)
+            bands.push_back (picture.getClippedImage ({ 0, y, picture.getWidth(), std::min (bandRows, picture.getHeight() - y) }));
+    }
+
+    for (size_t band = 0; band < bands.size(); ++band)
+    {
+        const auto top = (float) ((int) band * bandRows) / scale;
+        const auto area = juce::Rectangle<float> (origin.x, origin.y + top, (float) picture.getWidth() / scale,
+                                                  (float) bands[band].getHeight() / scale);
+        if (g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+            onyx::drawPixelExact (g, *this, bands[band], { 0.0f, top }, scale);
+    }
 }
 
 } // namespace velko

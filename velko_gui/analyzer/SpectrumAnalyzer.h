@@ -6,9 +6,14 @@
 #include "velko_gui/analyzer/FrequencyAxis.h"
 #include "velko_gui/analyzer/PeakPick.h"
 #include "velko_gui/analyzer/SpectrumEngine.h"
+#include "velko_gui/analyzer/TraceLayer.h"
+#include "velko_gui/analyzer/TraceRaster.h"
 #include "velko_plugin/Meters.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -82,30 +87,31 @@ public:
     /** The parts of the analyzer that other components cover, in its own coordinates:
         repaints leave them out. */
     void setOccluded (const juce::RectangleList<int>& covered);
-    /** A translucent colour that the analyzer's owner lays over part of it; the colour's
-        alpha is the overlay's opacity. There the analyzer draws its traces as they look
-        under the overlay, so that the owner can paint the overlay once into what lies
-        beneath the analyzer instead of blending it over the whole area in every frame.
-        The area is in the analyzer's coordinates and should lie on whole physical
-        pixels: a pixel it covers in part is drawn as if covered whole. */
-    struct Shade
-    {
-        juce::Rectangle<float> area;
-        juce::Colour colour;
-
-        /** A colour drawn under the shade, keeping its own alpha: drawn over what the
-            shade covers it gives what the shade over the colour gives, (1 − a) c + a s. */
-        juce::Colour seenUnder (juce::Colour c) const noexcept;
-
-        /** The one shade that `over` laid on top of `under` amounts to. */
-        static juce::Colour stacked (juce::Colour under, juce::Colour over) noexcept;
-
-        bool operator== (const Shade& other) const noexcept { return area == other.area && colour == other.colour; }
-    };
+    /** A translucent colour that the analyzer's owner lays over part of it (see
+        TraceShade): there the traces are drawn as they look under it. */
+    using Shade = TraceShade;
 
     /** The shades over the analyzer, taking effect at its next paint (no repaint of their
         own: the owner repaints what it changes under them). */
     void setShades (std::span<const Shade> newShades);
+
+    /** The opaque picture that lies beneath the analyzer, rendered at `scale` pixels per
+        unit with its top-left pixel where onyx::drawPixelExact puts an image drawn at the
+        analyzer's origin; the analyzer paints it and its traces over it. When the window
+        shows it pixel for pixel (its scale is the window's, up to 4, and no grid is
+        drawn), the traces are drawn into a copy of it, so that a repaint is a plain copy
+        of pixels. Pass a new image whenever the picture changes (an image changed in
+        place is not noticed); an invalid image paints nothing beneath the traces. Takes
+        effect at the next paint, without a repaint of its own. */
+    void setBackdrop (const juce::Image& picture, float scale);
+
+    /** What the analyzer draws as its traces, in its own coordinates. */
+    using Traces = TraceRaster::Scene;
+
+    /** Draws the traces with `painter` instead of the analyzer's own rasteriser, over
+        the backdrop and the grid; an empty function restores the rasteriser. For tests
+        and benchmarks that compare it with another way of drawing the same layers. */
+    void setTracePainter (std::function<void (juce::Graphics&, const Traces&)> painter);
 
     /** The pointer's x over the empty plot, or nothing when it left. */
     void setHoverX (std::optional<float> x);
@@ -171,9 +177,12 @@ private:
         bool operator== (const Look& other) const noexcept;
     };
 
-    /** The path of the curve through points firstPoint .. lastPoint alone (see buildPath). */
-    juce::Path buildPath (std::span<const float> levels, juce::Rectangle<float> area, bool closed, int firstPoint,
-                          int lastPoint) const;
+    /** The layers to draw now (at most TraceRaster::maxLayers), their curves in the
+        analyzer's own buffers. */
+    Traces currentTraces();
+    std::span<const float> curveOf (std::span<const float> levels, std::vector<float>& ys) const noexcept;
+    /** Draws the picture of the traces, its top-left pixel at `origin`, `scale` pixels per unit. */
+    void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Point<float> origin, float scale);
     Look currentLook() const noexcept;
     void measureCurves (std::vector<float>& tops, std::vector<float>& bottoms) const noexcept;
     void repaintChanges();
@@ -201,6 +210,19 @@ private:
     // per column the top and bottom of the curves drawn there (sized in resized()).
     std::optional<Look> shownLook;
     std::vector<float> shownTops, shownBottoms, nextTops, nextBottoms;
+
+    // The traces as drawn: their layers, the curves' y positions (sized in resized()),
+    // and the picture they are drawn into, over the owner's backdrop when it has one.
+    std::array<TraceLayer, TraceRaster::maxLayers> layers;
+    std::vector<float> preYs, postYs, holdYs;
+    TraceRaster raster;
+    // The picture in bands of rows, for drawing only the bands a repaint reaches.
+    static constexpr int bandRows = 64;
+    juce::Image bandsOf;
+    std::vector<juce::Image> bands;
+    juce::Image backdrop;
+    float backdropScale = 1.0f;
+    std::function<void (juce::Graphics&, const Traces&)> tracePainter;
 
     // Last member: detached first when the analyzer goes.
     FrameCallback frameCallback { *this, [this] (double seconds) { onFrame (seconds); } };

@@ -1,6 +1,7 @@
 #include "kavri/editor/KavriScreen.h"
 #include "support/Signals.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/ReferenceTraces.h"
 #include "support/gui/RepaintRecorder.h"
 #include "support/gui/ThemeScope.h"
 #include "velko_gui/Accessibility.h"
@@ -613,6 +614,33 @@ TEST_F (KavriScreenTest, RepaintingWhatEachFrameAsksForKeepsThePictureWhole)
                                                               withoutPlate (testsupport::renderComponent (screen, scale), scale)), 2)
                 << "frame " << f;
         }
+    }
+}
+
+// The screen hands its base, shading baked in, to the analyzer, which draws the traces
+// into a copy of it. Against the same screen with the traces drawn as JUCE paths over
+// the base (as the screen drew them before), with a band soloed and one bypassed under
+// their shades, at 1x, 2x and 1.37x: within a few levels nearly everywhere, the same
+// ink in all. A base missing, shifted by a pixel or shaded twice fails at once.
+TEST_F (KavriScreenTest, TracesDrawnIntoTheBaseLookAsTheirPathsOverIt)
+{
+    setPlain (*processor.bandParams[1].threshold, -28.0f);
+    setPlain (*processor.bandParams[2].solo, 1.0f);
+    setPlain (*processor.bandParams[3].bypass, 1.0f);
+    screen.setSelected (1);
+    play (1.0, { -4.5f, -20.0f, -7.2f, -1.6f });
+
+    auto& analyzer = screen.getAnalyzer();
+    for (const auto scale : { 1.0f, 2.0f, 1.37f })
+    {
+        SCOPED_TRACE (scale);
+        const auto ours = testsupport::renderComponent (screen, scale);
+        analyzer.setTracePainter (testsupport::paintReferenceTraces);
+        const auto theirs = testsupport::renderComponent (screen, scale);
+        analyzer.setTracePainter ({});
+
+        testsupport::writeSideBySide (ours, theirs, "band_screen_traces_vs_paths_" + juce::String (scale).replaceCharacter ('.', '_') + "x");
+        EXPECT_TRUE (testsupport::looksAlike (testsupport::compareImages (ours, theirs), { 24, 2, 8, 0.01 }));
     }
 }
 

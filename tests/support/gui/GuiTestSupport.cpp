@@ -2,6 +2,7 @@
 #include "velko_gui/FrameCallback.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace juce
 {
@@ -44,6 +45,87 @@ int largestChannelDifference (const juce::Image& a, const juce::Image& b)
                                   std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
         }
     return largest;
+}
+
+ImageDifference compareImages (const juce::Image& a, const juce::Image& b, const juce::Image& base)
+{
+    ImageDifference d;
+    if (a.getBounds() != b.getBounds())
+    {
+        d.largest = d.percentile99 = d.percentile999 = 256;
+        return d;
+    }
+
+    std::vector<int> perPixel;
+    perPixel.reserve ((size_t) (a.getWidth() * a.getHeight()));
+    double inkA = 0.0, inkB = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            // Premultiplied: the colour of a nearly transparent pixel means little.
+            const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
+            const auto o = base.isValid() ? base.getPixelAt (x, y).getPixelARGB() : juce::PixelARGB (0, 0, 0, 0);
+            int largest = 0;
+            const auto channel = [&] (int u, int v, int w)
+            {
+                largest = std::max (largest, std::abs (u - v));
+                inkA += std::abs (u - w);
+                inkB += std::abs (v - w);
+            };
+            channel (p.getRed(), q.getRed(), o.getRed());
+            channel (p.getGreen(), q.getGreen(), o.getGreen());
+            channel (p.getBlue(), q.getBlue(), o.getBlue());
+            channel (p.getAlpha(), q.getAlpha(), o.getAlpha());
+
+            perPixel.push_back (largest);
+            if (largest > d.largest)
+            {
+                d.largest = largest;
+                d.worst = { x, y };
+            }
+        }
+
+    std::sort (perPixel.begin(), perPixel.end());
+    const auto percentile = [&perPixel] (double p) { return perPixel.empty() ? 0 : perPixel[(size_t) ((double) (perPixel.size() - 1) * p)]; };
+    d.percentile99 = percentile (0.99);
+    d.percentile999 = percentile (0.999);
+    d.inkRatio = inkB > 0.0 ? inkA / inkB : (inkA > 0.0 ? 2.0 : 1.0);
+    return d;
+}
+
+::testing::AssertionResult looksAlike (const ImageDifference& d, const Likeness& likeness)
+{
+    if (d.largest <= likeness.largest && d.percentile99 <= likeness.percentile99 && d.percentile999 <= likeness.percentile999
+        && std::abs (d.inkRatio - 1.0) <= likeness.ink)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "largest difference " << d.largest << " at " << d.worst.toString()
+                                         << " (at most " << likeness.largest << "), 99 % within " << d.percentile99
+                                         << " (" << likeness.percentile99 << "), 99.9 % within " << d.percentile999
+                                         << " (" << likeness.percentile999 << "), ink ratio " << d.inkRatio
+                                         << " (1 ± " << likeness.ink << ")";
+}
+
+juce::File writeSideBySide (const juce::Image& a, const juce::Image& b, const juce::String& name)
+{
+    const auto w = a.getWidth(), h = a.getHeight();
+    juce::Image sheet (juce::Image::RGB, 3 * w + 8, h, true);
+    {
+        juce::Graphics g (sheet);
+        g.fillAll (juce::Colour (60, 20, 20));
+        g.drawImageAt (a, 0, 0);
+        g.drawImageAt (b, w + 4, 0);
+    }
+
+    const auto amplified = [] (int u, int v) { return (juce::uint8) std::min (255, 8 * std::abs (u - v)); };
+    for (int y = 0; y < std::min (h, b.getHeight()); ++y)
+        for (int x = 0; x < std::min (w, b.getWidth()); ++x)
+        {
+            const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
+            sheet.setPixelAt (2 * w + 8 + x, y, juce::Colour (amplified (p.getRed(), q.getRed()), amplified (p.getGreen(), q.getGreen()),
+                                                              amplified (p.getBlue(), q.getBlue())));
+        }
+    return writeSnapshot (sheet, name);
 }
 
 void repaintInto (juce::Image& image, float scale, juce::Component& component, const juce::RectangleList<int>& region,

@@ -47,6 +47,33 @@ bool identical (const juce::Image& a, const juce::Image& b);
     same size, or 256 when their sizes differ. */
 int largestChannelDifference (const juce::Image& a, const juce::Image& b);
 
+/** How far one picture lies from another of the same size, channel by channel
+    (premultiplied, alpha too). */
+struct ImageDifference
+{
+    int largest = 0;                          // in any channel of any pixel
+    int percentile99 = 0, percentile999 = 0;  // what 99 % and 99.9 % of the pixels stay within
+    double inkRatio = 1.0;                    // how far the first lies from `base`, over how far the second does
+    juce::Point<int> worst;                   // a pixel where the largest difference lies
+};
+
+/** Compares two images of the same size; `base` (when valid) is what both were drawn
+    over, for the ink ratio. */
+ImageDifference compareImages (const juce::Image& a, const juce::Image& b, const juce::Image& base = {});
+
+/** What a compareImages result may reach. */
+struct Likeness
+{
+    int largest, percentile99, percentile999;
+    double ink;  // the ink ratio's largest distance from 1
+};
+
+::testing::AssertionResult looksAlike (const ImageDifference& difference, const Likeness& likeness);
+
+/** Writes `a`, `b` and their difference (eight times as strong) side by side as the
+    snapshot `name`, for a person to look at. */
+juce::File writeSideBySide (const juce::Image& a, const juce::Image& b, const juce::String& name);
+
 /** Paints `component` into `image` (made at `scale`) within `region` alone, the way a
     window repaints what was asked for over what it showed before; a transparent
     component over `background`. */
