@@ -1,6 +1,7 @@
 #include "tools/EditorSession.h"
 #include "tools/HostCommands.h"
 #include "tools/ScreenGrab.h"
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +38,16 @@ namespace
     juce::String percent (double value)
     {
         return juce::String (value, 2);
+    }
+
+    // Takes the foreign windows out of every X embedding in `component`.
+    void removeEmbeddedWindows (juce::Component& component)
+    {
+        if (auto* embedding = dynamic_cast<juce::XEmbedComponent*> (&component))
+            embedding->removeClient();
+
+        for (auto* child : component.getChildren())
+            removeEmbeddedWindows (*child);
     }
 
     juce::String sizeText (int width, int height)
@@ -170,6 +181,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
     static const Known known[] {
         { "wait", Kind::wait, 1 }, { "play", Kind::play, 1 }, { "shot", Kind::shot, 1 }, { "size", Kind::size, 2 },
         { "move", Kind::move, 2 }, { "down", Kind::down, 0 }, { "up", Kind::up, 0 }, { "click", Kind::click, 2 },
+        { "key", Kind::key, 1 },
         { "param", Kind::param, -1 }, { "gestures", Kind::gestures, 0 }, { "close", Kind::close, 0 },
         { "open", Kind::open, 0 }, { "cycle", Kind::cycle, 1 }, { "cpu", Kind::cpu, 1 },
     };
@@ -209,6 +221,12 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::move:
             case Kind::click:
                 valid = valid && isWholeNumber (step.arguments[0], 0, 20000) && isWholeNumber (step.arguments[1], 0, 20000);
+                break;
+            case Kind::key:
+                // A key name as xdotool takes it, never an option of its own.
+                valid = valid && step.arguments[0].length() <= 40
+                     && step.arguments[0].containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_+")
+                     && ! step.arguments[0].startsWith ("+");
                 break;
             case Kind::shot:
                 // The name becomes a file name in the screenshot folder: nothing that leaves it.
@@ -329,6 +347,37 @@ private:
     juce::AudioProcessor& processor;
 };
 
+/** A host window that never gets smaller than the size the editor opened at: a smaller
+    size is answered with that one a moment later, from the host's event loop, after the
+    plug-in has taken the size it asked for, as a toolkit's window does. */
+class EditorSession::OpeningSizeKeeper : private juce::ComponentListener
+{
+public:
+    explicit OpeningSizeKeeper (juce::Component& editorToWatch)
+        : editor (editorToWatch), opening (editor.getWidth(), editor.getHeight())
+    {
+        editor.addComponentListener (this);
+    }
+
+    ~OpeningSizeKeeper() override { editor.removeComponentListener (this); }
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (! wasResized || (editor.getWidth() >= opening.x && editor.getHeight() >= opening.y))
+            return;
+
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (&editor), least = opening]
+        {
+            if (auto* view = safe.getComponent())
+                view->setSize (std::max (view->getWidth(), least.x), std::max (view->getHeight(), least.y));
+        });
+    }
+
+    juce::Component& editor;
+    const juce::Point<int> opening;
+};
+
 //==============================================================================
 EditorSession::EditorSession (LoadedPlugin& pluginToShow, double rate, int block, float scale,
                               const juce::File& folder, juce::OutputStream& outStream, juce::OutputStream& errStream)
@@ -370,6 +419,10 @@ bool EditorSession::openQuietly()
     window->setTopLeftPosition (0, 0);
     window->setVisible (true);
     pumpMessages (settleAfterOpenMs);
+
+    if (keepsOpeningSize)
+        openingSizeKeeper = std::make_unique<OpeningSizeKeeper> (*editor);
+
     return true;
 }
 
@@ -391,12 +444,33 @@ bool EditorSession::open()
 
 void EditorSession::close()
 {
+    if (editor != nullptr)
+        detachPluginWindow();
+
     if (window != nullptr)
         window->clearContentComponent();
 
     window.reset();
+    openingSizeKeeper.reset();
     editor.reset();
     pumpMessages (50);
+}
+
+void EditorSession::detachPluginWindow()
+{
+    // JUCE 7.0.5's XEmbedComponent answers a ConfigureNotify of the plug-in's window with a
+    // queued call that holds a raw pointer to itself, and the X server delivers that event
+    // whenever it gets to the last resize: deleting the editor soon after a resize left such
+    // a call to run on the deleted component. Taken out of the embedding first, the plug-in's
+    // window sends the component no more events (the editor's destructor would do the same a
+    // moment later); then every call queued until now runs while the component is alive.
+    removeEmbeddedWindows (*editor);
+
+    auto queuedRan = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([queuedRan] { *queuedRan = true; });
+
+    while (! *queuedRan)
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 bool EditorSession::requireEditor (const char* step)
@@ -587,6 +661,7 @@ bool EditorSession::run (const EditorStep& step)
 
         case Kind::down: return xdotool ({ "mousedown", "1" });
         case Kind::up:   return xdotool ({ "mouseup", "1" });
+        case Kind::key:  return xdotool ({ "key", a[0] });
 
         case Kind::click:
         {

@@ -29,6 +29,7 @@ namespace
         juce::String steps;      // editor: the script of steps
         juce::String shotPath;   // editor: where screenshots go
         float displayScale = 1.0f; // editor: the display scale handed to the view
+        bool keepOpeningSize = false; // editor: the host window never gets smaller than it opened
     };
 
     constexpr int longestPauseMs = 10000;
@@ -154,6 +155,16 @@ namespace
                     error = "display scale must be 1 to 4: " + value;
                     return false;
                 }
+            }
+            else if (arg == "--window")
+            {
+                if (value != "follow" && value != "keep-opening-size")
+                {
+                    error = "window must be follow or keep-opening-size: " + value;
+                    return false;
+                }
+
+                options.keepOpeningSize = value == "keep-opening-size";
             }
             else if (arg == "--rate")
             {
@@ -464,6 +475,7 @@ namespace
             const auto shots = options.shotPath.isNotEmpty() ? fileArgument (options.shotPath)
                                                               : juce::File::getCurrentWorkingDirectory();
             EditorSession session (*loaded, sampleRate, options.blockSize, options.displayScale, shots, out, err);
+            session.keepOpeningSize (options.keepOpeningSize);
             ok = session.open();
 
             for (size_t i = 0; ok && i < steps.size(); ++i)
@@ -540,9 +552,12 @@ juce::String helpText()
         "        move <x> <y>        move the real pointer there (xdotool)\n"
         "        down | up           press or release the left button (xdotool)\n"
         "        click <x> <y>       move, press and release\n"
+        "        key <name>          press and release a key (xdotool's names: Down, Return,\n"
+        "                            ctrl+z) in whatever window has the keyboard\n"
         "        param <name>        print the parameter's value as the host reads it\n"
         "        gestures            print the edit gestures the plug-in began and ended\n"
-        "        close | open        close the editor's window now, or open it again\n"
+        "        close | open        close the editor's window now (the editor goes once the\n"
+        "                            messages its last resizes queued have run), or open it again\n"
         "        cycle <n>           open and close the editor n times; print the resident\n"
         "                            memory after a first opening and after the n\n"
         "        cpu <seconds>       measure the process's CPU time over that time: the\n"
@@ -567,6 +582,11 @@ juce::String helpText()
         "  --shots <folder>     editor: where screenshots go (default: the current folder)\n"
         "  --scale <factor>     editor: the display scale handed to the view, 1..4 (default 1;\n"
         "                       2 is a HiDPI display)\n"
+        "  --window <mode>      editor: how the host's window takes the sizes the plug-in\n"
+        "                       asks for: follow (default), or keep-opening-size: never\n"
+        "                       smaller than the size the editor opened at, a smaller size\n"
+        "                       answered a moment later with that one (as Ardour 7 answers\n"
+        "                       a resizable view)\n"
         "\n"
         "output: one record per line, the record name, then tab-separated key=value fields:\n"
         "  plugin     name vendor version category format uid\n"

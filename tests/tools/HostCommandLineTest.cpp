@@ -502,7 +502,9 @@ TEST (HostCommandLine, HelpUsageAndFailures)
         { { "editor", bundlePath, "--steps", "shot ../../outside" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "click 10" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "cpu 0" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--steps", "key --window" }, 2, "bad editor step" },  // never an xdotool option
         { { "editor", bundlePath, "--scale", "8" }, 2, "display scale" },
+        { { "editor", bundlePath, "--window", "shrink" }, 2, "window must be" },
     };
 
     for (const auto& c : cases)
