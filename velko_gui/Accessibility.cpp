@@ -28,6 +28,17 @@ namespace
         std::function<juce::AccessibleState()> state;
     };
 
+    // Assistive technology can act on a disabled control: every action made here
+    // checks, so that no control has to remember to.
+    std::function<void()> whileEnabled (juce::Component& component, std::function<void()> action)
+    {
+        return [&component, action = std::move (action)]
+        {
+            if (component.isEnabled() && action)
+                action();
+        };
+    }
+
     class ChoiceValue : public juce::AccessibilityTextValueInterface
     {
     public:
@@ -63,17 +74,29 @@ std::unique_ptr<juce::AccessibilityHandler> pressHandler (juce::Component& compo
                                                           std::function<juce::AccessibleState()> state,
                                                           juce::AccessibilityHandler::Interfaces interfaces)
 {
-    return std::make_unique<PressHandler> (component, role, std::move (press), std::move (state), std::move (interfaces));
+    return std::make_unique<PressHandler> (component, role, whileEnabled (component, std::move (press)), std::move (state),
+                                           std::move (interfaces));
 }
 
 std::unique_ptr<juce::AccessibilityHandler> choiceHandler (juce::Component& component,
-                                                           juce::AccessibilityActions actions,
                                                            std::function<juce::String()> getText,
-                                                           std::function<void (const juce::String&)> setText)
+                                                           std::function<void (const juce::String&)> setText,
+                                                           std::function<void()> showMenu)
 {
+    juce::AccessibilityActions actions;
+
+    if (showMenu)
+        actions.addAction (juce::AccessibilityActionType::showMenu, whileEnabled (component, std::move (showMenu)));
+
+    auto setWhileEnabled = [&component, set = std::move (setText)] (const juce::String& text)
+    {
+        if (component.isEnabled() && set)
+            set (text);
+    };
+
     return std::make_unique<juce::AccessibilityHandler> (
         component, juce::AccessibilityRole::comboBox, std::move (actions),
-        juce::AccessibilityHandler::Interfaces { std::make_unique<ChoiceValue> (std::move (getText), std::move (setText)) });
+        juce::AccessibilityHandler::Interfaces { std::make_unique<ChoiceValue> (std::move (getText), std::move (setWhileEnabled)) });
 }
 
 } // namespace velko

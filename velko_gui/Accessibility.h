@@ -17,9 +17,8 @@ void setHelp (juce::Component& component, const juce::String& help);
 
 /** A minimal accessibility handler for a control that is pressed: the role, one
     press action, the current state from `state` when given (else JUCE's default
-    state) and the given interfaces (none by default). The press runs as given, so a
-    control passes one that checks isEnabled() itself: assistive technology can press
-    a disabled control. */
+    state) and the given interfaces (none by default). Assistive technology can press
+    a disabled control: the press runs only while the component is enabled. */
 std::unique_ptr<juce::AccessibilityHandler> pressHandler (juce::Component& component,
                                                           juce::AccessibilityRole role,
                                                           std::function<void()> press,
@@ -41,13 +40,13 @@ private:
     std::function<juce::String()> getText;
 };
 
-/** The handler of a control that picks one of several texts: role combo box, the
-    given actions (none is fine), and a value interface whose text is `getText` and
-    which assistive technology may set through `setText`. The control looks the text
-    up and checks isEnabled() itself. */
+/** The handler of a control that picks one of several texts: role combo box, a value
+    interface whose text is `getText` and which assistive technology may set through
+    `setText` (the control looks the text up), and a show-menu action when `showMenu`
+    is given. Neither setting nor the menu runs while the component is disabled. */
 std::unique_ptr<juce::AccessibilityHandler> choiceHandler (juce::Component& component,
-                                                           juce::AccessibilityActions actions,
                                                            std::function<juce::String()> getText,
-                                                           std::function<void (const juce::String&)> setText);
+                                                           std::function<void (const juce::String&)> setText,
+                                                           std::function<void()> showMenu = {});
 
 } // namespace velko

@@ -7,14 +7,18 @@
 namespace velko
 {
 
+namespace
+{
+    // Return is the button's even while it cannot click, as its design fixes: a dimmed
+    // undo button takes the key and does nothing rather than pass it on.
+    constexpr KeyTable keys { .returnActivates = true, .takesKeysWhileDisabled = true };
+} // namespace
+
 IconButton::IconButton (juce::Path iconPath, const juce::String& help)
-    : icon (std::move (iconPath))
+    : icon (std::move (iconPath)), state (*this, keys)
 {
     velko::setHelp (*this, help);
     setTitle (help.upToFirstOccurrenceOf (":", false, false));
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    setWantsKeyboardFocus (true);
-    setMouseClickGrabsKeyboardFocus (false);
 }
 
 IconButton::~IconButton() = default;
@@ -40,8 +44,7 @@ juce::Rectangle<float> IconButton::iconArea (juce::Rectangle<float> buttonArea)
 
 bool IconButton::canClick() const
 {
-    // JUCE delivers mouse events to disabled components, so the check is ours.
-    return onClick != nullptr && enabledLook && isEnabled();
+    return onClick != nullptr && enabledLook && state.canAct();
 }
 
 void IconButton::click()
@@ -52,50 +55,16 @@ void IconButton::click()
 }
 
 //==============================================================================
-void IconButton::mouseEnter (const juce::MouseEvent&)
-{
-    hover = isEnabled();
-    repaint();
-}
-
-void IconButton::mouseExit (const juce::MouseEvent&)
-{
-    hover = false;
-    repaint();
-}
-
-void IconButton::mouseDown (const juce::MouseEvent&)
-{
-    pressed = isEnabled();
-    repaint();
-}
-
 void IconButton::mouseUp (const juce::MouseEvent& e)
 {
-    pressed = false;
-    repaint();
-
-    if (getLocalBounds().toFloat().contains (e.position))
+    if (state.mouseUp (e))
         click();
-}
-
-void IconButton::enablementChanged()
-{
-    hover = pressed = false;
-    repaint();
 }
 
 bool IconButton::keyPressed (const juce::KeyPress& key)
 {
-    if (key != juce::KeyPress::returnKey)
-        return false;
-
-    click();
-    return true;
+    return state.keyPressed (key, [this] { click(); });
 }
-
-void IconButton::focusGained (FocusChangeType) { repaint(); }
-void IconButton::focusLost (FocusChangeType)   { repaint(); }
 
 std::unique_ptr<juce::AccessibilityHandler> IconButton::createAccessibilityHandler()
 {
@@ -112,6 +81,7 @@ void IconButton::paint (juce::Graphics& g)
     const auto b = getLocalBounds().toFloat().reduced (1.0f);
     constexpr float radius = 5.0f;
 
+    const auto hover = state.isHovered(), pressed = state.isPressed();
     juce::Colour iconColour;
 
     if (light && onDark)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velko_gui/ControlState.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
@@ -35,15 +36,15 @@ public:
     static juce::Rectangle<float> iconArea (juce::Rectangle<float> buttonArea);
 
     //==============================================================================
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override { state.mouseEnter(); }
+    void mouseExit (const juce::MouseEvent&) override  { state.mouseExit(); }
+    void mouseDown (const juce::MouseEvent&) override  { state.mouseDown(); }
     void mouseUp (const juce::MouseEvent&) override;
-    void enablementChanged() override;
+    void enablementChanged() override                  { state.enablementChanged(); }
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
-    void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
+    void focusGained (FocusChangeType) override        { state.focusChanged(); }
+    void focusLost (FocusChangeType) override          { state.focusChanged(); }
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
@@ -51,7 +52,8 @@ private:
     void click();
 
     juce::Path icon;
-    bool hover = false, pressed = false, toggled = false, enabledLook = true;
+    bool toggled = false, enabledLook = true;
+    ControlState state;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IconButton)
 };

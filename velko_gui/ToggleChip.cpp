@@ -27,15 +27,14 @@ namespace
         content.removeFromLeft (juce::jmin (content.getWidth(), 4.0f));
         return box;
     }
+
+    constexpr KeyTable keys { .returnActivates = true };
 } // namespace
 
 ToggleChip::ToggleChip (const juce::String& labelText, juce::RangedAudioParameter* parameter, juce::UndoManager* undoManager)
-    : label (labelText)
+    : label (labelText), state (*this, keys)
 {
     setTitle (label);
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    setWantsKeyboardFocus (true);
-    setMouseClickGrabsKeyboardFocus (false);
 
     if (parameter != nullptr)
     {
@@ -84,20 +83,9 @@ void ToggleChip::toggle()
 }
 
 //==============================================================================
-void ToggleChip::mouseEnter (const juce::MouseEvent&)
-{
-    hover.target = isEnabled() ? 1.0f : 0.0f;
-}
-
-void ToggleChip::mouseExit (const juce::MouseEvent&)
-{
-    hover.target = 0.0f;
-}
-
 void ToggleChip::mouseUp (const juce::MouseEvent& e)
 {
-    // JUCE delivers mouse events to disabled components, so the check is ours.
-    if (! isEnabled() || ! getLocalBounds().toFloat().contains (e.position))
+    if (! state.mouseUp (e))
         return;
 
     if (onAltClick != nullptr && (e.mods.isAltDown() || e.mods.isPopupMenu()))
@@ -109,42 +97,27 @@ void ToggleChip::mouseUp (const juce::MouseEvent& e)
     toggle();
 }
 
-void ToggleChip::enablementChanged()
-{
-    hover.target = 0.0f;
-    repaint();
-}
-
 bool ToggleChip::keyPressed (const juce::KeyPress& key)
 {
-    if (! isEnabled() || key != juce::KeyPress::returnKey)
-        return false;
-
-    toggle();
-    return true;
+    return state.keyPressed (key, [this] { toggle(); });
 }
-
-void ToggleChip::focusGained (FocusChangeType) { repaint(); }
-void ToggleChip::focusLost (FocusChangeType)   { repaint(); }
 
 std::unique_ptr<juce::AccessibilityHandler> ToggleChip::createAccessibilityHandler()
 {
-    return pressHandler (*this, juce::AccessibilityRole::toggleButton,
+    return pressHandler (*this, juce::AccessibilityRole::toggleButton, [this] { toggle(); },
                          [this]
                          {
-                             if (isEnabled())
-                                 toggle();
-                         },
-                         [this]
-                         {
-                             const auto state = juce::AccessibleState().withCheckable();
-                             return on ? state.withChecked() : state;
+                             const auto checkable = juce::AccessibleState().withCheckable();
+                             return on ? checkable.withChecked() : checkable;
                          });
 }
 
 //==============================================================================
 void ToggleChip::advanceFrame (double seconds)
 {
+    // The hover look eases towards the shared hover state, so disabling fades it out
+    // as the mouse leaving does.
+    hover.target = state.isHovered() ? 1.0f : 0.0f;
     const auto dt = clock.tick (seconds);
     const auto hoverMoved = hover.advance (dt, hoverSeconds);
     const auto onMoved = onAmount.advance (dt, onSeconds);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "velko_gui/Animation.h"
+#include "velko_gui/ControlState.h"
 #include "velko_gui/FrameCallback.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>
@@ -48,14 +49,14 @@ public:
     float getOnAmount() const noexcept { return onAmount.value; }
 
     //==============================================================================
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override { state.mouseEnter(); }
+    void mouseExit (const juce::MouseEvent&) override  { state.mouseExit(); }
     void mouseUp (const juce::MouseEvent&) override;
-    void enablementChanged() override;
+    void enablementChanged() override                  { state.enablementChanged(); }
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
-    void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
+    void focusGained (FocusChangeType) override        { state.focusChanged(); }
+    void focusLost (FocusChangeType) override          { state.focusChanged(); }
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
@@ -66,6 +67,7 @@ private:
 
     juce::String label;
     bool on = false;
+    ControlState state;
     Animated hover, onAmount;
     FrameClock clock;
     std::unique_ptr<juce::ParameterAttachment> attachment;

@@ -29,6 +29,8 @@ namespace
     {
         return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
     }
+
+    constexpr KeyTable keys { .returnActivates = true, .leftRightStep = true, .upDown = KeyTable::UpDown::listOrder };
 } // namespace
 
 ValueAndUnit splitValueAndUnit (const juce::String& text)
@@ -48,12 +50,7 @@ int steppedIndex (int current, int step, int count)
 }
 
 //==============================================================================
-GlassDropdown::GlassDropdown()
-{
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    setWantsKeyboardFocus (true);
-    setMouseClickGrabsKeyboardFocus (false);
-}
+GlassDropdown::GlassDropdown() : state (*this, keys) {}
 
 GlassDropdown::~GlassDropdown() = default;
 
@@ -69,52 +66,30 @@ juce::PopupMenu GlassDropdown::createMenu() const
 
 void GlassDropdown::showMenu()
 {
-    if (! isEnabled() || ! fillMenu)
+    if (! state.canAct() || ! fillMenu)
         return;
 
     // The items carry their own actions, so the menu needs no result callback.
     createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth()));
 }
 
-void GlassDropdown::mouseEnter (const juce::MouseEvent&)
-{
-    hover = true;
-    repaint();
-}
-
-void GlassDropdown::mouseExit (const juce::MouseEvent&)
-{
-    hover = false;
-    repaint();
-}
-
-void GlassDropdown::mouseDown (const juce::MouseEvent&)
-{
-    showMenu();
-}
-
-void GlassDropdown::enablementChanged() { repaint(); }
-void GlassDropdown::focusGained (FocusChangeType) { repaint(); }
-void GlassDropdown::focusLost (FocusChangeType) { repaint(); }
-
 bool GlassDropdown::keyPressed (const juce::KeyPress& key)
 {
-    if (! isEnabled())
-        return false;
+    // The arrows pass on while there is nothing to step through, which the key table
+    // cannot know.
+    const auto intent = state.readKey (key);
 
-    // Keys by their code alone: a held modifier does not change what they do.
-    const auto code = key.getKeyCode();
-
-    if (code == juce::KeyPress::returnKey)
-    {
+    if (intent.activates)
         showMenu();
-        return true;
-    }
+    else if (intent.step != 0)
+        return stepChoice (intent.step);
 
-    const auto step = (code == juce::KeyPress::downKey || code == juce::KeyPress::rightKey) ? 1
-                    : (code == juce::KeyPress::upKey || code == juce::KeyPress::leftKey) ? -1
-                                                                                         : 0;
-    if (step == 0 || ! getIndex || ! getCount || ! onSelect)
+    return intent.taken;
+}
+
+bool GlassDropdown::stepChoice (int step)
+{
+    if (! getIndex || ! getCount || ! onSelect)
         return false;
 
     // Without choices there is nothing to step to (and no index -1 to report).
@@ -146,7 +121,7 @@ void GlassDropdown::paint (juce::Graphics& g)
                                         std::max (bounds.getWidth() - 2.0f, 0.0f), std::max (bounds.getHeight() - 2.0f, 0.0f));
     paintGlass (g, glass, finishOr (getFinish));
 
-    const float alpha = ! isEnabled() ? 0.4f : hover ? 1.0f : 0.95f;
+    const float alpha = ! isEnabled() ? 0.4f : state.isHovered() ? 1.0f : 0.95f;
     const float x0 = glass.getX() + 7.2f, w0 = std::max (glass.getWidth() - 14.4f, 0.0f);
     const float chevronSlot = std::min (w0, chevronSide);
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>
 
+#include "velko_gui/ControlState.h"
 #include "velko_gui/onyx/Finish.h"
 
 namespace velko::onyx
@@ -37,21 +38,23 @@ public:
     /** The menu showMenu opens: what `fillMenu` adds (empty without it). */
     juce::PopupMenu createMenu() const;
 
-    bool isHovered() const noexcept { return hover; }
+    bool isHovered() const noexcept { return state.isHovered(); }
 
     //==============================================================================
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void enablementChanged() override;
+    void mouseEnter (const juce::MouseEvent&) override { state.mouseEnter(); }
+    void mouseExit (const juce::MouseEvent&) override  { state.mouseExit(); }
+    void mouseDown (const juce::MouseEvent&) override  { showMenu(); } // any button
+    void enablementChanged() override                  { state.enablementChanged(); }
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
-    void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
+    void focusGained (FocusChangeType) override        { state.focusChanged(); }
+    void focusLost (FocusChangeType) override          { state.focusChanged(); }
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
-    bool hover = false;
+    bool stepChoice (int step);
+
+    ControlState state;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlassDropdown)
 };

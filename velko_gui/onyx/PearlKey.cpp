@@ -8,12 +8,16 @@
 namespace velko::onyx
 {
 
-PearlKey::PearlKey (juce::Path iconPath, const juce::String& title) : icon (std::move (iconPath))
+namespace
+{
+    // A plain Return only, as its design fixes: with a modifier held the key is meant
+    // for someone else.
+    constexpr KeyTable keys { .returnActivates = true, .plainReturnOnly = true };
+} // namespace
+
+PearlKey::PearlKey (juce::Path iconPath, const juce::String& title) : icon (std::move (iconPath)), state (*this, keys)
 {
     setTitle (title);
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    setWantsKeyboardFocus (true);
-    setMouseClickGrabsKeyboardFocus (false);
 }
 
 PearlKey::~PearlKey() = default;
@@ -26,9 +30,7 @@ void PearlKey::setIcon (juce::Path newIcon)
 
 void PearlKey::click()
 {
-    // JUCE 7 delivers mouse events to disabled components, and assistive technology
-    // can press one: the check is ours.
-    if (! isEnabled())
+    if (! state.canAct())
         return;
 
     if (onClick)
@@ -37,35 +39,10 @@ void PearlKey::click()
     repaint();
 }
 
-void PearlKey::mouseEnter (const juce::MouseEvent&)
-{
-    hover = true;
-    repaint();
-}
-
-void PearlKey::mouseExit (const juce::MouseEvent&)
-{
-    hover = false;
-    repaint();
-}
-
-void PearlKey::mouseDown (const juce::MouseEvent&)
-{
-    click();
-}
-
 bool PearlKey::keyPressed (const juce::KeyPress& key)
 {
-    // Only a plain Return: with a modifier held the key is meant for someone else.
-    if (! isEnabled() || key != juce::KeyPress (juce::KeyPress::returnKey))
-        return false;
-
-    click();
-    return true;
+    return state.keyPressed (key, [this] { click(); });
 }
-
-void PearlKey::focusGained (FocusChangeType) { repaint(); }
-void PearlKey::focusLost (FocusChangeType) { repaint(); }
 
 std::unique_ptr<juce::AccessibilityHandler> PearlKey::createAccessibilityHandler()
 {
@@ -78,8 +55,8 @@ std::unique_ptr<juce::AccessibilityHandler> PearlKey::createAccessibilityHandler
                              if (! isOn)
                                  return juce::AccessibleState();
 
-                             const auto state = juce::AccessibleState().withCheckable();
-                             return isOn() ? state.withChecked() : state;
+                             const auto checkable = juce::AccessibleState().withCheckable();
+                             return isOn() ? checkable.withChecked() : checkable;
                          });
 }
 
@@ -89,7 +66,7 @@ void PearlKey::paint (juce::Graphics& g)
     const auto b = getLocalBounds().toFloat();
     const juce::Rectangle<float> face (b.getX() + 2.5f, b.getY() + 2.5f, std::max (b.getWidth() - 5.0f, 0.0f),
                                        std::max (b.getHeight() - 5.0f, 0.0f));
-    paintPearlKey (g, face, icon, isOn && isOn(), hover ? 1.0f : 0.0f);
+    paintPearlKey (g, face, icon, isOn && isOn(), state.isHovered() ? 1.0f : 0.0f);
 
     if (hasKeyboardFocus (false))
         paintFocusRing (g, *this, 2.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velko_gui/ControlState.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
@@ -7,9 +8,10 @@ namespace velko::onyx
 {
 
 /** A push key with a pearl face and an engraved icon, pressed in while `isOn` says so.
-    It only reports clicks (mouse, Return, the accessibility press); what a click does,
-    and whether the key shows as on, belong to its owner, which repaints the key when
-    that state changes. A disabled key does nothing. */
+    It only reports clicks (mouse, a plain Return, the accessibility press); what a
+    click does, and whether the key shows as on, belong to its owner, which repaints
+    the key when that state changes. A disabled key does nothing and does not light
+    under the mouse. */
 class PearlKey : public juce::Component
 {
 public:
@@ -24,23 +26,24 @@ public:
 
     void setIcon (juce::Path newIcon);
 
-    bool isHovered() const noexcept { return hover; }
+    bool isHovered() const noexcept { return state.isHovered(); }
 
     //==============================================================================
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override { state.mouseEnter(); }
+    void mouseExit (const juce::MouseEvent&) override  { state.mouseExit(); }
+    void mouseDown (const juce::MouseEvent&) override  { click(); } // any button
+    void enablementChanged() override                  { state.enablementChanged(); }
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
-    void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
+    void focusGained (FocusChangeType) override        { state.focusChanged(); }
+    void focusLost (FocusChangeType) override          { state.focusChanged(); }
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     void click();
 
     juce::Path icon;
-    bool hover = false;
+    ControlState state;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PearlKey)
 };

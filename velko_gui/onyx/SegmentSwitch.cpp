@@ -37,13 +37,20 @@ juce::Font fitSegmentLabel (const juce::Font& font, const juce::String& label, f
 }
 
 //==============================================================================
+namespace
+{
+    // Return steps to the next segment; Left and Right step along a row of two or more.
+    // By its design a disabled switch still takes these keys and does nothing.
+    KeyTable switchKeys (int labelCount)
+    {
+        return { .returnActivates = labelCount > 0, .leftRightStep = labelCount >= 2, .takesKeysWhileDisabled = true };
+    }
+} // namespace
+
 SegmentSwitch::SegmentSwitch (juce::StringArray segmentLabels, bool, const juce::String& title)
-    : labels (std::move (segmentLabels)), index (labels.size() == 1 ? -1 : 0)
+    : labels (std::move (segmentLabels)), index (labels.size() == 1 ? -1 : 0), state (*this, switchKeys (labels.size()))
 {
     setTitle (title);
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    setWantsKeyboardFocus (true);
-    setMouseClickGrabsKeyboardFocus (false);
 }
 
 SegmentSwitch::~SegmentSwitch() = default;
@@ -83,7 +90,7 @@ void SegmentSwitch::setIndex (int newIndex)
 
 void SegmentSwitch::set (int newIndex)
 {
-    if (newIndex == index || ! isEnabled())
+    if (newIndex == index || ! state.canAct())
         return;
 
     store (newIndex);
@@ -93,12 +100,11 @@ void SegmentSwitch::set (int newIndex)
 //==============================================================================
 void SegmentSwitch::mouseDown (const juce::MouseEvent& e)
 {
-    // JUCE 7 delivers mouse events to disabled components: every path checks.
     if (count() == 1 || labels == juce::StringArray { "OFF", "ON" })
     {
         // On/off switches flip wherever they are clicked, and report even an
         // unchanged index.
-        if (isEnabled())
+        if (state.canAct())
         {
             store (count() == 1 ? toggled() : (index == 1 ? 0 : 1));
             report();
@@ -112,35 +118,15 @@ void SegmentSwitch::mouseDown (const juce::MouseEvent& e)
 
 bool SegmentSwitch::keyPressed (const juce::KeyPress& key)
 {
-    if (count() == 0)
-        return false;
-
-    // Keys by their code alone: Shift+Return steps like Return.
-    const auto code = key.getKeyCode();
-
-    if (code == juce::KeyPress::returnKey)
-    {
-        set (count() == 1 ? toggled() : (index + 1) % count());
-        return true;
-    }
-
-    const auto step = code == juce::KeyPress::leftKey ? -1 : code == juce::KeyPress::rightKey ? 1 : 0;
-
-    if (step == 0 || count() < 2)
-        return false;
-
-    // Left and Right report even at the ends, where the index stays.
-    if (isEnabled())
-    {
-        store (step < 0 ? (index <= lowest() ? lowest() : std::min (count(), index) - 1) : index + 1);
-        report();
-    }
-
-    return true;
+    return state.keyPressed (key,
+                             [this] { set (count() == 1 ? toggled() : (index + 1) % count()); },
+                             [this] (int step)
+                             {
+                                 // Left and Right report even at the ends, where the index stays.
+                                 store (step < 0 ? (index <= lowest() ? lowest() : std::min (count(), index) - 1) : index + 1);
+                                 report();
+                             });
 }
-
-void SegmentSwitch::focusGained (FocusChangeType) { repaint(); }
-void SegmentSwitch::focusLost (FocusChangeType) { repaint(); }
 
 std::unique_ptr<juce::AccessibilityHandler> SegmentSwitch::createAccessibilityHandler()
 {
@@ -156,7 +142,7 @@ std::unique_ptr<juce::AccessibilityHandler> SegmentSwitch::createAccessibilityHa
     return pressHandler (*this, juce::AccessibilityRole::toggleButton,
                          [this]
                          {
-                             if (count() == 0 || ! isEnabled())
+                             if (count() == 0)
                                  return;
 
                              store (toggled());
@@ -164,8 +150,8 @@ std::unique_ptr<juce::AccessibilityHandler> SegmentSwitch::createAccessibilityHa
                          },
                          [this]
                          {
-                             const auto state = juce::AccessibleState().withCheckable();
-                             return count() > 0 && index == count() - 1 ? state.withChecked() : state;
+                             const auto checkable = juce::AccessibleState().withCheckable();
+                             return count() > 0 && index == count() - 1 ? checkable.withChecked() : checkable;
                          });
 }
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>
 
+#include "velko_gui/ControlState.h"
 #include "velko_gui/onyx/Finish.h"
 
 namespace velko::onyx
@@ -38,10 +39,11 @@ public:
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override;
+    void enablementChanged() override           { state.enablementChanged(); }
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
-    void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
+    void focusGained (FocusChangeType) override { state.focusChanged(); }
+    void focusLost (FocusChangeType) override   { state.focusChanged(); }
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
@@ -54,6 +56,7 @@ private:
 
     const juce::StringArray labels;
     int index;
+    ControlState state;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SegmentSwitch)
 };

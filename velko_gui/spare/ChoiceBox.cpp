@@ -21,11 +21,14 @@ namespace
     {
         return std::ceil (stringBounds (font, text).getWidth());
     }
+
+    constexpr KeyTable keys { .returnActivates = true, .upDown = KeyTable::UpDown::listOrder };
 } // namespace
 
 ChoiceBox::ChoiceBox (juce::AudioParameterChoice& choiceParameter, juce::UndoManager* undoManager, const juce::String& labelText)
     : parameter (choiceParameter),
       label (labelText),
+      state (*this, keys),
       attachment (choiceParameter,
                   [this] (float value)
                   {
@@ -34,9 +37,6 @@ ChoiceBox::ChoiceBox (juce::AudioParameterChoice& choiceParameter, juce::UndoMan
                   },
                   undoManager)
 {
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    setWantsKeyboardFocus (true);
-    setMouseClickGrabsKeyboardFocus (false);
     setTitle (label.isNotEmpty() ? label : parameter.getName (64));
     attachment.sendInitialUpdate();
 }
@@ -92,28 +92,15 @@ void ChoiceBox::menuFinished (int result, ChoiceBox* box)
 }
 
 //==============================================================================
-void ChoiceBox::mouseEnter (const juce::MouseEvent&)
-{
-    hover = isEnabled();
-    repaint();
-}
-
-void ChoiceBox::mouseExit (const juce::MouseEvent&)
-{
-    hover = false;
-    repaint();
-}
-
 void ChoiceBox::mouseDown (const juce::MouseEvent&)
 {
-    // JUCE delivers mouse events to disabled components, so the check is ours.
-    if (isEnabled())
+    if (state.canAct())
         showMenu();
 }
 
 void ChoiceBox::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (! isEnabled())
+    if (! state.canAct())
     {
         juce::Component::mouseWheelMove (e, wheel); // on to the parent, which may scroll
         return;
@@ -123,48 +110,20 @@ void ChoiceBox::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     step (wheel.deltaY > 0.0f ? -1 : 1);
 }
 
-void ChoiceBox::enablementChanged()
-{
-    hover = false;
-    repaint();
-}
-
 bool ChoiceBox::keyPressed (const juce::KeyPress& key)
 {
-    if (! isEnabled())
-        return false;
-
-    const auto code = key.getKeyCode();
-    if (code == juce::KeyPress::upKey)
-        step (-1);
-    else if (code == juce::KeyPress::downKey)
-        step (1);
-    else if (code == juce::KeyPress::returnKey)
-        showMenu();
-    else
-        return false;
-
-    return true;
+    return state.keyPressed (key, [this] { showMenu(); }, [this] (int delta) { step (delta); });
 }
-
-void ChoiceBox::focusGained (FocusChangeType) { repaint(); }
-void ChoiceBox::focusLost (FocusChangeType)   { repaint(); }
 
 std::unique_ptr<juce::AccessibilityHandler> ChoiceBox::createAccessibilityHandler()
 {
-    return choiceHandler (*this,
-                          juce::AccessibilityActions().addAction (juce::AccessibilityActionType::showMenu,
-                                                                  [this]
-                                                                  {
-                                                                      if (isEnabled())
-                                                                          showMenu();
-                                                                  }),
-                          [this] { return parameter.choices[index]; },
+    return choiceHandler (*this, [this] { return parameter.choices[index]; },
                           [this] (const juce::String& text)
                           {
-                              if (const auto choice = parameter.choices.indexOf (text, true); isEnabled() && choice >= 0)
+                              if (const auto choice = parameter.choices.indexOf (text, true); choice >= 0)
                                   choose (choice);
-                          });
+                          },
+                          [this] { showMenu(); });
 }
 
 //==============================================================================
@@ -174,6 +133,7 @@ void ChoiceBox::paint (juce::Graphics& g)
     const auto& theme = Theme::get();
     const auto light = draw::lightSkin();
     const auto r = draw::outlineArea (getLocalBounds().toFloat());
+    const auto hover = state.isHovered();
     const auto boxColour = hover ? theme.raisedHi : theme.raised;
 
     juce::Rectangle<float> box;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velko_gui/ControlState.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace velko
@@ -34,15 +35,15 @@ public:
     int getIndex() const noexcept { return index; }
 
     //==============================================================================
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override { state.mouseEnter(); }
+    void mouseExit (const juce::MouseEvent&) override  { state.mouseExit(); }
     void mouseDown (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
-    void enablementChanged() override;
+    void enablementChanged() override                  { state.enablementChanged(); }
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
-    void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
+    void focusGained (FocusChangeType) override        { state.focusChanged(); }
+    void focusLost (FocusChangeType) override          { state.focusChanged(); }
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
@@ -52,7 +53,7 @@ private:
     juce::AudioParameterChoice& parameter;
     juce::String label;
     int index = 0;
-    bool hover = false;
+    ControlState state;
     juce::ParameterAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChoiceBox)

@@ -13,14 +13,16 @@ namespace
     constexpr int rangeCount = (int) GrRangeSwitch::ranges.size();
 
     juce::String spanText (float dB) { return juce::String (juce::roundToInt (dB)); }
+
+    // Its design fixes two keys unlike the other controls': Space opens the menu as
+    // Return does, and Up raises the span (the number it shows) where a list steps back.
+    constexpr KeyTable keys { .returnActivates = true, .spaceActivates = true, .leftRightStep = true,
+                              .upDown = KeyTable::UpDown::valueOrder };
 } // namespace
 
-GrRangeSwitch::GrRangeSwitch()
+GrRangeSwitch::GrRangeSwitch() : state (*this, keys)
 {
     setTitle ("Gain reduction range");
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    setWantsKeyboardFocus (true);
-    setMouseClickGrabsKeyboardFocus (false);
     setHelp (*this, "GR range: how many dB the gain reduction lane shows. Click to choose 6 / 12 / 24 / 48 dB");
 }
 
@@ -79,52 +81,18 @@ juce::PopupMenu GrRangeSwitch::createMenu()
 
 void GrRangeSwitch::showMenu()
 {
-    if (isEnabled())
+    if (state.canAct())
         createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
 }
 
 //==============================================================================
-void GrRangeSwitch::mouseEnter (const juce::MouseEvent&)
-{
-    hover = isEnabled(); // a disabled switch does not light up under the mouse
-    repaint();
-}
-
-void GrRangeSwitch::mouseExit (const juce::MouseEvent&)
-{
-    hover = false;
-    repaint();
-}
-
-void GrRangeSwitch::mouseDown (const juce::MouseEvent&)
-{
-    showMenu(); // any button; JUCE delivers it to a disabled switch too, and showMenu checks
-}
-
 bool GrRangeSwitch::keyPressed (const juce::KeyPress& key)
 {
-    if (! isEnabled())
-        return false;
-
-    const auto code = key.getKeyCode();
-    if (code == juce::KeyPress::returnKey || code == juce::KeyPress::spaceKey)
-        showMenu();
-    else if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
-        step (1);
-    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
-        step (-1);
-    else
-        return false;
-
-    return true;
+    return state.keyPressed (key, [this] { showMenu(); }, [this] (int delta) { step (delta); });
 }
-
-void GrRangeSwitch::focusGained (FocusChangeType) { repaint(); }
-void GrRangeSwitch::focusLost (FocusChangeType)   { repaint(); }
 
 std::unique_ptr<juce::AccessibilityHandler> GrRangeSwitch::createAccessibilityHandler()
 {
-    // showMenu checks isEnabled(): assistive technology can press a disabled switch.
     return pressHandler (*this, juce::AccessibilityRole::comboBox, [this] { showMenu(); }, {},
                          juce::AccessibilityHandler::Interfaces {
                              std::make_unique<TextValue> ([this] { return spanText (currentSpan()) + " dB"; }) });
@@ -138,7 +106,7 @@ void GrRangeSwitch::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.fillRoundedRectangle (r, 4.0f);
-    g.setColour (colours::pearl.withAlpha (hover ? 0.5f : 0.3f));
+    g.setColour (colours::pearl.withAlpha (state.isHovered() ? 0.5f : 0.3f));
     g.drawRoundedRectangle (r, 4.0f, 1.0f);
 
     g.setColour (colours::pearl.withAlpha (0.9f));

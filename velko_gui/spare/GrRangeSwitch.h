@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velko_gui/ControlState.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
 #include <functional>
@@ -42,19 +43,20 @@ public:
     juce::PopupMenu createMenu();
 
     //==============================================================================
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override { state.mouseEnter(); }
+    void mouseExit (const juce::MouseEvent&) override  { state.mouseExit(); }
+    void mouseDown (const juce::MouseEvent&) override  { showMenu(); } // any button
+    void enablementChanged() override                  { state.enablementChanged(); }
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
-    void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
+    void focusGained (FocusChangeType) override        { state.focusChanged(); }
+    void focusLost (FocusChangeType) override          { state.focusChanged(); }
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     float currentSpan() const;
 
-    bool hover = false;
+    ControlState state;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrRangeSwitch)
 };

@@ -11,11 +11,14 @@ namespace
 {
     constexpr double glideSeconds = 0.07;
     constexpr float lightSegmentLimit = 236.0f;
+
+    constexpr KeyTable keys { .leftRightStep = true, .upDown = KeyTable::UpDown::listOrder };
 } // namespace
 
 SegmentedChoice::SegmentedChoice (juce::AudioParameterChoice& parameter, juce::UndoManager* undoManager,
                                   const juce::StringArray& segmentLabels)
     : labels (segmentLabels.isEmpty() ? parameter.choices : segmentLabels),
+      state (*this, keys),
       attachment (parameter,
                   [this] (float value)
                   {
@@ -25,9 +28,6 @@ SegmentedChoice::SegmentedChoice (juce::AudioParameterChoice& parameter, juce::U
                   },
                   undoManager)
 {
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    setWantsKeyboardFocus (true);
-    setMouseClickGrabsKeyboardFocus (false);
     setTitle (parameter.getName (64));
 
     attachment.sendInitialUpdate();
@@ -102,7 +102,7 @@ void SegmentedChoice::setHover (int index)
 
 void SegmentedChoice::mouseMove (const juce::MouseEvent& e)
 {
-    setHover (isEnabled() ? indexAt (e.position) : -1);
+    setHover (state.canAct() ? indexAt (e.position) : -1);
 }
 
 void SegmentedChoice::mouseExit (const juce::MouseEvent&)
@@ -114,8 +114,7 @@ void SegmentedChoice::mouseExit (const juce::MouseEvent&)
 
 void SegmentedChoice::mouseUp (const juce::MouseEvent& e)
 {
-    // JUCE delivers mouse events to disabled components, so the check is ours.
-    if (! isEnabled() || ! getLocalBounds().toFloat().contains (e.position))
+    if (! state.mouseUp (e))
         return;
 
     if (const auto index = indexAt (e.position); index >= 0)
@@ -124,36 +123,25 @@ void SegmentedChoice::mouseUp (const juce::MouseEvent& e)
 
 void SegmentedChoice::enablementChanged()
 {
+    // Its hover is the segment under the pointer, kept here rather than in `state`.
     hovered = -1;
-    repaint();
+    state.enablementChanged();
 }
 
 bool SegmentedChoice::keyPressed (const juce::KeyPress& key)
 {
-    if (! isEnabled())
-        return false;
-
-    const auto code = key.getKeyCode();
-    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::upKey)
-        select (juce::jmax (selected - 1, 0));
-    else if (code == juce::KeyPress::rightKey || code == juce::KeyPress::downKey)
-        select (juce::jmin (selected + 1, labelCount() - 1));
-    else
-        return false;
-
-    return true;
+    return state.keyPressed (key, {}, [this] (int step)
+    {
+        select (juce::jmax (0, juce::jmin (labelCount() - 1, selected + step)));
+    });
 }
-
-void SegmentedChoice::focusGained (FocusChangeType) { repaint(); }
-void SegmentedChoice::focusLost (FocusChangeType)   { repaint(); }
 
 std::unique_ptr<juce::AccessibilityHandler> SegmentedChoice::createAccessibilityHandler()
 {
-    return choiceHandler (*this, {},
-                          [this] { return labels[selected]; },
+    return choiceHandler (*this, [this] { return labels[selected]; },
                           [this] (const juce::String& text)
                           {
-                              if (const auto index = labels.indexOf (text, true); isEnabled() && index >= 0)
+                              if (const auto index = labels.indexOf (text, true); index >= 0)
                                   select (index);
                           });
 }

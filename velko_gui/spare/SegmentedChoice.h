@@ -1,6 +1,7 @@
 #pragma once
 
 #include "velko_gui/Animation.h"
+#include "velko_gui/ControlState.h"
 #include "velko_gui/FrameCallback.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -47,8 +48,8 @@ public:
     void enablementChanged() override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
-    void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
+    void focusGained (FocusChangeType) override { state.focusChanged(); }
+    void focusLost (FocusChangeType) override   { state.focusChanged(); }
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
@@ -61,6 +62,7 @@ private:
 
     juce::StringArray labels, segmentHelp;
     int selected = 0, hovered = -1;
+    ControlState state;
     Animated highlight;
     FrameClock clock;
     juce::ParameterAttachment attachment;
