@@ -1,11 +1,8 @@
 #include "velko_gui/Knob.h"
 
 #include "velko_gui/Clipboard.h"
-#include "velko_gui/Draw.h"
-#include "velko_gui/Text.h"
+#include "velko_gui/KnobSkins.h"
 #include "velko_gui/WheelNotches.h"
-#include "velko_gui/onyx/OnyxColours.h"
-#include "velko_gui/onyx/Painters.h"
 
 #include <cmath>
 
@@ -27,11 +24,6 @@ namespace
 
     constexpr int maxValueTextLength = 32;
 
-    // The pointer sweeps 270 degrees, from -135 (value 0) to +135 (value 1).
-    constexpr float pointerSweep = 4.712389f, pointerStart = -2.3561945f;
-
-    const juce::String infinitySign { juce::CharPointer_UTF8 ("\xe2\x88\x9e") };
-
     bool containsDigit (const juce::String& text)
     {
         return text.containsAnyOf ("0123456789");
@@ -40,23 +32,6 @@ namespace
     bool clipboardHasNumber()
     {
         return Knob::isPastableNumber (clipboard::text());
-    }
-
-    juce::Point<float> onCircle (juce::Point<float> centre, float radius, float angle)
-    {
-        return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
-    }
-
-    juce::Rectangle<float> circle (juce::Point<float> centre, float diameter)
-    {
-        return { centre.x - 0.5f * diameter, centre.y - 0.5f * diameter, diameter, diameter };
-    }
-
-    void strokeArc (juce::Graphics& g, juce::Point<float> centre, float radius, float from, float to, float width)
-    {
-        juce::Path arc;
-        arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
-        g.strokePath (arc, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 } // namespace
 
@@ -67,6 +42,8 @@ Knob::Knob (juce::RangedAudioParameter& p, juce::UndoManager* undoManager, const
       label (labelText),
       style (knobStyle)
 {
+    entry.onReturn = [this] (const juce::String& text) { applyTypedText (text); };
+
     setRepaintsOnMouseActivity (false);
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false);
@@ -320,18 +297,14 @@ bool Knob::isPastableNumber (const juce::String& clipboardText)
 //==============================================================================
 bool Knob::applyTypedText (const juce::String& text)
 {
-    const auto trimmed = text.trim();
-
-    if (trimmed.isEmpty() || ! isEnabled())
+    if (! isEnabled())
         return false;
 
-    // A float parameter's parser reads any text as some number (often 0): text
-    // without a number is a slip, not a request for that value.
-    if (dynamic_cast<juce::AudioParameterFloat*> (&parameter) != nullptr && ! containsDigit (trimmed)
-        && ! trimmed.containsIgnoreCase ("inf") && ! trimmed.contains (infinitySign))
+    const auto typed = TypedValueEntry::read (parameter, text);
+    if (! typed.has_value())
         return false;
 
-    setNormalised (parameter.getValueForText (trimmed), false);
+    setNormalised (*typed, false);
     return true;
 }
 
@@ -389,78 +362,13 @@ void Knob::showMenu()
 //==============================================================================
 void Knob::showTextEntry()
 {
-    if (! isEnabled() || editor != nullptr)
-        return;
-
-    editor = std::make_unique<juce::TextEditor>();
-    editor->setFont (Theme::numeric (13.0f, Weight::semiBold));
-    editor->setJustification (juce::Justification::centred);
-    editor->setText (valueText(), false);
-    editor->selectAll();
-    editor->setBounds (textEntryBounds (valueArea, getWidth()));
-    editor->setTitle (label);
-
-    ++textEntryNumber;
-    auto* const entry = editor.get();
-
-    watcher.onPress = [safe = juce::Component::SafePointer<Knob> (this), entry] (const juce::MouseEvent& e)
-    {
-        if (safe != nullptr && safe->editor.get() == entry && e.eventComponent != entry
-            && ! entry->isParentOf (e.eventComponent))
-            safe->postTextEntryClose();
-    };
-    juce::Desktop::getInstance().addGlobalMouseListener (&watcher);
-    watcher.active = true;
-
-    entry->onReturnKey = [this, entry]
-    {
-        applyTypedText (entry->getText());
-        postTextEntryClose();
-    };
-    entry->onEscapeKey = [this] { postTextEntryClose(); };
-    entry->onFocusLost = [this] { postTextEntryClose(); };
-
-    addAndMakeVisible (*entry);
-    // Focus goes only to what is on screen; a knob painted off-screen has nowhere to type.
-    if (entry->isShowing())
-        entry->grabKeyboardFocus();
-    repaint();
-}
-
-void Knob::postTextEntryClose()
-{
-    // Never from inside the editor's own callbacks: it is deleted later, and only if it
-    // is still the one this close was meant for.
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Knob> (this), number = textEntryNumber]
-    {
-        if (safe != nullptr && safe->editor != nullptr && safe->textEntryNumber == number)
-            safe->closeTextEntry();
-    });
+    if (isEnabled() && entry.getEditor() == nullptr)
+        entry.open (valueText(), label, textEntryBounds (valueArea, getWidth()));
 }
 
 void Knob::closeTextEntry()
 {
-    if (watcher.active)
-    {
-        juce::Desktop::getInstance().removeGlobalMouseListener (&watcher);
-        watcher.active = false;
-    }
-
-    editor.reset();
-    giveAwayKeyboardFocus();
-    repaint();
-}
-
-Knob::OutsideClickWatcher::~OutsideClickWatcher()
-{
-    if (active)
-        juce::Desktop::getInstance().removeGlobalMouseListener (this);
-}
-
-void Knob::OutsideClickWatcher::mouseDown (const juce::MouseEvent& e)
-{
-    if (onPress != nullptr)
-        onPress (e);
+    entry.close();
 }
 
 //==============================================================================
@@ -616,7 +524,7 @@ void Knob::enablementChanged()
         endDrag();
         hover.target = press.target = 0.0f;
 
-        if (editor != nullptr || watcher.active)
+        if (entry.isOpen())
             closeTextEntry();
         else
             giveAwayKeyboardFocus();
@@ -675,244 +583,29 @@ std::unique_ptr<juce::AccessibilityHandler> Knob::createAccessibilityHandler()
 //==============================================================================
 void Knob::paint (juce::Graphics& g)
 {
-    const auto skin = Theme::get().skin;
-    const auto angle = shown.value * pointerSweep + pointerStart;
+    knobskins::Face face;
+    face.bounds = getLocalBounds();
+    face.knobArea = knobArea;
+    face.legendArea = legendArea;
+    face.valueArea = valueArea;
+    face.shown = shown.value;
+    face.hover = hover.value;
+    face.press = press.value;
+    face.style = style;
+    face.emphasis = emphasis;
+    face.accent = accent.value_or (Theme::get().accent);
+    face.label = label;
+    face.enabled = isEnabled();
+    face.focused = hasKeyboardFocus (false);
+    face.compact = compact;
+    face.showValue = showValue;
+    face.editing = entry.getEditor() != nullptr;
 
-    {
-        const draw::DisabledLayer dimmed (g, ! isEnabled());
+    // Only the text that is drawn is asked for: an owner's override may do real work.
+    if (face.drawsValueText())
+        face.valueText = displayText();
 
-        if (skin == Skin::onyx)
-            paintOnyx (g);
-        else if (skin == Skin::dark)
-            paintDarkKnob (g, angle);
-        else
-            paintLightKnob (g, angle);
-    }
-
-    if (skin == Skin::dark)
-    {
-        paintTexts (g, 12.0f, 13.0f);
-        return;
-    }
-
-    if (skin == Skin::instrument)
-    {
-        if (emphasis == large)
-            paintTexts (g, 14.0f, 15.0f);
-        else if (emphasis == small)
-            paintTexts (g, 12.0f, 12.5f);
-        else
-            paintTexts (g, 12.5f, 13.5f);
-        return;
-    }
-
-    const auto enabled = isEnabled();
-
-    if (! compact)
-        onyx::paintLegend (g, label, (float) (legendArea.getX() + legendArea.getWidth() / 2),
-                           (float) (legendArea.getBottom() - 4), 11.5f, enabled ? 0.92f : 0.5f, (float) getWidth() - 10.0f);
-
-    if (showValue)
-    {
-        // The value window is black glass on either plate finish.
-        onyx::paintGlass (g, valueArea.toFloat(), onyx::Finish::black);
-
-        if (editor == nullptr)
-        {
-            const auto parts = splitValueText (displayText());
-            onyx::paintGlassText (g, valueArea.toFloat(), parts.number, 13.0f, parts.unit, enabled ? 1.0f : 0.5f,
-                                  juce::Justification::centred, onyx::colours::pearlBright);
-        }
-    }
-}
-
-void Knob::paintOnyx (juce::Graphics& g)
-{
-    const auto ring = onyx::colours::pearl.withAlpha (0.7f);
-
-    if (compact)
-    {
-        if (hasKeyboardFocus (false))
-        {
-            g.setColour (ring);
-            g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 3.5f, 1.2f);
-        }
-        return;
-    }
-
-    const auto centre = knobArea.getCentre().translated (0.0f, -1.0f);
-    const auto radius = 0.5f * knobArea.getWidth() / 1.45f;
-    onyx::paintPearlKnob (g, centre, radius, shown.value, true, hover.value);
-
-    if (hasKeyboardFocus (false))
-    {
-        g.setColour (ring);
-        g.drawEllipse (circle (centre, 2.0f * radius + 7.0f), 1.2f);
-    }
-}
-
-Accent Knob::accentColours() const
-{
-    return accent.value_or (Theme::get().accent);
-}
-
-void Knob::paintLightKnob (juce::Graphics& g, float angle)
-{
-    const auto& theme = Theme::get();
-    const auto white = juce::Colours::white, black = juce::Colours::black;
-    const auto r = 0.5f * knobArea.getWidth();
-    const auto c = knobArea.getCentre();
-    const juce::Point<float> dir (std::sin (angle), -std::cos (angle));
-
-    // Colours: the accent lights the large knob; the others are lit in the text colour.
-    const auto a = onLightAccent (accentColours());
-    const auto m = juce::jmax (press.value, hover.value);
-    const auto lit = emphasis == large ? a.darker (0.2f) : theme.text;
-    const auto unlit = theme.textDisabled.interpolatedWith (theme.textDim, 0.18f + 0.22f * m);
-
-    // Eleven dots on the rim, lit over the value's range.
-    const auto start = style == fromCentre ? 0.5f : 0.0f;
-    const auto lo = juce::jmin (shown.value, start), hi = juce::jmax (shown.value, start);
-
-    for (int i = 0; i <= 10; ++i)
-    {
-        const auto t = 0.1f * (float) i;
-        const auto major = i % 5 == 0;
-        const auto diameter = major ? juce::jmax (0.068f * r, 3.4f) : juce::jmax (0.05f * r, 2.6f);
-        const auto outside = t < lo ? lo - t : (t > hi ? t - hi : 0.0f);
-        const auto f = juce::jlimit (0.0f, 1.0f, 1.0f - outside / 0.05f);
-        g.setColour (unlit.interpolatedWith (lit, f));
-        g.fillEllipse (circle (onCircle (c, r - 0.5f * diameter - 0.5f, juce::degreesToRadians (270.0f * t - 135.0f)), diameter));
-    }
-
-    // The cap, lifted off the panel; hover raises it, a press pushes it down.
-    const auto capRadius = (emphasis == small ? 0.7f : 0.75f) * r;
-    const auto d = 2.0f * capRadius;
-    const juce::Point<float> topLeft (c.x - capRadius, c.y - capRadius);
-    const auto body = emphasis == large ? a : emphasis == normal ? theme.text.brighter (0.03f) : theme.surface;
-    const auto highlight = emphasis == normal ? theme.textDim : white;
-    const auto face = body.interpolatedWith (highlight, 0.08f * hover.value);
-    const auto lift = juce::jmax (0.06f * capRadius, 1.5f) * (1.0f + 0.3f * hover.value - 0.45f * press.value);
-
-    const auto outline = [&g] (juce::ColourGradient gradient, float x, float y, float diameter)
-    {
-        g.setGradientFill (gradient);
-        g.drawEllipse (x, y, juce::jmax (diameter, 0.0f), juce::jmax (diameter, 0.0f), 1.0f);
-    };
-
-    g.setColour (black.withAlpha (0.07f));
-    g.fillEllipse (topLeft.x - 1.5f, topLeft.y - 1.5f + 1.8f * lift, juce::jmax (d + 3.0f, 0.0f), juce::jmax (d + 3.0f, 0.0f));
-    g.setColour (black.withAlpha (emphasis == small ? 0.24f : 0.17f));
-    g.fillEllipse (topLeft.x, topLeft.y + lift, d, d);
-
-    const auto topMix = emphasis == large ? 0.12f : emphasis == normal ? 0.07f : 0.35f;
-    g.setGradientFill (juce::ColourGradient::vertical (face.interpolatedWith (white, topMix), topLeft.y,
-                                                       face.darker (emphasis == small ? 0.05f : 0.08f), topLeft.y + d));
-    g.fillEllipse (topLeft.x, topLeft.y, d, d);
-
-    const auto topRim = emphasis == small ? 0.9f : emphasis == large ? 0.35f : 0.16f;
-    outline (juce::ColourGradient::vertical (white.withAlpha (topRim), topLeft.y, white.withAlpha (0.0f), c.y),
-             topLeft.x + 0.75f, topLeft.y + 0.75f, d - 1.5f);
-    outline (juce::ColourGradient::vertical (black.withAlpha (0.0f), c.y, black.withAlpha (emphasis == small ? 0.28f : 0.22f),
-                                             topLeft.y + d),
-             topLeft.x + 0.5f, topLeft.y + 0.5f, d - 1.0f);
-
-    g.setColour ((emphasis == small ? black : white).withAlpha (emphasis == large ? 0.16f : 0.08f));
-    g.drawEllipse (topLeft.x + 0.15f * capRadius, topLeft.y + 0.15f * capRadius, juce::jmax (d - 0.3f * capRadius, 0.0f),
-                   juce::jmax (d - 0.3f * capRadius, 0.0f), 1.0f);
-
-    const auto pointerWidth = juce::jmax (0.095f * capRadius, 2.5f);
-    juce::Path pointer;
-    pointer.startNewSubPath (c + dir * (0.3f * capRadius));
-    pointer.lineTo (c + dir * (capRadius - 0.85f * pointerWidth));
-    g.setColour (emphasis == normal ? theme.surface : theme.text);
-    g.strokePath (pointer, juce::PathStrokeType (pointerWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-
-    if (hasKeyboardFocus (false))
-    {
-        g.setColour (theme.text);
-        g.drawEllipse (topLeft.x - 4.5f, topLeft.y - 4.5f, juce::jmax (d + 9.0f, 0.0f), juce::jmax (d + 9.0f, 0.0f), 2.0f);
-    }
-}
-
-void Knob::paintDarkKnob (juce::Graphics& g, float angle)
-{
-    const auto& theme = Theme::get();
-    const auto colours = accentColours();
-    const auto white = juce::Colours::white, black = juce::Colours::black;
-    const auto r = 0.5f * knobArea.getWidth();
-    const auto c = knobArea.getCentre();
-    const juce::Point<float> dir (std::sin (angle), -std::cos (angle));
-
-    g.setGradientFill (juce::ColourGradient (black.withAlpha (0.55f), c.x, c.y + 0.12f * r,
-                                             black.withAlpha (0.0f), c.x, c.y + 1.05f * r, true));
-    g.fillEllipse (circle ({ c.x, c.y + 0.1f * r }, 2.2f * r));
-
-    // The track, and the value's arc over it with a neon glow.
-    const auto trackRadius = 0.86f * r;
-    const auto trackWidth = juce::jmax (0.095f * r, 2.5f);
-    const auto sweepStart = juce::degreesToRadians (-135.0f);
-    g.setColour (white.withAlpha (0.06f + 0.03f * hover.value));
-    strokeArc (g, c, trackRadius, sweepStart, -sweepStart, trackWidth);
-
-    const auto arcStart = style == fromCentre ? 0.0f : sweepStart;
-
-    if (std::abs (angle - arcStart) > 0.001f)
-    {
-        const auto glow = 0.1f + 0.1f * hover.value + 0.15f * press.value;
-        const juce::ColourGradient gradient (colours.second, c.x - r, c.y + trackRadius, colours.main, c.x + r, c.y - trackRadius, false);
-        const std::pair<float, float> passes[] = { { glow / 3.0f, 3.7f }, { glow / 2.0f, 2.8f }, { glow, 1.9f }, { 1.0f, 1.0f } };
-
-        for (const auto& [opacity, widthFactor] : passes)
-        {
-            g.setGradientFill (gradient);
-            g.setOpacity (opacity);
-            strokeArc (g, c, trackRadius, juce::jmin (angle, arcStart), juce::jmax (angle, arcStart), widthFactor * trackWidth);
-        }
-    }
-
-    const auto capRadius = 0.64f * r;
-    const auto d = 2.0f * capRadius;
-    const juce::Point<float> topLeft (c.x - capRadius, c.y - capRadius);
-    g.setGradientFill (juce::ColourGradient::vertical (theme.raisedHi.brighter (0.05f + 0.1f * hover.value), topLeft.y,
-                                                       theme.window, topLeft.y + d));
-    g.fillEllipse (topLeft.x, topLeft.y, d, d);
-    g.setGradientFill (juce::ColourGradient::vertical (white.withAlpha (0.16f), topLeft.y, white.withAlpha (0.0f), c.y));
-    g.drawEllipse (topLeft.x + 0.5f, topLeft.y + 0.5f, juce::jmax (d - 1.0f, 0.0f), juce::jmax (d - 1.0f, 0.0f), 1.0f);
-
-    g.setColour (theme.text.withAlpha (0.92f));
-    g.drawLine ({ c + dir * (0.38f * capRadius), c + dir * (0.82f * capRadius) }, juce::jmax (0.07f * r, 2.0f));
-
-    const auto tip = c + dir * trackRadius;
-    const auto tipWidth = 0.62f * trackWidth;
-    g.setColour (colours.main.withAlpha (0.25f + 0.25f * press.value));
-    g.fillEllipse (circle (tip, 4.0f * tipWidth));
-    g.setColour (white.withAlpha (0.95f));
-    g.fillEllipse (circle (tip, 2.0f * tipWidth));
-
-    if (hasKeyboardFocus (false))
-    {
-        g.setColour (colours.main.withAlpha (0.8f));
-        g.drawEllipse (circle (c, d + 8.0f), 1.5f);
-    }
-}
-
-void Knob::paintTexts (juce::Graphics& g, float labelSize, float valueSize)
-{
-    const auto& theme = Theme::get();
-    const auto enabled = isEnabled();
-
-    g.setFont (Theme::font (labelSize, Weight::medium));
-    g.setColour (enabled ? theme.textDim.interpolatedWith (theme.text, 0.5f * juce::jmax (press.value, hover.value))
-                         : theme.textFaint);
-    text::drawFittedText (g, printCase (label), legendArea, juce::Justification::centred, 1, 0.75f);
-
-    if (showValue && editor == nullptr)
-    {
-        g.setFont (Theme::numeric (valueSize, Weight::semiBold));
-        g.setColour (enabled ? theme.text : theme.textFaint);
-        text::drawFittedText (g, displayText(), valueArea, juce::Justification::centred, 1, 0.8f);
-    }
+    knobskins::paint (g, Theme::get().skin, face);
 }
 
 } // namespace velko

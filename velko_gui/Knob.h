@@ -3,6 +3,7 @@
 #include "velko_gui/Animation.h"
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/Theme.h"
+#include "velko_gui/TypedValueEntry.h"
 #include "velko_gui/Wheel.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>
@@ -114,7 +115,7 @@ public:
     float getHoverAmount() const noexcept { return hover.value; }
     float getPressAmount() const noexcept { return press.value; }
     bool isDragging() const noexcept { return dragging; }
-    juce::TextEditor* getTextEditor() const noexcept { return editor.get(); }
+    juce::TextEditor* getTextEditor() const noexcept { return entry.getEditor(); }
     juce::Rectangle<float> getKnobArea() const noexcept { return knobArea; }
     juce::Rectangle<int> getLegendArea() const noexcept { return legendArea; }
     juce::Rectangle<int> getValueArea() const noexcept { return valueArea; }
@@ -176,20 +177,9 @@ public:
         Knob& knob;
     };
 
-    /** A global mouse listener that reports every press anywhere while registered. */
-    class OutsideClickWatcher : public juce::MouseListener
-    {
-    public:
-        OutsideClickWatcher() = default;
-        ~OutsideClickWatcher() override;
-
-        void mouseDown (const juce::MouseEvent& e) override;
-
-        std::function<void (const juce::MouseEvent&)> onPress;
-        bool active = false;
-
-        JUCE_DECLARE_NON_COPYABLE (OutsideClickWatcher)
-    };
+    /** The global mouse listener that closes the typed-value entry on a press
+        elsewhere; the entry, a member of the knob, owns it. */
+    using OutsideClickWatcher = velko::OutsideClickWatcher;
 
     //==============================================================================
     void mouseEnter (const juce::MouseEvent&) override;
@@ -211,13 +201,6 @@ private:
     void parameterChanged (float plainValue);
     void advanceFrame (double seconds);
     void endDrag();
-    void postTextEntryClose();
-
-    void paintOnyx (juce::Graphics&);
-    void paintLightKnob (juce::Graphics&, float angle);
-    void paintDarkKnob (juce::Graphics&, float angle);
-    void paintTexts (juce::Graphics&, float labelSize, float valueSize);
-    Accent accentColours() const;
 
     juce::RangedAudioParameter& parameter;
     juce::ParameterAttachment attachment;
@@ -239,9 +222,7 @@ private:
     juce::Rectangle<float> knobArea;
     juce::Rectangle<int> legendArea, valueArea;
 
-    std::unique_ptr<juce::TextEditor> editor;
-    int textEntryNumber = 0; // tells a late close of an earlier editor from one for this
-    OutsideClickWatcher watcher;
+    TypedValueEntry entry { *this };
 
     FrameCallback frames { *this, [this] (double seconds) { advanceFrame (seconds); } };
 

@@ -1,5 +1,6 @@
 #include "kavri/editor/KavriPlate.h"
 
+#include "kavri/KavriProcessor.h"
 #include "velko_gui/Accessibility.h"
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/Icons.h"

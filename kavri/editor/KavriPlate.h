@@ -1,6 +1,5 @@
 #pragma once
 
-#include "kavri/KavriProcessor.h"
 #include "velko_gui/Knob.h"
 #include "velko_gui/onyx/GlassDropdown.h"
 #include "velko_gui/onyx/PearlKey.h"
@@ -14,6 +13,8 @@
 
 namespace kavri
 {
+
+class KavriProcessor;
 
 /** The control plate: a chamfered stone plate over the lower middle of the band screen
     with the selected band's five knobs, its solo and bypass keys, a band picker, the

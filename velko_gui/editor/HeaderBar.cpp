@@ -10,6 +10,7 @@
 #include "velko_gui/editor/ShellRules.h"
 #include "velko_gui/onyx/OnyxColours.h"
 #include "velko_gui/onyx/Painters.h"
+#include "velko_plugin/VelkoProcessor.h"
 #include <VelkoAssets.h>
 #include <cmath>
 
@@ -18,10 +19,6 @@ namespace velko
 
 namespace
 {
-    juce::String quoted (const juce::String& name) { return "\"" + name + "\""; }
-
-    const juce::String unusableName { " cannot be used as a file name. Use letters, digits or spaces." };
-
     void strokeIcon (juce::Graphics& g, juce::Path icon, const juce::AffineTransform& placement, float thickness)
     {
         icon.applyTransform (placement);
@@ -127,8 +124,15 @@ HeaderBar::HeaderBar (VelkoProcessor& processorToShow, const juce::String& produ
       aChip ("A", nullptr, nullptr),
       bChip ("B", nullptr, nullptr),
       copyButton (icons::copy(), "Copy A to B (or B to A)"),
-      settingsButton (icons::settings(), "Settings: interface size, skin and default preset")
+      settingsButton (icons::settings(), "Settings: interface size, skin and default preset"),
+      presetPrompts (processor.presetManager, promptDialogs())
 {
+    // The maker's mark, decoded here and not in the first paint: JUCE's image cache
+    // shares one decoding among every header open at a time. A mark that cannot be
+    // decoded leaves its slot empty.
+    markImage = juce::ImageCache::getFromMemory (VelkoAssets::morrickb_png, VelkoAssets::morrickb_pngSize);
+    markLoaded = true;
+
     for (auto* child : std::initializer_list<juce::Component*> { &presetField, &prevButton, &nextButton, &saveButton,
                                                                  &undoButton, &redoButton, &aChip, &bChip,
                                                                  &copyButton, &settingsButton })
@@ -279,13 +283,6 @@ void HeaderBar::paintOnyxBrand (juce::Graphics& g)
     const auto& theme = Theme::get();
     const auto brand = brandArea.toFloat();
     const auto bx = brand.getX(), by = brand.getY(), bw = brand.getWidth(), bh = brand.getHeight();
-
-    // The maker's mark, decoded once; a mark that cannot be decoded leaves its slot empty.
-    if (! markLoaded)
-    {
-        markLoaded = true;
-        markImage = juce::ImageFileFormat::loadFrom (VelkoAssets::morrickb_png, (size_t) VelkoAssets::morrickb_pngSize);
-    }
 
     const auto markSlot = juce::jmin (bw, 46.0f);
     if (markImage.isValid())
@@ -514,95 +511,31 @@ void HeaderBar::showPresetBrowser (const juce::String& query)
 //==============================================================================
 void HeaderBar::showSaveDialog()
 {
-    showTextPrompt ("Save preset", processor.presetManager.getCurrentName(), "Save",
-                    [this] (const juce::String& name) { saveAs (name); });
-}
-
-void HeaderBar::saveAs (const juce::String& name)
-{
-    auto& presets = processor.presetManager;
-    const auto file = presets.userPresetFileFor (name);
-
-    if (file == juce::File())
-    {
-        showTextPrompt ("Save preset", name, "Save", [this] (const juce::String& t) { saveAs (t); },
-                        quoted (name) + unusableName);
-        return;
-    }
-
-    // Saving the loaded user preset again is one Return; any other preset of that
-    // name is only replaced when the user says so.
-    const auto current = presets.current;
-    const auto isLoadedFile = current >= 0 && current < (int) presets.entries.size()
-                              && ! presets.entries[(size_t) current].isFactory
-                              && presets.entries[(size_t) current].file == file;
-
-    if (file.exists() && ! isLoadedFile)
-    {
-        showConfirmation ("Replace preset",
-                          "A preset named " + quoted (file.getFileNameWithoutExtension()) + " already exists. Replace it?",
-                          "Replace", [this, name] { writePreset (name); });
-        return;
-    }
-
-    writePreset (name);
-}
-
-void HeaderBar::writePreset (const juce::String& name)
-{
-    auto& presets = processor.presetManager;
-    if (presets.saveUserPreset (name, {}))
-        return;
-
-    showTextPrompt ("Save preset", name, "Save", [this] (const juce::String& t) { saveAs (t); },
-                    "The preset could not be written to " + presets.getUserDirectory().getFullPathName()
-                        + ". Check that the folder exists and can be written to.");
+    presetPrompts.save();
 }
 
 void HeaderBar::showRenameDialog (int entry)
 {
-    auto& presets = processor.presetManager;
-    if (entry < 0 || entry >= (int) presets.entries.size() || presets.entries[(size_t) entry].isFactory)
-        return;
-
-    const auto file = presets.entries[(size_t) entry].file;
-    showTextPrompt ("Rename preset", presets.entries[(size_t) entry].name, "Rename",
-                    [this, file] (const juce::String& name) { rename (file, name); });
+    presetPrompts.rename (entry);
 }
 
-void HeaderBar::rename (const juce::File& file, const juce::String& name)
+PresetPrompts::Dialogs HeaderBar::promptDialogs()
 {
-    auto& presets = processor.presetManager;
-    const auto retry = [this, file, name] (const juce::String& why)
+    // The prompts' answers reach the flows only while the header lives (openPrompt),
+    // and the flows are the header's own member.
+    PresetPrompts::Dialogs dialogs;
+    dialogs.askText = [this] (const juce::String& promptTitle, const juce::String& initialText, const juce::String& buttonLabel,
+                              std::function<void (const juce::String&)> onConfirm, const juce::String& message)
     {
-        showTextPrompt ("Rename preset", name, "Rename", [this, file] (const juce::String& t) { rename (file, t); }, why);
+        showTextPrompt (promptTitle, initialText, buttonLabel, std::move (onConfirm), message);
     };
-
-    // Found again by its file: the list may have been read again since the prompt opened.
-    auto entry = -1;
-    for (size_t i = 0; i < presets.entries.size(); ++i)
-        if (presets.entries[i].file == file)
-            entry = (int) i;
-
-    if (entry < 0)
+    dialogs.askConfirmation = [this] (const juce::String& promptTitle, const juce::String& message,
+                                      const juce::String& buttonLabel, std::function<void()> onConfirm)
     {
-        showNotice ("Rename preset", quoted (file.getFileNameWithoutExtension()) + " is no longer in the presets folder.");
-        return;
-    }
-
-    const auto target = presets.userPresetFileFor (name);
-    if (target == juce::File())
-        return retry (quoted (name) + unusableName);
-
-    if (target.getFileName() == file.getFileName())
-        return; // the same name: nothing to do
-
-    if (file.getSiblingFile (target.getFileName()).exists())
-        return retry ("A preset named " + quoted (target.getFileNameWithoutExtension()) + " already exists. Pick another name.");
-
-    if (! presets.renameUserPreset (entry, name))
-        retry ("The preset could not be renamed in " + file.getParentDirectory().getFullPathName()
-               + ". Check that the folder can be written to.");
+        showConfirmation (promptTitle, message, buttonLabel, std::move (onConfirm));
+    };
+    dialogs.tell = [this] (const juce::String& noticeTitle, const juce::String& message) { showNotice (noticeTitle, message); };
+    return dialogs;
 }
 
 void HeaderBar::showTextPrompt (const juce::String& promptTitle, const juce::String& initialText,

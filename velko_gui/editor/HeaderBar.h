@@ -4,12 +4,14 @@
 #include "velko_gui/Theme.h"
 #include "velko_gui/ToggleChip.h"
 #include "velko_gui/editor/PresetBrowser.h"
-#include "velko_plugin/VelkoProcessor.h"
+#include "velko_gui/editor/PresetPrompts.h"
 #include <functional>
 #include <memory>
 
 namespace velko
 {
+
+class VelkoProcessor;
 
 /** The strip along the top of an editor, 52 pixels high at the design size: the brand
     area, the preset group (previous, the preset field, next, save) centred in the bar,
@@ -100,9 +102,7 @@ public:
 
 private:
     void timerCallback() override;
-    void saveAs (const juce::String& name);
-    void writePreset (const juce::String& name);
-    void rename (const juce::File& file, const juce::String& name);
+    PresetPrompts::Dialogs promptDialogs();
     void openPrompt (const juce::String& title, const juce::String& message, const juce::String* text,
                      const juce::StringArray& buttons, std::function<void (const juce::String&)> onConfirm);
     void paintOnyxBrand (juce::Graphics&);
@@ -123,6 +123,7 @@ private:
     std::unique_ptr<PresetBrowser> browser;
     std::unique_ptr<juce::AlertWindow> prompt;
     juce::String promptMessage;
+    PresetPrompts presetPrompts;
     juce::Rectangle<int> brandArea;
     juce::Image markImage;
     bool markLoaded = false;

@@ -6,6 +6,7 @@
 #include "velko_gui/editor/FolderOpener.h"
 #include "velko_gui/editor/MenuPresenter.h"
 #include "velko_plugin/Trash.h"
+#include "velko_plugin/VelkoProcessor.h"
 #include <cmath>
 
 namespace velko
@@ -264,6 +265,11 @@ PresetBrowser::~PresetBrowser()
     presets().removeChangeListener (this);
     list.removeMouseListener (this);
     list.setModel (nullptr);
+}
+
+PresetManager& PresetBrowser::presets() const noexcept
+{
+    return processor.presetManager;
 }
 
 //==============================================================================

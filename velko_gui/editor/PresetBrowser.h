@@ -1,6 +1,6 @@
 #pragma once
 
-#include "velko_plugin/VelkoProcessor.h"
+#include "velko_plugin/PresetManager.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
 #include <functional>
@@ -8,6 +8,8 @@
 
 namespace velko
 {
+
+class VelkoProcessor;
 
 /** The drop-down panel of presets under the header's preset group: a search box, the
     list in sections (or the matches of a search) with a favourite star on every preset
@@ -134,7 +136,7 @@ public:
     juce::MouseCursor getMouseCursorForRow (int row) override;
 
 private:
-    PresetManager& presets() const noexcept { return processor.presetManager; }
+    PresetManager& presets() const noexcept;
     bool isPresetRow (int row) const;
     void setHighlightRow (int row);
     void scrollToHighlight();
