@@ -102,7 +102,7 @@ TEST (OnyxSnapshots, PlatesWithControlsInBothFinishesAt1xAnd2x)
                 SCOPED_TRACE (name);
                 PlateScene scene (p.size, p.variant, finish);
                 testsupport::renderComponent (scene, scale);
-                ASSERT_TRUE (PlateCache::waitForRenders (10000));
+                ASSERT_TRUE (testsupport::waitForPlates());
                 const auto image = testsupport::renderComponent (scene, scale);
 
                 // The plate's face is there and opaque, and the scene is the right size.

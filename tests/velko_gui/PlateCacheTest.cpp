@@ -50,7 +50,7 @@ namespace
     juce::Image paintSettled (juce::Component& c, float physicalScale)
     {
         paintAt (c, physicalScale);
-        EXPECT_TRUE (PlateCache::waitForRenders (10000));
+        EXPECT_TRUE (testsupport::waitForPlates());
         return paintAt (c, physicalScale);
     }
 
@@ -174,7 +174,7 @@ TEST (PlateCacheThreaded, DrawsNothingUntilTheFirstImageArrivesThenKeepsTheOldOn
         EXPECT_EQ (meanwhile, purple);
     }
 
-    EXPECT_TRUE (PlateCache::waitForRenders (10000));
+    EXPECT_TRUE (testsupport::waitForPlates());
     EXPECT_NE (middle (paintAt (owner, 2.0f)), purple);
     EXPECT_EQ (owner.cache.renderCount(), 2);
 }

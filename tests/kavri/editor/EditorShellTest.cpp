@@ -623,7 +623,7 @@ TEST_F (EditorShell, OpeningAndClosingFiftyTimesLeavesJucesDefaultLookAndFeelVal
     juce::TextButton button ("after");
     button.setSize (80, 24);
     EXPECT_FALSE (testsupport::renderComponent (button).isNull());
-    EXPECT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+    EXPECT_TRUE (testsupport::waitForPlates());
 }
 
 } // namespace

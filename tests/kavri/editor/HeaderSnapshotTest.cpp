@@ -21,7 +21,7 @@ TEST_F (HeaderSnapshot, HeaderWithMarkWordAndEditedStar)
     processor.presetManager.load (entryNamed ("Glue Bus"));
     setParameter ("mix", 0.2f);
     ASSERT_TRUE (shelltest::pumpUntil ([&] { return header().presetField.modified; }));
-    ASSERT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+    ASSERT_TRUE (testsupport::waitForPlates());
 
     for (const auto scale : { 1.0f, 2.0f })
     {
@@ -58,7 +58,7 @@ TEST_F (HeaderSnapshot, OpenBrowserWithSectionsFavouritesAndASearch)
     presets.setFavourite (entryNamed ("Glue Bus"), true);
     presets.load (entryNamed ("Glue Bus"));
     auto& b = openBrowser();
-    ASSERT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+    ASSERT_TRUE (testsupport::waitForPlates());
     ASSERT_EQ ("Favourites", b.getRows()[0].text);
 
     const auto region = b.getBounds().expanded (12).withTop (0);

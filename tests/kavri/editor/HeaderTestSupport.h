@@ -107,7 +107,7 @@ struct HeaderFixture : ::testing::Test
         editor.reset();
         testsupport::pumpMessages (20);
         root.deleteRecursively();
-        EXPECT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+        EXPECT_TRUE (testsupport::waitForPlates());
     }
 
     void setParameter (const juce::String& id, float normalised)

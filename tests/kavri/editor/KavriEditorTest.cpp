@@ -41,7 +41,7 @@ struct ProductEditor : ::testing::Test
     {
         editor.reset();
         velko::AnalyzerSettings::reset();
-        EXPECT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+        EXPECT_TRUE (testsupport::waitForPlates());
     }
 
     KavriEditor& open()
@@ -453,7 +453,7 @@ TEST_F (ProductEditor, WritesSnapshots)
         for (const auto scale : { 1.0f, 2.0f })
         {
             testsupport::renderComponent (e, scale);
-            ASSERT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+            ASSERT_TRUE (testsupport::waitForPlates());
             testsupport::writeSnapshot (testsupport::renderComponent (e, scale), name + "_" + juce::String ((int) scale) + "x");
         }
     };

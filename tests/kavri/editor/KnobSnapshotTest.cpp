@@ -61,7 +61,7 @@ struct KnobRow : juce::Component
     juce::Image render (float scale)
     {
         testsupport::renderComponent (*this, scale);
-        EXPECT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+        EXPECT_TRUE (testsupport::waitForPlates());
         return testsupport::renderComponent (*this, scale);
     }
 

@@ -175,7 +175,7 @@ TEST (OnyxWidgetSnapshots, DropdownsSwitchesKeysAndTheOutputStripAt1xAnd2x)
                             + juce::String ((int) scale) + "x";
             SCOPED_TRACE (name);
             testsupport::renderComponent (scene, scale);
-            ASSERT_TRUE (PlateCache::waitForRenders (10000));
+            ASSERT_TRUE (testsupport::waitForPlates());
             const auto image = testsupport::renderComponent (scene, scale);
             EXPECT_TRUE (testsupport::writeSnapshot (image, name).existsAsFile());
         }

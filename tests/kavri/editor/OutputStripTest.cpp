@@ -42,7 +42,7 @@ struct ProductStrip : ::testing::Test
     juce::Image render()
     {
         testsupport::renderComponent (strip, 2.0f);
-        EXPECT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+        EXPECT_TRUE (testsupport::waitForPlates());
         return testsupport::renderComponent (strip, 2.0f);
     }
 
@@ -253,7 +253,7 @@ TEST_F (ProductStrip, ItsCachedFixedPartsShowExactlyWhatPaintingThemShows)
 
         // The cache as the case finds it, once the plate for the case has rendered.
         testsupport::renderComponent (window, c.scale);
-        ASSERT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+        ASSERT_TRUE (testsupport::waitForPlates());
         const auto copied = testsupport::renderComponent (window, c.scale);
 
         strip.setCachesFixedParts (false);

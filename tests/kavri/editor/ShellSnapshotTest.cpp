@@ -19,7 +19,7 @@ struct ShellSnapshot : ::testing::Test
     juce::Image settled()
     {
         testsupport::renderComponent (*editor);
-        EXPECT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+        EXPECT_TRUE (testsupport::waitForPlates());
         frameTime = testsupport::runFrames (*editor, frameTime + 1.0 / 60.0, 60);
         return testsupport::renderComponent (*editor);
     }

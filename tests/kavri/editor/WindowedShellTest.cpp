@@ -41,7 +41,7 @@ struct WindowedShell : ::testing::Test
 
         view.removeFromDesktop();
         editor.reset();
-        EXPECT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+        EXPECT_TRUE (testsupport::waitForPlates());
     }
 
     ShellTestEditor& show()

@@ -1,5 +1,6 @@
 #include "support/gui/GuiTestSupport.h"
 #include "velko_gui/FrameCallback.h"
+#include "velko_gui/onyx/PlateCache.h"
 
 #include <algorithm>
 #include <vector>
@@ -396,5 +397,10 @@ int GestureCounter::undoSteps (const juce::UndoManager& undoManager)
 void GestureCounter::audioProcessorParameterChanged (juce::AudioProcessor*, int, float) { ++changes; }
 void GestureCounter::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) { ++begins; }
 void GestureCounter::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) { ++ends; }
+
+bool waitForPlates()
+{
+    return velko::onyx::PlateCache::waitForRenders (120000);
+}
 
 } // namespace testsupport

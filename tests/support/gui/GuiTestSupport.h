@@ -177,4 +177,9 @@ private:
     juce::AudioProcessor& processor;
 };
 
+/** Waits until the stone plates rendering in the background are done. The wait is
+    generous because it only ends early: a sanitizer build on a busy machine renders a
+    plate many times slower than a release build does. */
+bool waitForPlates();
+
 } // namespace testsupport
