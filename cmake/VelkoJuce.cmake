@@ -25,6 +25,13 @@ set(VELKO_JUCE_DEFINITIONS
 if(KAVRI_LOG_ASSERTIONS)
     list(APPEND VELKO_JUCE_DEFINITIONS JUCE_LOG_ASSERTIONS=1)
 endif()
+# The sanitizer builds count JUCE's objects too: an object still alive when its class's
+# counter goes at exit is reported through an assertion, which the tests' logger turns
+# into a failed run. The class layouts change with it, so it is one setting for
+# everything a build compiles.
+if(KAVRI_SANITIZE)
+    list(APPEND VELKO_JUCE_DEFINITIONS JUCE_CHECK_MEMORY_LEAKS=1)
+endif()
 
 # velko_add_juce_library(name [HOSTING] MODULES juce::juce_x ...)
 function(velko_add_juce_library name)

@@ -1,4 +1,5 @@
 #include "velko_gui/UserSettings.h"
+#include "velko_gui/UntilShutdown.h"
 
 namespace velko
 {
@@ -20,13 +21,18 @@ namespace
         return options;
     }
 
-    /** The process's settings file, opened on first use. JUCE would place it in a
-        visible folder in the home directory on Linux; it goes where the XDG base
-        directories say instead. When the environment points elsewhere (a test's
-        temporary home), the file there is opened in its place. */
+    struct OpenSettingsFile
+    {
+        std::unique_ptr<juce::PropertiesFile> file;
+    };
+
+    /** The process's settings file, opened on first use and closed when JUCE shuts
+        down. JUCE would place it in a visible folder in the home directory on Linux; it
+        goes where the XDG base directories say instead. When the environment points
+        elsewhere (a test's temporary home), the file there is opened in its place. */
     juce::PropertiesFile& settingsFile()
     {
-        static std::unique_ptr<juce::PropertiesFile> file;
+        auto& file = UntilShutdown<OpenSettingsFile>::get().file;
 
         const auto where = UserSettings::location();
         if (file == nullptr || file->getFile() != where)

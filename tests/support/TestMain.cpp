@@ -21,6 +21,10 @@ private:
 
 int main (int argc, char** argv)
 {
+    // First of all: JUCE's leak counters, made later, report to it from their static
+    // destructors at exit, and a report then fails the run.
+    auto& logger = testsupport::FailingAssertionLogger::install();
+
     // Tests never touch the real user's folders: presets, favourites, settings
     // and the trash all live under a fresh temporary home for this process.
     char homeTemplate[] = "/tmp/kavri-test-home-XXXXXX";
@@ -32,13 +36,10 @@ int main (int argc, char** argv)
         ::setenv ("XDG_CONFIG_HOME", (std::string (home) + "/.config").c_str(), 1);
     }
 
-    testsupport::FailingAssertionLogger logger;
-    juce::Logger::setCurrentLogger (&logger);
-
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     const auto result = RUN_ALL_TESTS();
-    juce::Logger::setCurrentLogger (nullptr);
+    logger.testsHaveRun();
 
     if (home != nullptr)
         juce::File (home).deleteRecursively();

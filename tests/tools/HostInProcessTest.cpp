@@ -19,12 +19,16 @@ std::unique_ptr<velko::host::LoadedPlugin> load()
     return loaded;
 }
 
+// The sets are made by the test, not held in its cases: gtest keeps the cases until
+// after JUCE's leak counters have gone, which would count their BigIntegers as leaked.
+using MakeSet = juce::AudioChannelSet (*)();
+
 struct LayoutCase
 {
     const char* label;
-    juce::AudioChannelSet input;
-    juce::AudioChannelSet output;
-    juce::AudioChannelSet sidechain;
+    MakeSet input;
+    MakeSet output;
+    MakeSet sidechain;
     bool accepted;
 };
 
@@ -41,31 +45,31 @@ TEST_P (HostedLayouts, PluginAcceptsOnlyMatchingMonoOrStereo)
     ASSERT_EQ (instance.getBusCount (true), 2);
 
     auto layout = instance.getBusesLayout();
-    layout.getChannelSet (true, 0) = c.input;
-    layout.getChannelSet (false, 0) = c.output;
-    layout.getChannelSet (true, 1) = c.sidechain;
+    layout.getChannelSet (true, 0) = c.input();
+    layout.getChannelSet (false, 0) = c.output();
+    layout.getChannelSet (true, 1) = c.sidechain();
 
     EXPECT_EQ (instance.setBusesLayout (layout), c.accepted);
 
     if (c.accepted)
     {
-        EXPECT_EQ (instance.getChannelLayoutOfBus (true, 0), c.input);
-        EXPECT_EQ (instance.getChannelLayoutOfBus (false, 0), c.output);
-        EXPECT_EQ (instance.getBus (true, 1)->isEnabled(), ! c.sidechain.isDisabled());
+        EXPECT_EQ (instance.getChannelLayoutOfBus (true, 0), c.input());
+        EXPECT_EQ (instance.getChannelLayoutOfBus (false, 0), c.output());
+        EXPECT_EQ (instance.getBus (true, 1)->isEnabled(), ! c.sidechain().isDisabled());
     }
 }
 
 using Set = juce::AudioChannelSet;
 
 INSTANTIATE_TEST_SUITE_P (Kavri, HostedLayouts, ::testing::Values (
-    LayoutCase { "StereoNoSidechain", Set::stereo(), Set::stereo(), Set::disabled(), true },
-    LayoutCase { "MonoNoSidechain", Set::mono(), Set::mono(), Set::disabled(), true },
-    LayoutCase { "StereoStereoSidechain", Set::stereo(), Set::stereo(), Set::stereo(), true },
-    LayoutCase { "StereoMonoSidechain", Set::stereo(), Set::stereo(), Set::mono(), true },
-    LayoutCase { "MonoInStereoOut", Set::mono(), Set::stereo(), Set::disabled(), false },
-    LayoutCase { "StereoInMonoOut", Set::stereo(), Set::mono(), Set::disabled(), false },
-    LayoutCase { "Surround51", Set::create5point1(), Set::create5point1(), Set::disabled(), false },
-    LayoutCase { "ThreeChannelSidechain", Set::stereo(), Set::stereo(), Set::createLCR(), false }),
+    LayoutCase { "StereoNoSidechain", &Set::stereo, &Set::stereo, &Set::disabled, true },
+    LayoutCase { "MonoNoSidechain", &Set::mono, &Set::mono, &Set::disabled, true },
+    LayoutCase { "StereoStereoSidechain", &Set::stereo, &Set::stereo, &Set::stereo, true },
+    LayoutCase { "StereoMonoSidechain", &Set::stereo, &Set::stereo, &Set::mono, true },
+    LayoutCase { "MonoInStereoOut", &Set::mono, &Set::stereo, &Set::disabled, false },
+    LayoutCase { "StereoInMonoOut", &Set::stereo, &Set::mono, &Set::disabled, false },
+    LayoutCase { "Surround51", &Set::create5point1, &Set::create5point1, &Set::disabled, false },
+    LayoutCase { "ThreeChannelSidechain", &Set::stereo, &Set::stereo, &Set::createLCR, false }),
     [] (const ::testing::TestParamInfo<LayoutCase>& param) { return std::string (param.param.label); });
 
 //==============================================================================

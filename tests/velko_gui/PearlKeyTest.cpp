@@ -89,4 +89,46 @@ TEST_F (Key, ShowsItsLitStateAndHoverOnTheFace)
     EXPECT_FALSE (testsupport::identical (hovered, testsupport::renderComponent (key, 2.0f)));
 }
 
+// The icon is engraved with a line 2 units wide on its 24-unit grid, so the line is as
+// heavy, relative to the key, on the control plate's 22-pixel keys as on large ones.
+// A vertical probe line through the icon's centre: summing how much of the ink colour
+// each pixel across it took gives the line's width in physical pixels.
+TEST (PearlKeyIcon, StrokeWidthScalesWithTheKey)
+{
+    juce::Path probe;
+    probe.startNewSubPath (12.0f, 4.0f);
+    probe.lineTo (12.0f, 20.0f);
+    const auto ink = juce::Colour (0xff141416);
+
+    struct Case
+    {
+        int side;
+        float scale;
+    };
+
+    for (const auto c : { Case { 22, 1.0f }, Case { 22, 2.0f }, Case { 80, 1.0f } })
+    {
+        SCOPED_TRACE (juce::String (c.side) + " px at " + juce::String (c.scale) + "x");
+        PearlKey key { probe, "Probe" };
+        key.setSize (c.side, c.side);
+        const auto engraved = testsupport::renderComponent (key, c.scale);
+        key.setIcon ({});
+        const auto blank = testsupport::renderComponent (key, c.scale);
+
+        const auto row = juce::roundToInt (0.5f * (float) c.side * c.scale);
+        float width = 0.0f;
+        for (int x = 0; x < blank.getWidth(); ++x)
+        {
+            const auto face = blank.getPixelAt (x, row), seen = engraved.getPixelAt (x, row);
+            width += (float) (face.getRed() - seen.getRed()) / (float) (face.getRed() - ink.getRed());
+        }
+
+        // The face is the key inset by 2.5 on each side; the icon's box is the face
+        // inset by 17 % of its width on each side, and holds the 24-unit grid.
+        const auto faceSide = (float) c.side - 5.0f;
+        const auto unit = 0.66f * faceSide / 24.0f;
+        EXPECT_NEAR (2.0f * unit * c.scale, width, 0.1f);
+    }
+}
+
 } // namespace

@@ -73,11 +73,15 @@ float dc (juce::int64) { return 1.0f; }
 } // namespace
 
 //==============================================================================
+// The sets are made by the test, not held in its cases: gtest keeps the cases until
+// after JUCE's leak counters have gone, which would count their BigIntegers as leaked.
+using MakeSet = juce::AudioChannelSet (*)();
+
 struct LayoutCase
 {
     const char* name;
     bool monoToStereo;
-    juce::AudioChannelSet in, out, sidechain;
+    MakeSet in, out, sidechain;
     bool accepted;
 };
 
@@ -90,23 +94,23 @@ TEST_P (BusLayoutTest, AcceptsOnlyTheSupportedLayouts)
     TestProduct product (busOptions (true, c.monoToStereo));
 
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (c.in);
-    layout.inputBuses.add (c.sidechain);
-    layout.outputBuses.add (c.out);
+    layout.inputBuses.add (c.in());
+    layout.inputBuses.add (c.sidechain());
+    layout.outputBuses.add (c.out());
     EXPECT_EQ (product.isBusesLayoutSupported (layout), c.accepted);
 }
 
 using Set = juce::AudioChannelSet;
 INSTANTIATE_TEST_SUITE_P (Layouts, BusLayoutTest, ::testing::Values (
-    LayoutCase { "stereo in, stereo out", false, Set::stereo(), Set::stereo(), Set::disabled(), true },
-    LayoutCase { "mono in, mono out", false, Set::mono(), Set::mono(), Set::disabled(), true },
-    LayoutCase { "mono in, stereo out without the option", false, Set::mono(), Set::stereo(), Set::disabled(), false },
-    LayoutCase { "mono in, stereo out with the option", true, Set::mono(), Set::stereo(), Set::disabled(), true },
-    LayoutCase { "stereo in, mono out", true, Set::stereo(), Set::mono(), Set::disabled(), false },
-    LayoutCase { "5.1 out", false, Set::create5point1(), Set::create5point1(), Set::disabled(), false },
-    LayoutCase { "stereo sidechain", false, Set::stereo(), Set::stereo(), Set::stereo(), true },
-    LayoutCase { "mono sidechain", false, Set::stereo(), Set::stereo(), Set::mono(), true },
-    LayoutCase { "three-channel sidechain", false, Set::stereo(), Set::stereo(), Set::createLCR(), false }));
+    LayoutCase { "stereo in, stereo out", false, &Set::stereo, &Set::stereo, &Set::disabled, true },
+    LayoutCase { "mono in, mono out", false, &Set::mono, &Set::mono, &Set::disabled, true },
+    LayoutCase { "mono in, stereo out without the option", false, &Set::mono, &Set::stereo, &Set::disabled, false },
+    LayoutCase { "mono in, stereo out with the option", true, &Set::mono, &Set::stereo, &Set::disabled, true },
+    LayoutCase { "stereo in, mono out", true, &Set::stereo, &Set::mono, &Set::disabled, false },
+    LayoutCase { "5.1 out", false, &Set::create5point1, &Set::create5point1, &Set::disabled, false },
+    LayoutCase { "stereo sidechain", false, &Set::stereo, &Set::stereo, &Set::stereo, true },
+    LayoutCase { "mono sidechain", false, &Set::stereo, &Set::stereo, &Set::mono, true },
+    LayoutCase { "three-channel sidechain", false, &Set::stereo, &Set::stereo, &Set::createLCR, false }));
 
 //==============================================================================
 TEST (AudioWrapper, BypassCrossfadesToTheLatencyAlignedDryOver30ms)

@@ -1,4 +1,5 @@
 #include "velko_gui/editor/FolderOpener.h"
+#include "velko_gui/UntilShutdown.h"
 
 #include <algorithm>
 #include <memory>
@@ -28,13 +29,17 @@ namespace
         return {};
     }
 
+    struct Openers
+    {
+        std::vector<std::unique_ptr<juce::ChildProcess>> running;
+    };
+
     // The openers still running. xdg-open hands the folder to the file manager and
     // exits; asking whether it still runs reaps it, so no zombie stays behind in the
     // host's process for long.
     std::vector<std::unique_ptr<juce::ChildProcess>>& openers()
     {
-        static std::vector<std::unique_ptr<juce::ChildProcess>> running;
-        return running;
+        return UntilShutdown<Openers>::get().running;
     }
 } // namespace
 #endif

@@ -339,7 +339,7 @@ void PresetBrowser::rebuild()
         row = stepRow (rows, -1, 1);
 
     setHighlightRow (row);
-    hover = hoverRow = -1;
+    hover = -1;
 
     list.updateContent();
     list.repaint();
@@ -362,7 +362,7 @@ void PresetBrowser::moveHighlight (int step)
         return;
 
     setHighlightRow (row);
-    hover = hoverRow = -1;
+    hover = -1;
     list.scrollToEnsureRowIsOnscreen (row);
     list.repaint();
 }
@@ -629,8 +629,10 @@ void PresetBrowser::paintPresetRow (juce::Graphics& g, int row, int width, int h
     const auto entry = rows[(size_t) row].entry;
     const auto accent = accentColour();
     const auto light = theme.skin == Skin::instrument;
-    const auto highlighted = row == highlightRow;
-    const auto hovered = ! highlighted && hover >= 0 && row == hoverRow;
+    // The highlight and the hover name an entry: a favourite's two rows (in "Favourites"
+    // and in its own section) both show them. Keyboard steps carry on from the row.
+    const auto highlighted = entry == highlight;
+    const auto hovered = ! highlighted && entry == hover;
 
     const auto boxWidth = (float) juce::jmax (width - 8, 0);
     const auto boxHeight = (float) juce::jmax (height - 2, 0);
@@ -667,7 +669,7 @@ void PresetBrowser::paintPresetRow (juce::Graphics& g, int row, int width, int h
     }
     else
     {
-        g.setColour (row == hoverRow ? theme.textDim : theme.textDisabled);
+        g.setColour (entry == hover ? theme.textDim : theme.textDisabled);
         g.strokePath (star, juce::PathStrokeType (1.2f));
     }
 
@@ -726,13 +728,12 @@ void PresetBrowser::mouseMove (const juce::MouseEvent& e)
     auto row = -1;
     if (list.getLocalBounds().toFloat().contains (position))
         row = list.getRowContainingPosition ((int) position.x, (int) position.y);
-    if (! isPresetRow (row))
-        row = -1;
+    const auto entry = isPresetRow (row) ? rows[(size_t) row].entry : -1;
 
-    if (row != hoverRow)
+    // Passing from one row of a favourite to its other row changes nothing on screen.
+    if (entry != hover)
     {
-        hoverRow = row;
-        hover = row >= 0 ? rows[(size_t) row].entry : -1;
+        hover = entry;
         list.repaint();
     }
 }
@@ -744,7 +745,7 @@ void PresetBrowser::mouseExit (const juce::MouseEvent& e)
 
     if (hover >= 0)
     {
-        hover = hoverRow = -1;
+        hover = -1;
         list.repaint();
     }
 }

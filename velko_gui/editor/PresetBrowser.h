@@ -153,11 +153,12 @@ public:
 
 private:
     std::vector<PresetManager::BrowserRow> rows;
-    // The keyboard highlight is a row: a favourite shows in two rows, and stepping from
-    // either must carry on from that row. `highlight` is the entry the row shows.
+    // The keyboard highlight is an entry, shown on every row of it (a favourite has two:
+    // in "Favourites" and in its own section). Stepping carries on from the row the
+    // keyboard is on, `highlightRow`, so that it passes through both sections.
     int highlight = -1, highlightRow = -1;
-    // The mouse lights one row, like the keyboard; `hover` is the entry it shows.
-    int hover = -1, hoverRow = -1;
+    // The entry under the mouse, shown on every row of it like the highlight.
+    int hover = -1;
     bool menuOpen = false;
 
 public:

@@ -376,8 +376,10 @@ void paintPearlKey (juce::Graphics& g, juce::Rectangle<float> area, const juce::
     const float inset = 0.17f * fw;
     const juce::Rectangle<float> box (fx + inset, fy + inset, std::max (fw - 2.0f * inset, 0.0f), std::max (fh - 2.0f * inset, 0.0f));
     const float s = std::min (box.getWidth(), box.getHeight()) / 24.0f;
+    // strokePath strokes the path after transforming it, so a width given to it stays in
+    // pixels: the icon's 2-unit line is scaled here, to stay in proportion with the key.
     g.setColour (Colour (0xff141416));
-    g.strokePath (icon, PathStrokeType (2.0f, PathStrokeType::curved, PathStrokeType::rounded),
+    g.strokePath (icon, PathStrokeType (2.0f * s, PathStrokeType::curved, PathStrokeType::rounded),
                   juce::AffineTransform::scale (s).translated (box.getCentre() - Pt (12.0f * s, 12.0f * s)));
 }
 
