@@ -1,4 +1,5 @@
 #include "tools/EditorSession.h"
+#include "tools/HeapCount.h"
 #include "tools/HostCommands.h"
 #include "tools/ScreenGrab.h"
 
@@ -172,6 +173,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
         { "move", Kind::move, 2 }, { "down", Kind::down, 0 }, { "up", Kind::up, 0 }, { "click", Kind::click, 2 },
         { "param", Kind::param, -1 }, { "gestures", Kind::gestures, 0 }, { "close", Kind::close, 0 },
         { "open", Kind::open, 0 }, { "cycle", Kind::cycle, 1 }, { "cpu", Kind::cpu, 1 },
+        { "automate", Kind::automate, -1 },
     };
 
     for (const auto& text : juce::StringArray::fromTokens (script, ";", {}))
@@ -205,6 +207,11 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::cpu:   valid = valid && isWholeNumber (step.arguments[0], 1, 600); break;
             case Kind::cycle: valid = valid && isWholeNumber (step.arguments[0], 1, 1000); break;
             case Kind::play:  valid = valid && (step.arguments[0] == "on" || step.arguments[0] == "off"); break;
+            case Kind::automate:
+                valid = valid && (step.arguments[0] == "off"
+                                  || (isWholeNumber (step.arguments[0].upToFirstOccurrenceOf (" ", false, false), 1, 1000)
+                                      && step.arguments[0].fromFirstOccurrenceOf (" ", false, false).trim().isNotEmpty()));
+                break;
             case Kind::size:
             case Kind::move:
             case Kind::click:
@@ -329,6 +336,46 @@ private:
     juce::AudioProcessor& processor;
 };
 
+/** A host's automation lane on one parameter: from the message thread, as many new
+    values a second as asked, sweeping up and down between 20 % and 80 % of the
+    parameter's range every three seconds. The host hands each value to the plug-in's
+    controller at once and to its processor with the next block. A timer tick that
+    comes late (the message thread was busy) sends every value that fell due since the
+    last one, each from its own moment of the sweep, so the rate holds. */
+class EditorSession::Automation : private juce::Timer
+{
+public:
+    Automation (juce::AudioProcessorParameter& parameterToMove, int changesPerSecond)
+        : parameter (parameterToMove), rate (changesPerSecond), start (juce::Time::getMillisecondCounterHiRes())
+    {
+        startTimer (juce::jmax (1, juce::roundToInt (1000.0 / rate)));
+    }
+
+    ~Automation() override { stopTimer(); }
+
+    int changesSent() const noexcept { return changes; }
+    double secondsRunning() const noexcept { return (juce::Time::getMillisecondCounterHiRes() - start) * 0.001; }
+
+private:
+    void timerCallback() override
+    {
+        constexpr double period = 3.0;
+        const auto due = (int) (secondsRunning() * rate);
+
+        while (changes < due)
+        {
+            const auto phase = std::fmod ((double) ++changes / rate / period, 1.0);
+            const auto triangle = phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase;
+            parameter.setValue ((float) (0.2 + 0.6 * triangle));
+        }
+    }
+
+    juce::AudioProcessorParameter& parameter;
+    const double rate;
+    const double start;
+    int changes = 0;
+};
+
 //==============================================================================
 EditorSession::EditorSession (LoadedPlugin& pluginToShow, double rate, int block, float scale,
                               const juce::File& folder, juce::OutputStream& outStream, juce::OutputStream& errStream)
@@ -340,6 +387,7 @@ EditorSession::EditorSession (LoadedPlugin& pluginToShow, double rate, int block
 
 EditorSession::~EditorSession()
 {
+    automation.reset();
     close();
     player.reset();
 }
@@ -522,6 +570,8 @@ bool EditorSession::measureCpu (double seconds)
     const auto processBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
     const auto mainBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
     const auto threadsBefore = threadTimes();
+    const auto heapBefore = heap::wholeProcess();
+    const auto mainHeapBefore = heap::thisThread();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto end = start + seconds * 1000.0;
 
@@ -542,14 +592,46 @@ bool EditorSession::measureCpu (double seconds)
     const auto process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore;
     const auto main = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - mainBefore;
     const auto busiest = busiestThreads (threadsBefore, threadTimes(), wall);
+    const auto allocated = heap::wholeProcess() - heapBefore;
+    const auto mainAllocated = heap::thisThread() - mainHeapBefore;
+    const auto perSecond = [wall] (std::uint64_t count) { return juce::String (juce::roundToInt ((double) count / wall)); };
 
     writeReport (out, "cpu", fields ({ { "seconds", juce::String (wall, 2) },
                                 { "editor", percent (100.0 * (process - audio) / wall) },
                                 { "mainThread", percent (100.0 * main / wall) },
                                 { "audio", percent (100.0 * audio / wall) },
                                 { "threads", busiest },
+                                { "allocs", perSecond (allocated.blocks) },
+                                { "allocMB", juce::String ((double) allocated.bytes / wall / (1024.0 * 1024.0), 1) },
+                                { "largeAllocs", perSecond (allocated.largeBlocks) },
+                                { "mainAllocs", perSecond (mainAllocated.blocks) },
                                 { "scale", juce::String (displayScale) },
                                 { "size", editor != nullptr ? sizeText (editor->getWidth(), editor->getHeight()) : "closed" } }));
+    return true;
+}
+
+bool EditorSession::automate (const juce::String& arguments)
+{
+    if (automation != nullptr)
+    {
+        const auto seconds = automation->secondsRunning();
+        writeReport (out, "automate", fields ({ { "changes", juce::String (automation->changesSent()) },
+                                         { "perSecond", juce::String (automation->changesSent() / seconds, 1) } }));
+        automation.reset();
+    }
+
+    if (arguments == "off")
+        return true;
+
+    const auto name = arguments.fromFirstOccurrenceOf (" ", false, false).trim();
+    auto* parameter = findParameter (*plugin.instance, name);
+    if (parameter == nullptr)
+    {
+        err << "error: no parameter named " << name << "\n";
+        return false;
+    }
+
+    automation = std::make_unique<Automation> (*parameter, arguments.getIntValue());
     return true;
 }
 
@@ -634,6 +716,9 @@ bool EditorSession::run (const EditorStep& step)
 
         case Kind::cpu:
             return measureCpu (a[0].getDoubleValue());
+
+        case Kind::automate:
+            return automate (a[0]);
     }
 
     return false;

@@ -26,7 +26,8 @@ struct EditorStep
         close,      // close: the window and the editor go, whatever is going on in them
         open,       // open: the editor opens again
         cycle,      // cycle <count>: the editor opens and closes that many times
-        cpu         // cpu <seconds>: the process's CPU time over that time, the audio thread apart
+        cpu,        // cpu <seconds>: the process's CPU time over that time, the audio thread apart
+        automate    // automate <per second> <name> | automate off: the host moves a parameter
     };
 
     Kind kind = Kind::wait;
@@ -63,6 +64,7 @@ public:
 
     class Player;
     class GestureWatch;
+    class Automation;
 
 private:
     bool openQuietly();
@@ -73,6 +75,7 @@ private:
     bool resize (int width, int height);
     bool cycle (int count);
     bool measureCpu (double seconds);
+    bool automate (const juce::String& arguments);
 
     LoadedPlugin& plugin;
     const double sampleRate;
@@ -84,6 +87,7 @@ private:
 
     std::unique_ptr<Player> player;
     std::unique_ptr<GestureWatch> gestures;
+    std::unique_ptr<Automation> automation;
     std::unique_ptr<juce::DocumentWindow> window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };

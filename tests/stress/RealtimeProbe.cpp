@@ -7,10 +7,9 @@
 // internal locks (malloc's arenas, the loader) do not go through the public symbol,
 // so only the locks code really asks for are counted.
 //
-// malloc, calloc and realloc are interposed the same way in plain builds (JUCE's
-// HeapBlock and AudioBuffer allocate with them, not with operator new), forwarding
-// to glibc's __libc_ entry points. Under a sanitizer they are left alone: its
-// allocator must see every allocation.
+// Allocations are counted at malloc's level by the shared heap count (JUCE's
+// HeapBlock and AudioBuffer allocate with malloc, not with operator new), in
+// sanitizer builds as well.
 
 #include "StressSupport.h"
 
@@ -20,25 +19,12 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define KAVRI_STRESS_SANITIZED 1
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define KAVRI_STRESS_SANITIZED 1
- #endif
-#endif
-
-#ifndef KAVRI_STRESS_SANITIZED
- #define KAVRI_STRESS_SANITIZED 0
-#endif
-
 namespace
 {
 // Plain thread-locals of the executable: reading them never allocates or locks.
 thread_local bool probing = false;
 thread_local bool insideHook = false;
 thread_local std::size_t lockCount = 0;
-thread_local std::size_t mallocCount = 0;
 thread_local std::size_t traceOfLock = (std::size_t) -1; // lockCount value whose stack is kept
 thread_local void* lockFrames[48];
 thread_local int lockFrameCount = 0;
@@ -83,53 +69,16 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
     return resolveMutexLock() (mutex);
 }
 
-#if ! KAVRI_STRESS_SANITIZED
-extern "C"
-{
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void __libc_free (void*);
-
-void* malloc (std::size_t size)
-{
-    if (probing)
-        ++mallocCount;
-    return __libc_malloc (size);
-}
-
-void* calloc (std::size_t count, std::size_t size)
-{
-    if (probing)
-        ++mallocCount;
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* pointer, std::size_t size)
-{
-    if (probing)
-        ++mallocCount;
-    return __libc_realloc (pointer, size);
-}
-
-void free (void* pointer)
-{
-    __libc_free (pointer);
-}
-}
-#endif
-
 namespace stress
 {
 
 std::string RealtimeCounts::describe() const
 {
-    return "operator new " + std::to_string (allocations) + ", malloc/calloc/realloc " + std::to_string (mallocs)
-           + ", mutex locks " + std::to_string (locks);
+    return "heap allocations " + std::to_string (allocations) + ", mutex locks " + std::to_string (locks);
 }
 
 ScopedRealtimeProbe::ScopedRealtimeProbe()
-    : mallocStart (mallocCount), lockStart (lockCount), wasProbing (probing)
+    : lockStart (lockCount), wasProbing (probing)
 {
     lockFrameCount = 0;
     traceOfLock = lockStart;
@@ -145,8 +94,7 @@ ScopedRealtimeProbe::~ScopedRealtimeProbe()
 RealtimeCounts ScopedRealtimeProbe::counts() const
 {
     RealtimeCounts result;
-    result.allocations = newCounter.getCount();
-    result.mallocs = mallocCount - mallocStart;
+    result.allocations = allocationCounter.getCount();
     result.locks = lockCount - lockStart;
     return result;
 }
@@ -172,11 +120,6 @@ std::string ScopedRealtimeProbe::lockTrace() const
 bool lockProbeActive()
 {
     return resolveMutexLock() != nullptr;
-}
-
-bool mallocProbeActive()
-{
-    return ! KAVRI_STRESS_SANITIZED;
 }
 
 } // namespace stress

@@ -13,15 +13,14 @@ namespace stress
 {
 
 //==============================================================================
-/** What the audio thread did that it must not: heap allocations (operator new,
-    and malloc/calloc/realloc where they can be interposed) and mutex locks. */
+/** What the audio thread did that it must not: heap allocations (malloc, calloc,
+    realloc and operator new) and mutex locks. */
 struct RealtimeCounts
 {
-    std::size_t allocations = 0; // operator new
-    std::size_t mallocs = 0;     // malloc, calloc, realloc (operator new's own included)
+    std::size_t allocations = 0; // heap blocks
     std::size_t locks = 0;       // pthread_mutex_lock
 
-    bool allocated() const noexcept { return allocations > 0 || mallocs > 0; }
+    bool allocated() const noexcept { return allocations > 0; }
     std::string describe() const;
 };
 
@@ -42,16 +41,13 @@ public:
     ScopedRealtimeProbe& operator= (const ScopedRealtimeProbe&) = delete;
 
 private:
-    testsupport::ScopedAllocationCounter newCounter;
-    std::size_t mallocStart, lockStart;
+    testsupport::ScopedAllocationCounter allocationCounter;
+    std::size_t lockStart;
     bool wasProbing;
 };
 
 /** Whether locks are counted in this build (pthread_mutex_lock interposed). */
 bool lockProbeActive();
-/** Whether malloc/calloc/realloc are counted in this build (not under sanitizers,
-    which bring their own allocator). */
-bool mallocProbeActive();
 
 //==============================================================================
 /** Seconds of audio per stress case: KAVRI_STRESS_SECONDS when set (sanitizer

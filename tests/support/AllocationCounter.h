@@ -1,30 +1,33 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace testsupport
 {
 
-/** Counts heap allocations made by the current thread while an instance is
-    alive (the global operator new of the test executables is replaced).
-    Use it around code that runs on the audio thread. */
+/** Counts the heap blocks the current thread allocates while an instance is alive:
+    every malloc, calloc, realloc and aligned allocation, so every operator new and
+    every block JUCE takes for itself (images, edge tables, strings) as well. Use it
+    around code that runs on the audio thread, or around a display frame. */
 class ScopedAllocationCounter
 {
 public:
     ScopedAllocationCounter();
-    ~ScopedAllocationCounter();
 
     std::size_t getCount() const;
+    /** The bytes of those blocks, and how many of them were of 1 MiB or more. */
+    std::uint64_t getBytes() const;
+    std::size_t getLargeCount() const;
 
     ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
     ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
 
 private:
-    std::size_t startCount;
-    bool wasCounting;
+    std::uint64_t startBlocks, startBytes, startLarge;
 };
 
-/** Allocations counted on the current thread so far (while counting was on). */
+/** Allocations counted on the current thread so far. */
 std::size_t allocationsOnThisThread();
 
 } // namespace testsupport

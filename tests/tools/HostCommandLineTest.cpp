@@ -502,6 +502,8 @@ TEST (HostCommandLine, HelpUsageAndFailures)
         { { "editor", bundlePath, "--steps", "shot ../../outside" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "click 10" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "cpu 0" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--steps", "automate 0 Mix" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--steps", "automate 200" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--scale", "8" }, 2, "display scale" },
     };
 
