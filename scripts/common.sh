@@ -3,7 +3,7 @@
 
 KAVRI_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 KAVRI_PACKAGES=(
-    cmake ninja-build g++ pkg-config ccache
+    cmake ninja-build g++ pkg-config ccache patch
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils xdotool libx11-dev

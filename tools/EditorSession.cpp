@@ -1,7 +1,9 @@
 #include "tools/EditorSession.h"
-#include "tools/HeapCount.h"
 #include "tools/HostCommands.h"
 #include "tools/ScreenGrab.h"
+#include "tools/heap/HeapCount.h"
+#include "tools/TestProgramme.h"
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +42,16 @@ namespace
         return juce::String (value, 2);
     }
 
+    // Takes the foreign windows out of every X embedding in `component`.
+    void removeEmbeddedWindows (juce::Component& component)
+    {
+        if (auto* embedding = dynamic_cast<juce::XEmbedComponent*> (&component))
+            embedding->removeClient();
+
+        for (auto* child : component.getChildren())
+            removeEmbeddedWindows (*child);
+    }
+
     juce::String sizeText (int width, int height)
     {
         return juce::String (width) + "x" + juce::String (height);
@@ -58,43 +70,6 @@ namespace
         return text.isNotEmpty() && text.length() <= 6 && text.containsOnly ("0123456789")
             && text.getIntValue() >= lowest && text.getIntValue() <= highest;
     }
-
-    /** Something like a mix for a multiband compressor to work on: pink noise swelling
-        and falling twice a second, a low thump on every beat and a steady mid tone,
-        peaking around -6 dBFS. The same for every run. */
-    class Programme
-    {
-    public:
-        explicit Programme (double rate) : sampleRate (rate) {}
-
-        void fill (juce::AudioBuffer<float>& buffer, int channels, int numSamples)
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto t = (double) position++ / sampleRate;
-                const auto white = random.nextFloat() * 2.0f - 1.0f;
-                pink[0] = 0.99765f * pink[0] + white * 0.0990460f;
-                pink[1] = 0.96300f * pink[1] + white * 0.2965164f;
-                pink[2] = 0.57000f * pink[2] + white * 1.0526913f;
-                const auto noise = 0.06f * (pink[0] + pink[1] + pink[2] + white * 0.1848f);
-
-                const auto swell = 0.55f + 0.45f * (float) std::sin (juce::MathConstants<double>::twoPi * 2.0 * t);
-                const auto beat = std::fmod (t, 0.5);
-                const auto thump = 0.35f * (float) (std::exp (-beat * 14.0) * std::sin (juce::MathConstants<double>::twoPi * 55.0 * beat));
-                const auto tone = 0.05f * (float) std::sin (juce::MathConstants<double>::twoPi * 880.0 * t);
-                const auto sample = swell * noise + thump + tone;
-
-                for (int c = 0; c < channels; ++c)
-                    buffer.setSample (c, i, sample);
-            }
-        }
-
-    private:
-        double sampleRate;
-        juce::int64 position = 0;
-        juce::Random random { 0x4b415652 };
-        float pink[3] {};
-    };
 
     /** Every thread of this process by its id: its name and the CPU time it has used. */
     struct ThreadTime
@@ -171,6 +146,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
     static const Known known[] {
         { "wait", Kind::wait, 1 }, { "play", Kind::play, 1 }, { "shot", Kind::shot, 1 }, { "size", Kind::size, 2 },
         { "move", Kind::move, 2 }, { "down", Kind::down, 0 }, { "up", Kind::up, 0 }, { "click", Kind::click, 2 },
+        { "key", Kind::key, 1 },
         { "param", Kind::param, -1 }, { "gestures", Kind::gestures, 0 }, { "close", Kind::close, 0 },
         { "open", Kind::open, 0 }, { "cycle", Kind::cycle, 1 }, { "cpu", Kind::cpu, 1 },
         { "automate", Kind::automate, -1 },
@@ -216,6 +192,12 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::move:
             case Kind::click:
                 valid = valid && isWholeNumber (step.arguments[0], 0, 20000) && isWholeNumber (step.arguments[1], 0, 20000);
+                break;
+            case Kind::key:
+                // A key name as xdotool takes it, never an option of its own.
+                valid = valid && step.arguments[0].length() <= 40
+                     && step.arguments[0].containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_+")
+                     && ! step.arguments[0].startsWith ("+");
                 break;
             case Kind::shot:
                 // The name becomes a file name in the screenshot folder: nothing that leaves it.
@@ -311,7 +293,7 @@ private:
     juce::AudioPluginInstance& instance;
     const double sampleRate;
     const int blockSize;
-    Programme programme;
+    TestProgramme programme;
     std::atomic<bool> playing { false };
     std::atomic<juce::int64> position { 0 };
     std::atomic<double> cpu { 0.0 };
@@ -376,6 +358,37 @@ private:
     int changes = 0;
 };
 
+/** A host window that never gets smaller than the size the editor opened at: a smaller
+    size is answered with that one a moment later, from the host's event loop, after the
+    plug-in has taken the size it asked for, as a toolkit's window does. */
+class EditorSession::OpeningSizeKeeper : private juce::ComponentListener
+{
+public:
+    explicit OpeningSizeKeeper (juce::Component& editorToWatch)
+        : editor (editorToWatch), opening (editor.getWidth(), editor.getHeight())
+    {
+        editor.addComponentListener (this);
+    }
+
+    ~OpeningSizeKeeper() override { editor.removeComponentListener (this); }
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    {
+        if (! wasResized || (editor.getWidth() >= opening.x && editor.getHeight() >= opening.y))
+            return;
+
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (&editor), least = opening]
+        {
+            if (auto* view = safe.getComponent())
+                view->setSize (std::max (view->getWidth(), least.x), std::max (view->getHeight(), least.y));
+        });
+    }
+
+    juce::Component& editor;
+    const juce::Point<int> opening;
+};
+
 //==============================================================================
 EditorSession::EditorSession (LoadedPlugin& pluginToShow, double rate, int block, float scale,
                               const juce::File& folder, juce::OutputStream& outStream, juce::OutputStream& errStream)
@@ -418,6 +431,10 @@ bool EditorSession::openQuietly()
     window->setTopLeftPosition (0, 0);
     window->setVisible (true);
     pumpMessages (settleAfterOpenMs);
+
+    if (keepsOpeningSize)
+        openingSizeKeeper = std::make_unique<OpeningSizeKeeper> (*editor);
+
     return true;
 }
 
@@ -439,12 +456,33 @@ bool EditorSession::open()
 
 void EditorSession::close()
 {
+    if (editor != nullptr)
+        detachPluginWindow();
+
     if (window != nullptr)
         window->clearContentComponent();
 
     window.reset();
+    openingSizeKeeper.reset();
     editor.reset();
     pumpMessages (50);
+}
+
+void EditorSession::detachPluginWindow()
+{
+    // JUCE 7.0.5's XEmbedComponent answers a ConfigureNotify of the plug-in's window with a
+    // queued call that holds a raw pointer to itself, and the X server delivers that event
+    // whenever it gets to the last resize: deleting the editor soon after a resize left such
+    // a call to run on the deleted component. Taken out of the embedding first, the plug-in's
+    // window sends the component no more events (the editor's destructor would do the same a
+    // moment later); then every call queued until now runs while the component is alive.
+    removeEmbeddedWindows (*editor);
+
+    auto queuedRan = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([queuedRan] { *queuedRan = true; });
+
+    while (! *queuedRan)
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 bool EditorSession::requireEditor (const char* step)
@@ -570,8 +608,8 @@ bool EditorSession::measureCpu (double seconds)
     const auto processBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
     const auto mainBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
     const auto threadsBefore = threadTimes();
-    const auto heapBefore = heap::wholeProcess();
-    const auto mainHeapBefore = heap::thisThread();
+    const auto heapBefore = heap::processCounts();
+    const heap::ScopedHeapCount mainThreadHeap;
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto end = start + seconds * 1000.0;
 
@@ -592,8 +630,8 @@ bool EditorSession::measureCpu (double seconds)
     const auto process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore;
     const auto main = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - mainBefore;
     const auto busiest = busiestThreads (threadsBefore, threadTimes(), wall);
-    const auto allocated = heap::wholeProcess() - heapBefore;
-    const auto mainAllocated = heap::thisThread() - mainHeapBefore;
+    const auto allocated = heap::processCounts() - heapBefore;
+    const auto mainAllocated = mainThreadHeap.counts();
     const auto perSecond = [wall] (std::uint64_t count) { return juce::String (juce::roundToInt ((double) count / wall)); };
 
     writeReport (out, "cpu", fields ({ { "seconds", juce::String (wall, 2) },
@@ -601,10 +639,10 @@ bool EditorSession::measureCpu (double seconds)
                                 { "mainThread", percent (100.0 * main / wall) },
                                 { "audio", percent (100.0 * audio / wall) },
                                 { "threads", busiest },
-                                { "allocs", perSecond (allocated.blocks) },
+                                { "allocs", perSecond (allocated.allocations) },
                                 { "allocMB", juce::String ((double) allocated.bytes / wall / (1024.0 * 1024.0), 1) },
-                                { "largeAllocs", perSecond (allocated.largeBlocks) },
-                                { "mainAllocs", perSecond (mainAllocated.blocks) },
+                                { "largeAllocs", perSecond (allocated.largeAllocations) },
+                                { "mainAllocs", perSecond (mainAllocated.allocations) },
                                 { "scale", juce::String (displayScale) },
                                 { "size", editor != nullptr ? sizeText (editor->getWidth(), editor->getHeight()) : "closed" } }));
     return true;
@@ -669,6 +707,7 @@ bool EditorSession::run (const EditorStep& step)
 
         case Kind::down: return xdotool ({ "mousedown", "1" });
         case Kind::up:   return xdotool ({ "mouseup", "1" });
+        case Kind::key:  return xdotool ({ "key", a[0] });
 
         case Kind::click:
         {

@@ -21,6 +21,7 @@ struct EditorStep
         down,       // down: the left button pressed (xdotool)
         up,         // up: and released
         click,      // click <x> <y>: move, press and release
+        key,        // key <name>: a key pressed and released, e.g. Down or ctrl+z (xdotool)
         param,      // param <name>: the parameter's value as the host reads it
         gestures,   // gestures: the edit gestures the plug-in began and ended so far
         close,      // close: the window and the editor go, whatever is going on in them
@@ -54,6 +55,11 @@ public:
                    const juce::File& shotFolder, juce::OutputStream& out, juce::OutputStream& err);
     ~EditorSession();
 
+    /** A host whose window never gets smaller than the size the editor opened at: a
+        smaller size the plug-in asks for is answered a moment later with that size, as
+        Ardour 7 answers a resizable view. For the editors opened after the call. */
+    void keepOpeningSize (bool shouldKeep) noexcept { keepsOpeningSize = shouldKeep; }
+
     /** Opens the editor in its window; writes "editor width height shown". */
     bool open();
     void close();
@@ -65,9 +71,11 @@ public:
     class Player;
     class GestureWatch;
     class Automation;
+    class OpeningSizeKeeper;
 
 private:
     bool openQuietly();
+    void detachPluginWindow();
     bool requireEditor (const char* step);
     juce::Point<int> toScreen (const juce::StringArray& arguments, int first) const;
     bool xdotool (const juce::StringArray& arguments);
@@ -90,6 +98,8 @@ private:
     std::unique_ptr<Automation> automation;
     std::unique_ptr<juce::DocumentWindow> window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<OpeningSizeKeeper> openingSizeKeeper;
+    bool keepsOpeningSize = false;
 };
 
 /** The resident memory of this process in kilobytes (0 where unknown). */

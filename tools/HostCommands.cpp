@@ -15,6 +15,7 @@ namespace
 
     constexpr int editorShownMs = 1000;
     constexpr double settleSeconds = 0.25;
+    constexpr double allocSeconds = 1.0;
 
     struct Options
     {
@@ -29,6 +30,9 @@ namespace
         juce::String steps;      // editor: the script of steps
         juce::String shotPath;   // editor: where screenshots go
         float displayScale = 1.0f; // editor: the display scale handed to the view
+        juce::String layout = "stereo"; // alloc: the buses' layout
+        bool automate = false;   // alloc: automation of the parameters --set leaves free
+        bool keepOpeningSize = false; // editor: the host window never gets smaller than it opened
     };
 
     constexpr int longestPauseMs = 10000;
@@ -137,6 +141,26 @@ namespace
                     return false;
                 }
             }
+            else if (arg == "--layout")
+            {
+                if (value != "mono" && value != "stereo" && value != "sidechain")
+                {
+                    error = "layout must be mono, stereo or sidechain: " + value;
+                    return false;
+                }
+
+                options.layout = value;
+            }
+            else if (arg == "--automate")
+            {
+                if (value != "on" && value != "off")
+                {
+                    error = "automation must be on or off: " + value;
+                    return false;
+                }
+
+                options.automate = value == "on";
+            }
             else if (arg == "--steps")
             {
                 options.steps = value;
@@ -154,6 +178,16 @@ namespace
                     error = "display scale must be 1 to 4: " + value;
                     return false;
                 }
+            }
+            else if (arg == "--window")
+            {
+                if (value != "follow" && value != "keep-opening-size")
+                {
+                    error = "window must be follow or keep-opening-size: " + value;
+                    return false;
+                }
+
+                options.keepOpeningSize = value == "keep-opening-size";
             }
             else if (arg == "--rate")
             {
@@ -424,6 +458,105 @@ namespace
         return saved ? exitOk : exitFailed;
     }
 
+    /** The main buses in mono or stereo, the sidechain (the second input) in stereo or
+        off, and any further inputs off; false when the plug-in refuses the layout. */
+    bool applyLayout (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        auto layout = instance.getBusesLayout();
+        const bool sidechain = name == "sidechain";
+
+        if (layout.inputBuses.isEmpty() || layout.outputBuses.isEmpty() || (sidechain && layout.inputBuses.size() < 2))
+            return false;
+
+        const auto main = name == "mono" ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        layout.getChannelSet (true, 0) = main;
+        layout.getChannelSet (false, 0) = main;
+
+        for (int bus = 1; bus < layout.inputBuses.size(); ++bus)
+            layout.getChannelSet (true, bus) = sidechain && bus == 1 ? juce::AudioChannelSet::stereo()
+                                                                     : juce::AudioChannelSet::disabled();
+
+        return instance.getBusesLayout() == layout || instance.setBusesLayout (layout);
+    }
+
+    /** Every automatable parameter but those the command line sets. */
+    juce::Array<juce::AudioProcessorParameter*> freeParameters (juce::AudioPluginInstance& instance, const Options& options)
+    {
+        juce::Array<juce::AudioProcessorParameter*> held, left;
+
+        for (const auto& assignment : options.assignments)
+            held.add (findParameter (instance, assignment.upToFirstOccurrenceOf ("=", false, false).trim()));
+
+        for (auto* parameter : instance.getParameters())
+            if (parameter->isAutomatable() && ! held.contains (parameter))
+                left.add (parameter);
+
+        return left;
+    }
+
+    int runAlloc (const Options& options, juce::OutputStream& out, juce::OutputStream& err)
+    {
+        if (options.positional.size() != 1)
+        {
+            err << "usage: velko_host alloc <bundle> [options]\n";
+            return exitUsage;
+        }
+
+        // Without the host's allocation functions in force for the plug-in's module, its
+        // allocations would go uncounted and the report would say nothing.
+        if (! heap::seenByLoadedModules())
+        {
+            err << "error: this host's allocation functions are not exported; a plug-in's would not be counted\n";
+            return exitFailed;
+        }
+
+        const auto sampleRate = options.sampleRate > 0.0 ? options.sampleRate : 48000.0;
+        juce::String error;
+        auto loaded = loadPlugin (fileArgument (options.positional[0]), sampleRate, options.blockSize, error);
+
+        if (loaded == nullptr)
+        {
+            err << "error: " << error << "\n";
+            return exitFailed;
+        }
+
+        auto& instance = *loaded->instance;
+
+        if (! applyLayout (instance, options.layout))
+        {
+            err << "error: the plug-in does not accept the layout " << options.layout << "\n";
+            return exitFailed;
+        }
+
+        if (! applyStateAndAssignments (instance, options, out, err))
+            return exitFailed;
+
+        const auto automated = options.automate ? freeParameters (instance, options)
+                                                : juce::Array<juce::AudioProcessorParameter*>();
+
+        // A host's audio callback, not an export.
+        instance.setNonRealtime (false);
+        prepareAndReadLatency (instance, sampleRate, options.blockSize);
+        const auto use = countProcessHeapUse (instance, options.blockSize, allocSeconds, automated);
+        instance.releaseResources();
+
+        emit (out, "alloc", Fields().add ("calls", juce::String (use.calls))
+                                    .add ("allocations", juce::String ((juce::int64) use.total.allocations))
+                                    .add ("frees", juce::String ((juce::int64) use.total.frees))
+                                    .add ("bytes", juce::String ((juce::int64) use.total.bytes))
+                                    .add ("operatorNews", juce::String ((juce::int64) use.total.operatorNews))
+                                    .add ("callsUsingHeap", juce::String (use.callsUsingHeap))
+                                    .add ("firstCall", juce::String (use.firstCallUsingHeap))
+                                    .add ("firstAllocations", juce::String ((juce::int64) use.firstCallCounts.allocations))
+                                    .add ("firstFrees", juce::String ((juce::int64) use.firstCallCounts.frees))
+                                    .add ("mallocCounted", flag (heap::countsMallocFamily()))
+                                    .add ("layout", options.layout)
+                                    .add ("block", juce::String (options.blockSize))
+                                    .add ("rate", number (sampleRate))
+                                    .add ("automated", juce::String (automated.size())));
+        return exitOk;
+    }
+
     int runEditor (const Options& options, juce::OutputStream& out, juce::OutputStream& err)
     {
         if (options.positional.size() != 1)
@@ -464,6 +597,7 @@ namespace
             const auto shots = options.shotPath.isNotEmpty() ? fileArgument (options.shotPath)
                                                               : juce::File::getCurrentWorkingDirectory();
             EditorSession session (*loaded, sampleRate, options.blockSize, options.displayScale, shots, out, err);
+            session.keepOpeningSize (options.keepOpeningSize);
             ok = session.open();
 
             for (size_t i = 0; ok && i < steps.size(); ++i)
@@ -524,6 +658,15 @@ juce::String helpText()
         "      count) and writes out.wav as 32-bit float at the same length. The host's\n"
         "      transport plays from sample 0 on. The output is not shifted by the plug-in's\n"
         "      latency; the latency in force at the end is printed.\n"
+        "  velko_host alloc <bundle> [options]\n"
+        "      Plays a test programme through the plug-in in real-time mode on a processing\n"
+        "      thread of its own, in blocks of --block samples, for a second and at least 64\n"
+        "      blocks, and counts the heap allocations and frees made on that thread inside\n"
+        "      every process call: operator new and delete and, outside sanitizer builds,\n"
+        "      malloc and its family. The host exports its own allocation functions, so the\n"
+        "      plug-in's calls are counted too. Counting starts with the first call after a\n"
+        "      preparation (the host plays one block and prepares the plug-in again first:\n"
+        "      JUCE 7.0.5's hosting allocates in its own first call).\n"
         "  velko_host editor <bundle> [options]\n"
         "      Prepares the plug-in, opens its editor in a window at the top left of the\n"
         "      screen, prints its size, runs the steps of --steps (by default it waits one\n"
@@ -540,9 +683,12 @@ juce::String helpText()
         "        move <x> <y>        move the real pointer there (xdotool)\n"
         "        down | up           press or release the left button (xdotool)\n"
         "        click <x> <y>       move, press and release\n"
+        "        key <name>          press and release a key (xdotool's names: Down, Return,\n"
+        "                            ctrl+z) in whatever window has the keyboard\n"
         "        param <name>        print the parameter's value as the host reads it\n"
         "        gestures            print the edit gestures the plug-in began and ended\n"
-        "        close | open        close the editor's window now, or open it again\n"
+        "        close | open        close the editor's window now (the editor goes once the\n"
+        "                            messages its last resizes queued have run), or open it again\n"
         "        cycle <n>           open and close the editor n times; print the resident\n"
         "                            memory after a first opening and after the n\n"
         "        cpu <seconds>       measure the process's CPU time over that time: the\n"
@@ -562,17 +708,27 @@ juce::String helpText()
         "                       or a normalised value 0..1 with the suffix n (\"0.25n\")\n"
         "  --load-state <file>  restore a state saved by --save-state (applied before --set)\n"
         "  --save-state <file>  save the plug-in's state after everything else\n"
-        "  --rate <Hz>          sample rate (info, editor: 48000; render: the file's rate)\n"
+        "  --rate <Hz>          sample rate (info, editor, alloc: 48000; render: the file's rate)\n"
         "  --block <samples>    maximum block size, 1..65536 (default 512)\n"
         "  --process <mode>     render: the VST3 process mode, offline (default, as a host's\n"
         "                       export) or realtime\n"
         "  --pause <ms>         render: stall this long between blocks, 0..10000 (default 0),\n"
         "                       as a busy machine pauses a render\n"
         "  --pause-every <n>    render: stall after every n blocks only (default 1)\n"
+        "  --layout <layout>    alloc: mono, stereo (default) or sidechain (stereo with the\n"
+        "                       second input in stereo)\n"
+        "  --automate on|off    alloc: before every other block, one to three of the\n"
+        "                       automatable parameters that --set leaves free take random\n"
+        "                       values (default off)\n"
         "  --steps \"<steps>\"   editor: the steps to run (see above)\n"
         "  --shots <folder>     editor: where screenshots go (default: the current folder)\n"
         "  --scale <factor>     editor: the display scale handed to the view, 1..4 (default 1;\n"
         "                       2 is a HiDPI display)\n"
+        "  --window <mode>      editor: how the host's window takes the sizes the plug-in\n"
+        "                       asks for: follow (default), or keep-opening-size: never\n"
+        "                       smaller than the size the editor opened at, a smaller size\n"
+        "                       answered a moment later with that one (as Ardour 7 answers\n"
+        "                       a resizable view)\n"
         "\n"
         "output: one record per line, the record name, then tab-separated key=value fields:\n"
         "  plugin     name vendor version category format uid\n"
@@ -589,6 +745,10 @@ juce::String helpText()
         "  set        name value text\n"
         "  state      loaded | saved\n"
         "  render     in out samples channels rate block process latency\n"
+        "  alloc      calls allocations frees bytes operatorNews callsUsingHeap firstCall\n"
+        "             firstAllocations firstFrees mallocCounted layout block rate automated\n"
+        "             (totals over all process calls; firstCall is the index of the first\n"
+        "              call that used the heap, -1 for none, with its allocations and frees)\n"
         "  editor     width height shown\n"
         "  play       playing\n"
         "  shot       name file width height\n"
@@ -632,6 +792,7 @@ int runCommandLine (const juce::StringArray& args, juce::OutputStream& out, juce
     if (command == "info")   return runInfo (options, out, err);
     if (command == "render") return runRender (options, out, err);
     if (command == "editor") return runEditor (options, out, err);
+    if (command == "alloc")  return runAlloc (options, out, err);
 
     err << "error: unknown command " << command << " (see velko_host --help)\n";
     return exitUsage;

@@ -1,7 +1,11 @@
 #include "tools/VelkoHost.h"
+#include "tools/TestProgramme.h"
 #include "tools/Vst3Factory.h"
+#include <atomic>
+#include <cmath>
 #include <limits>
 #include <map>
+#include <thread>
 
 namespace juce
 {
@@ -346,6 +350,80 @@ void renderBuffer (juce::AudioPluginInstance& instance, const juce::AudioBuffer<
         for (int channel = 0; channel < mainOutputs; ++channel)
             output.copyFrom (channel, start, view, channel, 0, length);
     }
+}
+
+ProcessHeapUse countProcessHeapUse (juce::AudioPluginInstance& instance, int blockSize, double seconds,
+                                    const juce::Array<juce::AudioProcessorParameter*>& automated)
+{
+    constexpr int fewestCalls = 64;
+    const auto sampleRate = instance.getSampleRate() > 0.0 ? instance.getSampleRate() : 48000.0;
+    const int calls = juce::jmax (fewestCalls, (int) std::ceil (seconds * sampleRate / blockSize));
+    const int inputs = instance.getTotalNumInputChannels();
+
+    // All that the processing thread uses is made here, so that it allocates nothing
+    // of its own between the calls it counts.
+    juce::AudioBuffer<float> buffer (juce::jmax (inputs, instance.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    TestProgramme programme (sampleRate);
+    RenderTransport transport;
+    transport.sampleRate = sampleRate;
+    const ScopedPlayHead usingTransport (instance, &transport);
+
+    // JUCE 7.0.5's hosting sizes its lists of the buses' channel pointers in the first
+    // process call after it prepares (the host's allocations, not the plug-in's) and
+    // keeps them when the same layout is prepared again. So one block goes through here,
+    // on the message thread, and the plug-in is prepared anew: the processing thread
+    // counts from the first call of that preparation on.
+    instance.processBlock (buffer, midi);
+    midi.clear();
+    instance.releaseResources();
+    instance.prepareToPlay (sampleRate, blockSize);
+    pumpMessages (20);
+
+    ProcessHeapUse use;
+    std::atomic<bool> finished { false };
+
+    std::thread processing ([&]
+    {
+        juce::Random random (0x6b617672);
+
+        for (int call = 0; call < calls; ++call)
+        {
+            buffer.clear();
+            programme.fill (buffer, inputs, blockSize);
+
+            if (! automated.isEmpty() && call > 0 && call % 2 == 0)
+                for (int changes = 1 + random.nextInt (3); --changes >= 0;)
+                    automated.getUnchecked (random.nextInt (automated.size()))->setValueNotifyingHost (random.nextFloat());
+
+            transport.samplePosition = (juce::int64) call * blockSize;
+            heap::HeapCounts counts;
+
+            {
+                const heap::ScopedHeapCount counting;
+                instance.processBlock (buffer, midi);
+                counts = counting.counts();
+            }
+
+            midi.clear();
+            use.total = use.total + counts;
+
+            if (counts.any() && use.callsUsingHeap++ == 0)
+            {
+                use.firstCallUsingHeap = call;
+                use.firstCallCounts = counts;
+            }
+        }
+
+        use.calls = calls;
+        finished = true;
+    });
+
+    while (! finished)
+        pumpMessages (5);
+
+    processing.join();
+    return use;
 }
 
 bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include "tools/heap/HeapCount.h"
 #include <memory>
 #include <vector>
 
@@ -102,6 +103,32 @@ struct RenderPacing
 */
 void renderBuffer (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
                    juce::AudioBuffer<float>& output, int blockSize, RenderPacing pacing = {});
+
+/** What the process calls of a run did with the heap, as the processing thread counted it. */
+struct ProcessHeapUse
+{
+    int calls = 0;
+    int callsUsingHeap = 0;          // calls that allocated or freed anything
+    int firstCallUsingHeap = -1;     // its index, counted from the first call after preparing
+    heap::HeapCounts total;          // over all calls
+    heap::HeapCounts firstCallCounts;
+};
+
+/** Plays the test programme through the prepared plug-in (every input channel, the
+    transport playing, real-time mode as the caller set it) on a processing thread of
+    its own, in blocks of blockSize, for at least `seconds` and 64 blocks, as fast as it
+    goes, while this thread runs its message loop. Counts the heap operations on the
+    processing thread inside each process call, from the first on: the plug-in's own,
+    since the host exports its allocation functions, and those of JUCE's hosting
+    around it. The host's JUCE allocates in its first call after preparing, so one
+    block is played on this thread first and the plug-in prepared again, at the same
+    rate and block size; the processing thread's first call is the first after that.
+    Before every other block but the first, one to three of the `automated` parameters
+    take random values, as a host's automation sets them; they reach the plug-in as
+    parameter changes of the next process call. Message thread only.
+*/
+ProcessHeapUse countProcessHeapUse (juce::AudioPluginInstance& instance, int blockSize, double seconds,
+                                    const juce::Array<juce::AudioProcessorParameter*>& automated);
 
 bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error);
 

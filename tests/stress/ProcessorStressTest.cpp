@@ -42,7 +42,11 @@ TEST (RealtimeProbe, SeesLocksAndAllocations)
 
     EXPECT_TRUE (stress::lockProbeActive());
     EXPECT_GE (counts.locks, 1u) << counts.describe();
-    EXPECT_GE (counts.allocations, 2u) << counts.describe();
+    EXPECT_GE (counts.allocations, 1u) << counts.describe();
+    if (stress::mallocProbeActive())
+    {
+        EXPECT_GE (counts.mallocs, 2u) << counts.describe();
+    }
 
     // Plain arithmetic counts nothing.
     buffer.clear();

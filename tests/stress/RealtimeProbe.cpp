@@ -7,9 +7,8 @@
 // internal locks (malloc's arenas, the loader) do not go through the public symbol,
 // so only the locks code really asks for are counted.
 //
-// Allocations are counted at malloc's level by the shared heap count (JUCE's
-// HeapBlock and AudioBuffer allocate with malloc, not with operator new), in
-// sanitizer builds as well.
+// Allocations are counted by the heap counting every test executable links (operator
+// new, and malloc with its family outside sanitizer builds).
 
 #include "StressSupport.h"
 
@@ -74,7 +73,8 @@ namespace stress
 
 std::string RealtimeCounts::describe() const
 {
-    return "heap allocations " + std::to_string (allocations) + ", mutex locks " + std::to_string (locks);
+    return "operator new " + std::to_string (allocations) + ", all allocations " + std::to_string (mallocs)
+           + ", mutex locks " + std::to_string (locks);
 }
 
 ScopedRealtimeProbe::ScopedRealtimeProbe()
@@ -94,7 +94,9 @@ ScopedRealtimeProbe::~ScopedRealtimeProbe()
 RealtimeCounts ScopedRealtimeProbe::counts() const
 {
     RealtimeCounts result;
-    result.allocations = allocationCounter.getCount();
+    const auto heap = heapCount.counts();
+    result.allocations = heap.operatorNews;
+    result.mallocs = velko::heap::countsMallocFamily() ? heap.allocations : 0;
     result.locks = lockCount - lockStart;
     return result;
 }
@@ -120,6 +122,11 @@ std::string ScopedRealtimeProbe::lockTrace() const
 bool lockProbeActive()
 {
     return resolveMutexLock() != nullptr;
+}
+
+bool mallocProbeActive()
+{
+    return velko::heap::countsMallocFamily();
 }
 
 } // namespace stress

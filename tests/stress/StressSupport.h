@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kavri/KavriProcessor.h"
-#include "support/AllocationCounter.h"
+#include "tools/heap/HeapCount.h"
 #include "support/Parameters.h"
 #include "support/TestClock.h"
 #include <atomic>
@@ -13,14 +13,15 @@ namespace stress
 {
 
 //==============================================================================
-/** What the audio thread did that it must not: heap allocations (malloc, calloc,
-    realloc and operator new) and mutex locks. */
+/** What the audio thread did that it must not: heap allocations (operator new,
+    and malloc and its family where they can be interposed) and mutex locks. */
 struct RealtimeCounts
 {
-    std::size_t allocations = 0; // heap blocks
+    std::size_t allocations = 0; // operator new
+    std::size_t mallocs = 0;     // every allocation, operator new's included (0 where malloc is not counted)
     std::size_t locks = 0;       // pthread_mutex_lock
 
-    bool allocated() const noexcept { return allocations > 0; }
+    bool allocated() const noexcept { return allocations > 0 || mallocs > 0; }
     std::string describe() const;
 };
 
@@ -41,13 +42,16 @@ public:
     ScopedRealtimeProbe& operator= (const ScopedRealtimeProbe&) = delete;
 
 private:
-    testsupport::ScopedAllocationCounter allocationCounter;
+    velko::heap::ScopedHeapCount heapCount;
     std::size_t lockStart;
     bool wasProbing;
 };
 
 /** Whether locks are counted in this build (pthread_mutex_lock interposed). */
 bool lockProbeActive();
+/** Whether malloc and its family are counted in this build (not under sanitizers,
+    which bring their own allocator). */
+bool mallocProbeActive();
 
 //==============================================================================
 /** Seconds of audio per stress case: KAVRI_STRESS_SECONDS when set (sanitizer

@@ -1,33 +1,24 @@
 #pragma once
 
+#include "tools/heap/HeapCount.h"
 #include <cstddef>
-#include <cstdint>
 
 namespace testsupport
 {
 
-/** Counts the heap blocks the current thread allocates while an instance is alive:
-    every malloc, calloc, realloc and aligned allocation, so every operator new and
-    every block JUCE takes for itself (images, edge tables, strings) as well. Use it
-    around code that runs on the audio thread, or around a display frame. */
+/** Counts heap allocations made by the current thread while an instance is
+    alive: operator new and, outside sanitizer builds, malloc and its family
+    (JUCE's HeapBlock and AudioBuffer allocate with malloc). Use it around code
+    that runs on the audio thread. */
 class ScopedAllocationCounter
 {
 public:
-    ScopedAllocationCounter();
-
-    std::size_t getCount() const;
-    /** The bytes of those blocks, and how many of them were of 1 MiB or more. */
-    std::uint64_t getBytes() const;
-    std::size_t getLargeCount() const;
-
-    ScopedAllocationCounter (const ScopedAllocationCounter&) = delete;
-    ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
+    std::size_t getCount() const { return heapCount.counts().allocations; }
+    /** Of those, the blocks of 1 MiB or more (an image re-rendered, a buffer regrown). */
+    std::size_t getLargeCount() const { return heapCount.counts().largeAllocations; }
 
 private:
-    std::uint64_t startBlocks, startBytes, startLarge;
+    velko::heap::ScopedHeapCount heapCount;
 };
-
-/** Allocations counted on the current thread so far. */
-std::size_t allocationsOnThisThread();
 
 } // namespace testsupport

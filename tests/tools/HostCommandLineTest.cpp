@@ -504,7 +504,9 @@ TEST (HostCommandLine, HelpUsageAndFailures)
         { { "editor", bundlePath, "--steps", "cpu 0" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "automate 0 Mix" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "automate 200" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--steps", "key --window" }, 2, "bad editor step" },  // never an xdotool option
         { { "editor", bundlePath, "--scale", "8" }, 2, "display scale" },
+        { { "editor", bundlePath, "--window", "shrink" }, 2, "window must be" },
     };
 
     for (const auto& c : cases)

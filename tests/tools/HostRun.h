@@ -58,7 +58,9 @@ struct HostRun
     lasts as long as the host runs: a hung host is left to ctest's timeout. */
 inline HostRun runHost (const juce::StringArray& args, int streams = juce::ChildProcess::wantStdOut)
 {
-    juce::StringArray command { VELKO_HOST_PATH };
+    // JUCE's ChildProcess reports a process that a signal ended (a crash) as exit code 0.
+    // A shell in between waits for the host and exits with 128 plus the signal instead.
+    juce::StringArray command { "/bin/sh", "-c", "\"$0\" \"$@\"; exit $?", VELKO_HOST_PATH };
     command.addArray (args);
 
     HostRun run;

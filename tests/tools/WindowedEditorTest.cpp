@@ -23,8 +23,9 @@ using hostrun::Record;
 // crossover (120 Hz), on the threshold scale (0 dB at 132, -60 dB 10 above the plate).
 constexpr int diamondX = 208, diamondY = 270;
 constexpr int pixelsPerTenDb = 43;
-// The header's undo button.
+// The header's undo button, and its settings button.
 constexpr int undoX = 750, undoY = 25;
+const juce::Point<int> settingsButton { 934, 25 };
 // A spot of bare stone on the control plate, and one on the output strip.
 const juce::Point<int> plateStone { 232, 468 }, stripStone { 884, 300 };
 // The left tube of the output meter, and the band screen above the plate.
@@ -96,6 +97,24 @@ struct WindowedEditor : ::testing::Test
     static float decibelsOf (const Record& param)
     {
         return param.fields["text"].upToFirstOccurrenceOf (" ", false, false).getFloatValue();
+    }
+
+    /** The steps that pick the "Interface size" entry `item` (0: 75 % ... 5: 200 %) from the
+        settings menu of an editor shown at `scale`, with the keys a person can use there. */
+    static juce::String pickSize (int item, float scale)
+    {
+        const auto button = (settingsButton.toFloat() * scale).roundToInt();
+        auto steps = "click " + juce::String (button.x) + " " + juce::String (button.y) + "; key Down; key Right";
+        for (int i = 0; i < item; ++i)
+            steps << "; key Down";
+        return steps + "; key Return";
+    }
+
+    static juce::Point<int> sizeOf (const juce::Image& picture) { return { picture.getWidth(), picture.getHeight() }; }
+
+    static juce::Point<int> openedAt (const Record& editorRecord)
+    {
+        return { editorRecord.fields["width"].getIntValue(), editorRecord.fields["height"].getIntValue() };
     }
 };
 
@@ -213,5 +232,88 @@ TEST_F (WindowedEditor, OnAHiDpiDisplayItOpensAtTwiceTheSizeInPhysicalPixels)
     EXPECT_EQ ("2", cpu.fields["scale"]);
     EXPECT_EQ ("1920x1280", cpu.fields["size"]);
     EXPECT_TRUE (cpu.fields["editor"].containsOnly ("0123456789.")) << run.output;
+}
+} // namespace
+
+namespace
+{
+TEST_F (WindowedEditor, InAHostThatKeepsItsOpeningSizeASmallerPickTakesEffectAtTheNextOpening)
+{
+    // As in Ardour 7: 75 % from 100 %, then (in a session opened at 150 %) 100 % from 150 %.
+    const juce::TemporaryFile state (".state");
+    const juce::StringArray keeps { "--window", "keep-opening-size" };
+
+    auto firstOptions = keeps;
+    firstOptions.addArray ({ "--save-state", state.getFile().getFullPathName() });
+    const auto first = editor (pickSize (0, 1.0f) + "; wait 800; shot " + shotName ("75-kept") + "; close; open; shot "
+                                   + shotName ("75-reopened") + "; " + pickSize (3, 0.75f) + "; wait 800; shot "
+                                   + shotName ("150-grown"),
+                               firstOptions);
+    ASSERT_EQ (0, first.exitCode) << first.output;
+    EXPECT_EQ (juce::Point<int> (960, 640), sizeOf (shot (first, "75-kept"))) << "the host kept its size";
+    EXPECT_EQ (juce::Point<int> (720, 480), openedAt (first.all ("editor").back())) << "the pick was saved";
+    EXPECT_EQ (juce::Point<int> (720, 480), sizeOf (shot (first, "75-reopened")));
+    EXPECT_EQ (juce::Point<int> (1440, 960), sizeOf (shot (first, "150-grown"))) << "a larger size takes effect at once";
+
+    auto secondOptions = keeps;
+    secondOptions.addArray ({ "--load-state", state.getFile().getFullPathName() });
+    const auto second = editor (pickSize (1, 1.5f) + "; wait 800; shot " + shotName ("100-kept") + "; close; open", secondOptions);
+    ASSERT_EQ (0, second.exitCode) << second.output;
+    const auto openings = second.all ("editor");
+    ASSERT_EQ (2u, openings.size());
+    EXPECT_EQ (juce::Point<int> (1440, 960), openedAt (openings[0])) << "the session's state holds the pick";
+    EXPECT_EQ (juce::Point<int> (1440, 960), sizeOf (shot (second, "100-kept")));
+    EXPECT_EQ (juce::Point<int> (960, 640), openedAt (openings[1]));
+}
+
+TEST_F (WindowedEditor, ClosingRightAfterAResizeIsSafe)
+{
+    // Each pick resizes the plug-in's window; the window closes within a few tens of
+    // milliseconds, while the host's side still has the resize's messages to handle.
+    juce::String steps;
+    for (int round = 0; round < 4; ++round)
+        steps << (round % 2 == 0 ? pickSize (0, 1.0f) : pickSize (1, 0.75f)) << "; close; open; ";
+
+    const auto run = editor (steps + "shot " + shotName ("after"));
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto openings = run.all ("editor");
+    ASSERT_EQ (5u, openings.size()) << run.output;
+    EXPECT_EQ (juce::Point<int> (720, 480), openedAt (openings[1]));
+    EXPECT_EQ (juce::Point<int> (960, 640), openedAt (openings[4]));
+    EXPECT_EQ (juce::Point<int> (960, 640), sizeOf (shot (run, "after")));
+}
+
+//==============================================================================
+// On a screen smaller than the editor at 200 % (scripts/xvfb-run.sh with XVFB_SCREEN set).
+struct SmallScreenEditor : WindowedEditor
+{
+    void SetUp() override
+    {
+        WindowedEditor::SetUp();
+        const auto screen = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("XVFB_SCREEN", {}), "x", {});
+        userArea = { screen[0].getIntValue(), screen[1].getIntValue() };
+
+        if (userArea.x <= 0 || userArea.y <= 0 || (userArea.x >= 1920 && userArea.y >= 1280))
+            GTEST_SKIP() << "needs a screen smaller than 1920 x 1280 in XVFB_SCREEN";
+    }
+
+    // The display has no panels here: its user area is the whole screen.
+    juce::Point<int> userArea;
+};
+
+TEST_F (SmallScreenEditor, TheMenusLargestSizeStaysOnTheScreenInItsProportions)
+{
+    const auto run = editor (pickSize (5, 1.0f) + "; wait 800; shot " + shotName ("200") + "; close; open");
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto fits = std::min ((double) userArea.x / 960.0, (double) userArea.y / 640.0);
+    const juce::Point<int> largest { juce::roundToInt (960.0 * fits), juce::roundToInt (640.0 * fits) };
+    const auto picture = shot (run, "200");
+    EXPECT_EQ (largest, sizeOf (picture));
+    EXPECT_EQ (largest, openedAt (run.all ("editor").back()));
+
+    // The picture is the editor's at that scale: the output strip's stone where the layout puts it.
+    EXPECT_TRUE (isOnyxStone (picture.getPixelAt ((int) (stripStone.x * fits), (int) (stripStone.y * fits))));
 }
 } // namespace

@@ -179,6 +179,37 @@ TEST (PlateCacheThreaded, DrawsNothingUntilTheFirstImageArrivesThenKeepsTheOldOn
     EXPECT_EQ (owner.cache.renderCount(), 2);
 }
 
+TEST (PlateCacheThreaded, TheLastCacheGoingWaitsForTheRenderInHandAndEndsItsThreads)
+{
+    const auto threadsBecome = [] (int expected)
+    {
+        for (int waited = 0; waited < 5000; waited += 5)
+        {
+            int count = 0;
+            for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+                count += task.getChildFile ("comm").loadFileAsString().trim() == "Plate render" ? 1 : 0;
+
+            if (count == expected)
+                return true;
+
+            juce::Thread::sleep (5);
+        }
+        return false;
+    };
+
+    {
+        PlateOwner owner;
+        owner.setBounds (0, 0, 700, 460);
+        owner.plateBounds = { 40, 40, 620, 380 };
+        paintAt (owner, 2.0f);  // a large render, likely still running when the cache goes
+        EXPECT_TRUE (threadsBecome (2)) << "a thread takes its name once it runs";
+    }
+
+    // Joined, never killed (a killed thread would have aborted the process); a joined
+    // thread leaves the system's list a moment after it has returned.
+    EXPECT_TRUE (threadsBecome (0));
+}
+
 // Under the editor's content scale the image must land on whole physical pixels; with
 // the cache scale equal to the physical scale it is then copied pixel for pixel, so the
 // plate on screen is exactly renderPlate's image.

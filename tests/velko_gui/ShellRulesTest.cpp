@@ -21,7 +21,7 @@ TEST (ShellRules, RoundsHalvesToEven)
     EXPECT_EQ (576, shell::roundHalfEven (960.0 * 0.6f)); // a float 0.6 is a hair above 0.6
 }
 
-TEST (ShellRules, OpeningSizeKeepsTheLimitsAndFitsTheDisplay)
+TEST (ShellRules, AChosenSizeKeepsTheLimitsAndFitsTheDisplay)
 {
     struct Case
     {
@@ -41,6 +41,8 @@ TEST (ShellRules, OpeningSizeKeepsTheLimitsAndFitsTheDisplay)
         { 3.0f, { 0, 0, 1280, 1024 }, { 1280, 853 } },
         { 2.0f, { 0, 27, 1920, 1053 }, { 1580, 1053 } },
         { 1.0f, { 0, 27, 1920, 1053 }, { 960, 640 } },
+        // The menu's 200 % on a 1920 x 1200 screen.
+        { 2.0f, { 0, 0, 1920, 1200 }, { 1800, 1200 } },
         // A display smaller than the smallest window still gets the smallest one.
         { 1.0f, { 0, 0, 500, 300 }, { 576, 384 } },
     };
@@ -48,7 +50,7 @@ TEST (ShellRules, OpeningSizeKeepsTheLimitsAndFitsTheDisplay)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("saved " + juce::String (c.savedScale) + " in " + c.userArea.toString());
-        EXPECT_EQ (c.expected, shell::openingSize (c.savedScale, design, c.userArea));
+        EXPECT_EQ (c.expected, shell::sizeOnDisplay (c.savedScale, design, c.userArea));
     }
 }
 
@@ -113,31 +115,38 @@ TEST (ShellRules, DesignProportionsAreAskedForOncePerSize)
     juce::Point<int> lastAsked;
 
     // The width changed more: the width decides.
-    EXPECT_EQ (juce::Point<int> (1000, 667), shell::proportionRequest ({ 1000, 640 }, settled, lastAsked, design));
+    EXPECT_EQ (juce::Point<int> (1000, 667), shell::proportionRequest ({ 1000, 640 }, settled, lastAsked, design, {}));
     EXPECT_EQ (juce::Point<int> (1000, 640), lastAsked);
-    EXPECT_FALSE (shell::proportionRequest ({ 1000, 640 }, settled, lastAsked, design)) << "never twice";
+    EXPECT_FALSE (shell::proportionRequest ({ 1000, 640 }, settled, lastAsked, design, {})) << "never twice";
 
     struct Case
     {
         juce::Point<int> size, settled;
         std::optional<juce::Point<int>> expected;
+        juce::Rectangle<int> userArea;
     };
 
+    const juce::Rectangle<int> screen { 0, 0, 1920, 1200 }, belowAPanel { 0, 27, 1920, 1053 };
     const Case cases[] = {
-        { { 961, 640 }, settled, std::nullopt },           // within 0.4 %
-        { { 1200, 0 }, settled, std::nullopt },
-        { { 960, 700 }, settled, juce::Point<int> (1050, 700) },    // the height changed more
-        { { 1100, 700 }, settled, juce::Point<int> (1100, 733) },   // 14.6 % against 9.4 %
-        { { 1000, 700 }, {}, juce::Point<int> (1000, 667) },        // nothing settled yet: by width
-        { { 4000, 1000 }, settled, juce::Point<int> (2880, 1920) }, // within the limits
-        { { 400, 300 }, settled, juce::Point<int> (576, 384) },
+        { { 961, 640 }, settled, std::nullopt, {} },           // within 0.4 %
+        { { 1200, 0 }, settled, std::nullopt, {} },
+        { { 960, 700 }, settled, juce::Point<int> (1050, 700), {} },    // the height changed more
+        { { 1100, 700 }, settled, juce::Point<int> (1100, 733), {} },   // 14.6 % against 9.4 %
+        { { 1000, 700 }, {}, juce::Point<int> (1000, 667), {} },        // nothing settled yet: by width
+        { { 4000, 1000 }, settled, juce::Point<int> (2880, 1920), {} }, // within the limits
+        { { 400, 300 }, settled, juce::Point<int> (576, 384), {} },
+        // Never larger than the display's user area, in proportion.
+        { { 1900, 1100 }, settled, juce::Point<int> (1800, 1200), screen },
+        { { 1900, 1100 }, settled, juce::Point<int> (1580, 1053), belowAPanel },
+        { { 1100, 700 }, settled, juce::Point<int> (1100, 733), screen },
+        { { 400, 300 }, settled, juce::Point<int> (576, 384), { 0, 0, 500, 300 } },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.size.toString());
+        SCOPED_TRACE (c.size.toString() + " in " + c.userArea.toString());
         juce::Point<int> asked;
-        EXPECT_EQ (c.expected, shell::proportionRequest (c.size, c.settled, asked, design));
+        EXPECT_EQ (c.expected, shell::proportionRequest (c.size, c.settled, asked, design, c.userArea));
     }
 }
 

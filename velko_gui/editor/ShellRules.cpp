@@ -20,6 +20,18 @@ namespace
 
         return juce::jlimit ((double) minimumScale, (double) maximumScale, scale);
     }
+
+    // A window larger than the display would hide its resize corner (and, in a host
+    // that never shrinks a window, could not be made smaller again).
+    double scaleWithin (juce::Rectangle<int> userArea, double scale, juce::Point<int> designSize)
+    {
+        if (userArea.isEmpty() || designSize.x <= 0 || designSize.y <= 0)
+            return scale;
+
+        const auto fits = std::min ((double) userArea.getWidth() / designSize.x,
+                                    (double) userArea.getHeight() / designSize.y);
+        return std::max ((double) minimumScale, std::min (scale, fits));
+    }
 } // namespace
 
 int roundHalfEven (double value) noexcept
@@ -42,18 +54,14 @@ juce::Point<int> sizeAtScale (float scale, juce::Point<int> designSize)
     return sizeAt (clampScale (scale), designSize);
 }
 
-juce::Point<int> openingSize (float savedScale, juce::Point<int> designSize, juce::Rectangle<int> userArea)
+float clampScale (float scale)
 {
-    auto scale = clampScale (savedScale);
+    return (float) clampScale ((double) scale);
+}
 
-    if (! userArea.isEmpty() && designSize.x > 0 && designSize.y > 0)
-    {
-        const auto fits = std::min ((double) userArea.getWidth() / designSize.x,
-                                    (double) userArea.getHeight() / designSize.y);
-        scale = std::max ((double) minimumScale, std::min (scale, fits));
-    }
-
-    return sizeAt (scale, designSize);
+juce::Point<int> sizeOnDisplay (float scale, juce::Point<int> designSize, juce::Rectangle<int> userArea)
+{
+    return sizeAt (scaleWithin (userArea, clampScale ((double) scale), designSize), designSize);
 }
 
 juce::AffineTransform ContentPlacement::transform() const
@@ -96,7 +104,8 @@ ContentLayout layoutContent (juce::Rectangle<int> bounds, Skin skin)
 }
 
 std::optional<juce::Point<int>> proportionRequest (juce::Point<int> size, juce::Point<int> settledSize,
-                                                   juce::Point<int>& lastAsked, juce::Point<int> designSize)
+                                                   juce::Point<int>& lastAsked, juce::Point<int> designSize,
+                                                   juce::Rectangle<int> userArea)
 {
     if (size.y <= 0)
         return {};
@@ -116,7 +125,7 @@ std::optional<juce::Point<int>> proportionRequest (juce::Point<int> size, juce::
                       || widthChange >= std::abs ((double) size.y / settledSize.y - 1.0);
     const auto scale = byWidth ? (double) size.x / designSize.x : (double) size.y / designSize.y;
 
-    return sizeAt (clampScale (scale), designSize);
+    return sizeAt (scaleWithin (userArea, clampScale (scale), designSize), designSize);
 }
 
 juce::Rectangle<int> hostWindowFill (juce::Rectangle<int> parentBounds, juce::Point<int> designSize)

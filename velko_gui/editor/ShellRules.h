@@ -17,11 +17,15 @@ int roundHalfEven (double value) noexcept;
 /** The size of the design at `scale` after clamping it to the editor's limits. */
 juce::Point<int> sizeAtScale (float scale, juce::Point<int> designSize);
 
-/** The size an editor opens at for its saved UI scale: the design at that scale within
-    the limits, made smaller (keeping the proportions, but never below the smallest
-    scale) when it would not fit `userArea`, the part of the display a window may use.
-    An empty area means no display is known. */
-juce::Point<int> openingSize (float savedScale, juce::Point<int> designSize, juce::Rectangle<int> userArea);
+/** `scale` within the editor's limits; an unreadable scale is the design size's, 1. */
+float clampScale (float scale);
+
+/** The size for a scale the user chose (the saved one when the editor opens, or one
+    picked from the menu): the design at that scale within the limits, made smaller
+    (keeping the proportions, but never below the smallest scale) when it would not fit
+    `userArea`, the part of the display a window may use. An empty area means no display
+    is known. */
+juce::Point<int> sizeOnDisplay (float scale, juce::Point<int> designSize, juce::Rectangle<int> userArea);
 
 /** How content of the design size is shown in a window of `windowSize`: scaled as a whole
     by the smaller of the two size ratios and centred on whole pixels. */
@@ -48,9 +52,11 @@ ContentLayout layoutContent (juce::Rectangle<int> bounds, Skin skin);
 /** The size to ask for once a resize has settled, or nothing: a window within 0.4 % of
     the design proportions is left alone, and so is a size asked about before
     (`lastAsked`, which takes the size whenever an answer is given). The dimension that
-    moved more against `settledSize` decides the new scale. */
+    moved more against `settledSize` decides the new scale; the size asked for stays
+    within `userArea` as `sizeOnDisplay` keeps it. */
 std::optional<juce::Point<int>> proportionRequest (juce::Point<int> size, juce::Point<int> settledSize,
-                                                   juce::Point<int>& lastAsked, juce::Point<int> designSize);
+                                                   juce::Point<int>& lastAsked, juce::Point<int> designSize,
+                                                   juce::Rectangle<int> userArea);
 
 /** The bounds an editor takes when the host window did not follow its request: the
     host window's local bounds, with the size kept within the limits. */

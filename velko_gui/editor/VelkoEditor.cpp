@@ -17,6 +17,10 @@ namespace
 
     constexpr int settleMs = 180, hostResyncMs = 250;
 
+    // A host answers a size the editor asks for within a few turns of its event loop
+    // (Ardour: about 50 ms); each answer waits this long for the next one.
+    constexpr int pickAnswerMs = 500;
+
     // Opening the window gives no control the keyboard focus; Tab still moves through
     // the controls in JUCE's usual order.
     class NoDefaultFocusTraverser : public juce::KeyboardFocusTraverser
@@ -188,7 +192,8 @@ VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& p
       matchTimer ([this] { updateMatchReadout(); }),
       renderingEngines (std::make_unique<PeerEngines> (*this)),
       resizeSettled ([this] { endLiveResize(); }),
-      hostResync ([this] { resyncHostSize(); })
+      hostResync ([this] { resyncHostSize(); }),
+      pickAnswered ([this] { pickAnswered.stopTimer(); })
 {
     isMouseButtonDown = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown(); };
 
@@ -253,6 +258,13 @@ VelkoEditor::~VelkoEditor()
     matchTimer.stopTimer();
     resizeSettled.stopTimer();
     hostResync.stopTimer();
+    pickAnswered.stopTimer();
+}
+
+std::optional<bool>& VelkoEditor::hostResizesWindow()
+{
+    static std::optional<bool> answer;
+    return answer;
 }
 
 void VelkoEditor::finishSetup()
@@ -268,14 +280,14 @@ void VelkoEditor::finishSetup()
         return resizableCorner != nullptr && resizableCorner->isMouseButtonDown (false);
     };
     setConstrainer (&constrainer);
-    setResizable (true, true);
+    setResizable (hostResizesWindow().value_or (! juce::PluginHostType().isArdour()), true);
 
     content.setSize (designWidth, designHeight);
 
     // A window larger than the screen would hide its resize corner: it opens smaller,
     // and the saved scale stays for a larger screen.
     const auto savedScale = processor.getUiScale();
-    const auto size = shell::openingSize (savedScale, designSize(), userAreaAround (*this, designSize()));
+    const auto size = shell::sizeOnDisplay (savedScale, designSize(), userAreaAround (*this, designSize()));
     setSize (size.x, size.y);
 
     if (size != shell::sizeAtScale (savedScale, designSize()))
@@ -286,8 +298,14 @@ void VelkoEditor::finishSetup()
 
 void VelkoEditor::applyScale (float scale)
 {
-    const auto size = shell::sizeAtScale (scale, designSize());
+    // As when it opens, the window stays within the display and the pick is saved for a
+    // larger one.
+    const auto pickedScale = shell::clampScale (scale);
+    const auto size = shell::sizeOnDisplay (pickedScale, designSize(),
+                                            userAreaAround (*this, shell::sizeAtScale (pickedScale, designSize())));
+    pickAnswered.startTimer (pickAnswerMs);
     setSize (size.x, size.y);
+    processor.setUiScale (pickedScale);
 }
 
 void VelkoEditor::applySkin (Skin skin)
@@ -348,7 +366,18 @@ void VelkoEditor::resized()
         return;
 
     content.setTransform (placement.transform());
-    processor.setUiScale (placement.scale);
+
+    // The host's answers to a picked size leave the pick saved; a size dragged with the
+    // mouse (the corner, a host's window edge) is the user's own.
+    if (pickAnswered.isTimerRunning() && ! (isMouseButtonDown != nullptr && isMouseButtonDown()))
+    {
+        pickAnswered.startTimer (pickAnswerMs);
+    }
+    else
+    {
+        pickAnswered.stopTimer();
+        processor.setUiScale (placement.scale);
+    }
 
     // Once a cache has asked for a scale, every size change is part of a live resize
     // that settles 180 ms after the last one.
@@ -430,7 +459,8 @@ void VelkoEditor::endLiveResize()
 
 bool VelkoEditor::requestDesignProportions()
 {
-    const auto size = shell::proportionRequest ({ getWidth(), getHeight() }, settledSize, lastRequestedSize, designSize());
+    const auto size = shell::proportionRequest ({ getWidth(), getHeight() }, settledSize, lastRequestedSize, designSize(),
+                                                userAreaAround (*this, { getWidth(), getHeight() }));
     if (! size.has_value())
         return false;
 

@@ -10,6 +10,7 @@
 #include "velko_plugin/VelkoProcessor.h"
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velko
 {
@@ -94,8 +95,19 @@ public:
     /** Places the product's components in `body`, in `content` coordinates. */
     virtual void layoutBody (juce::Rectangle<int> body) = 0;
 
-    /** Sets the editor to the design size times `scale` (within 0.6 to 3). */
+    /** A scale picked by the user: the editor takes the design size times `scale` (within
+        0.6 to 3), smaller in proportion where that would not fit the display, and saves
+        `scale`. The pick stays saved when the host answers with a size of its own (a host
+        that never shrinks a window below the size it opened at), so the editor opens at
+        it next time. */
     void applyScale (float scale);
+
+    /** Whether the host may resize the window by its edges. Not in Ardour: there the window
+        of a resizable view never shrinks below the size it opened at, while a fixed-size
+        view's window follows every size the view asks for, so the editor offers Ardour a
+        fixed size and is resized by its corner and the menu. Empty: decided by the host;
+        tests put in an answer before they open an editor. */
+    static std::optional<bool>& hostResizesWindow();
 
     /** Shows `skin` (an effective skin: the caller has applied the lock and override). */
     void applySkin (Skin skin);
@@ -152,6 +164,9 @@ private:
 
     TimedCallback resizeSettled, hostResync;
     juce::Point<int> lastHostSize;
+
+    // Runs while the host may still be answering a size picked from the menu.
+    TimedCallback pickAnswered;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkoEditor)
 };

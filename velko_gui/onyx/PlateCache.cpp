@@ -3,7 +3,9 @@
 #include "velko_gui/onyx/PlateRenderer.h"
 #include "velko_gui/Text.h"
 
+#include <array>
 #include <cmath>
+#include <deque>
 
 namespace velko::onyx
 {
@@ -211,14 +213,91 @@ void drawPixelExact (juce::Graphics& g, const juce::Component& c, const juce::Im
 
 //==============================================================================
 /** Two threads, so that the editor's plates render side by side. They exist while
-    any plate cache does and finish the render in hand before they go. */
+    any plate cache does and finish the render in hand before they go, waited for as
+    long as that takes: JUCE 7.0.5's ThreadPool kills a thread that has not ended
+    500 ms after it was told to, and on a starved machine that killing aborts the host. */
 class PlateCache::Threads
 {
 public:
-    Threads() : pool (2) {}
-    ~Threads() { pool.removeAllJobs (false, -1); }
+    Threads()
+    {
+        for (auto& worker : workers)
+        {
+            worker = std::make_unique<Worker> (*this);
+            worker->startThread();
+        }
+    }
 
-    juce::ThreadPool pool;
+    ~Threads()
+    {
+        {
+            const juce::ScopedLock hold (lock);
+            unfinished -= (int) jobs.size();
+            jobs.clear();
+        }
+
+        for (auto& worker : workers)
+            worker->signalThreadShouldExit();
+
+        for (auto& worker : workers)
+            worker->stopThread (-1);
+    }
+
+    void addJob (std::function<void()> job)
+    {
+        {
+            const juce::ScopedLock hold (lock);
+            jobs.push_back (std::move (job));
+            ++unfinished;
+        }
+
+        for (auto& worker : workers)
+            worker->notify();
+    }
+
+    /** The jobs waiting or running. */
+    int getNumJobs() const noexcept { return unfinished.load(); }
+
+private:
+    struct Worker : juce::Thread
+    {
+        explicit Worker (Threads& owner) : juce::Thread ("Plate render"), threads (owner) {}
+
+        void run() override
+        {
+            while (! threadShouldExit())
+            {
+                if (auto job = threads.nextJob())
+                {
+                    job();
+                    --threads.unfinished;
+                }
+                else
+                {
+                    wait (-1);  // woken by a new job or by stopThread
+                }
+            }
+        }
+
+        Threads& threads;
+    };
+
+    std::function<void()> nextJob()
+    {
+        const juce::ScopedLock hold (lock);
+
+        if (jobs.empty())
+            return {};
+
+        auto job = std::move (jobs.front());
+        jobs.pop_front();
+        return job;
+    }
+
+    juce::CriticalSection lock;
+    std::deque<std::function<void()>> jobs;
+    std::atomic<int> unfinished { 0 };
+    std::array<std::unique_ptr<Worker>, 2> workers;
 };
 
 struct PlateCache::Render
@@ -264,7 +343,7 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& owner, juce::R
         // The owner is only asked to repaint: the request does not change it.
         juce::Component::SafePointer<juce::Component> repaintTarget (const_cast<juce::Component*> (&owner));
 
-        threads->pool.addJob ([render, repaintTarget]
+        threads->addJob ([render, repaintTarget]
         {
             const auto& k = render->key;
             render->image = renderPlate ({ k.width, k.height }, k.scale, k.finish, k.variant,
@@ -319,7 +398,7 @@ bool PlateCache::waitForRenders (int timeoutMs)
     const juce::SharedResourcePointer<Threads> shared;
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
 
-    while (shared->pool.getNumJobs() > 0)
+    while (shared->getNumJobs() > 0)
     {
         if (juce::Time::getMillisecondCounter() >= end)
             return false;

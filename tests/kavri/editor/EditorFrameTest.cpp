@@ -11,7 +11,7 @@
 #include "support/gui/RepaintRecorder.h"
 #include "velko_gui/analyzer/AnalyzerSettings.h"
 #include "velko_gui/onyx/PlateCache.h"
-#include "tools/HeapCount.h"
+#include "tools/heap/HeapCount.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -27,9 +27,9 @@ struct Recorder : testsupport::RepaintRecorder
 {
     bool invalidate (const juce::Rectangle<int>& area) override
     {
-        const auto before = velko::heap::thisThread().blocks;
+        const velko::heap::ScopedHeapCount counting;
         RepaintRecorder::invalidate (area);
-        ownBlocks += velko::heap::thisThread().blocks - before;
+        ownBlocks += counting.counts().allocations;
         return true;
     }
 

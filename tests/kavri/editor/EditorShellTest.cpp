@@ -184,10 +184,12 @@ TEST_F (EditorShell, NoControlIsGivenTheKeyboardFocusWhenOpening)
 // The live resize and the request for the design proportions.
 
 // Stands in for a host window: records the editor's sizes and follows them, sets the
-// editor back to its own size, or ignores them.
+// editor back to its own size, or ignores them. One that keeps its opening size answers
+// as Ardour answers a resizable view, a moment later: its window follows, but never gets
+// smaller than the size it had when the editor was added.
 struct HostWindow : juce::Component
 {
-    enum Answer { follows, refuses, ignores };
+    enum Answer { follows, refuses, ignores, keepsOpeningSize };
 
     explicit HostWindow (Answer howItAnswers) : answer (howItAnswers) {}
 
@@ -199,12 +201,31 @@ struct HostWindow : juce::Component
             setSize (child->getWidth(), child->getHeight());
         else if (answer == refuses && child->getBounds() != getLocalBounds())
             child->setBounds (getLocalBounds());
+        else if (answer == keepsOpeningSize)
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<HostWindow> (this)]
+            {
+                if (auto* host = safe.getComponent(); host != nullptr && host->getNumChildComponents() > 0)
+                    host->answerWithAtLeastTheOpeningSize (*host->getChildComponent (0));
+            });
+    }
+
+    void childrenChanged() override
+    {
+        if (opening.isOrigin())
+            opening = { getWidth(), getHeight() };
+    }
+
+    void answerWithAtLeastTheOpeningSize (juce::Component& child)
+    {
+        setSize (std::max (child.getWidth(), opening.x), std::max (child.getHeight(), opening.y));
+        child.setBounds (getLocalBounds());
     }
 
     int count (juce::Point<int> size) const { return (int) std::count (sizes.begin(), sizes.end(), size); }
 
     const Answer answer;
     std::vector<juce::Point<int>> sizes;
+    juce::Point<int> opening;
 };
 
 struct FakeEngines : velko::VelkoEditor::RenderingEngines
@@ -353,6 +374,91 @@ TEST_F (LiveResize, HostWindowMoreThanTwoPixelsOffIsNudgedOnce)
     editor->parentSizeChanged(); // the host reports the same size again
     testsupport::pumpMessages (500);
     EXPECT_EQ (2u, host.sizes.size()) << "once per host size";
+}
+
+TEST_F (EditorShell, APickedSizeIsSavedWhateverSizeTheHostAnswersWith)
+{
+    struct Case
+    {
+        float opensAt, picked;
+        juce::Point<int> shown;
+    };
+
+    const Case cases[] = {
+        { 1.0f, 0.75f, { 960, 640 } },    // below the opening size: the host keeps it
+        { 1.5f, 1.0f, { 1440, 960 } },
+        { 1.0f, 1.5f, { 1440, 960 } },    // larger: the host follows
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.opensAt) + " to " + juce::String (c.picked));
+        kavri::KavriProcessor fresh;
+        fresh.setUiScale (c.opensAt);
+
+        {
+            HostWindow host (HostWindow::keepsOpeningSize);
+            ShellTestEditor shown (fresh);
+            host.setSize (shown.getWidth(), shown.getHeight());
+            host.addAndMakeVisible (shown);
+
+            shown.header.onScale (c.picked);
+            ASSERT_TRUE (pumpUntil ([&] { return host.getWidth() == c.shown.x && host.getHeight() == c.shown.y; }));
+            testsupport::pumpMessages (100);
+            EXPECT_EQ (c.shown, juce::Point<int> (shown.getWidth(), shown.getHeight()));
+            EXPECT_FLOAT_EQ (c.picked, fresh.getUiScale());
+            host.removeChildComponent (&shown);
+        }
+
+        ShellTestEditor reopened (fresh);
+        EXPECT_EQ (juce::Point<int> (juce::roundToInt (960 * c.picked), juce::roundToInt (640 * c.picked)),
+                   juce::Point<int> (reopened.getWidth(), reopened.getHeight()));
+    }
+}
+
+TEST_F (EditorShell, TheUsersOwnResizeAfterAPickIsSaved)
+{
+    HostWindow host (HostWindow::keepsOpeningSize);
+    auto& e = open();
+    bool buttonDown = false;
+    e.isMouseButtonDown = [&] { return buttonDown; };
+    host.setSize (960, 640);
+    host.addAndMakeVisible (e);
+
+    e.header.onScale (0.75f);
+    testsupport::pumpMessages (100);
+    ASSERT_EQ (juce::Point<int> (960, 640), juce::Point<int> (e.getWidth(), e.getHeight()));
+    ASSERT_FLOAT_EQ (0.75f, processor.getUiScale());
+
+    // Long after the answer, the host's window is made larger.
+    testsupport::pumpMessages (700);
+    host.setSize (1200, 800);
+    e.setBounds (host.getLocalBounds());
+    EXPECT_FLOAT_EQ (1.25f, processor.getUiScale());
+
+    // A drag right after a pick is the user's too.
+    e.header.onScale (1.0f);
+    buttonDown = true;
+    e.setSize (1440, 960);
+    EXPECT_FLOAT_EQ (1.5f, processor.getUiScale());
+}
+
+TEST_F (EditorShell, InArdourTheHostGetsAFixedSizeAndTheCornerStays)
+{
+    for (const auto hostResizes : { true, false })
+    {
+        SCOPED_TRACE (hostResizes ? "host resizes" : "Ardour");
+        velko::VelkoEditor::hostResizesWindow() = hostResizes;
+        ShellTestEditor e (processor);
+        velko::VelkoEditor::hostResizesWindow().reset();
+
+        EXPECT_EQ (hostResizes, e.isResizable());
+        ASSERT_NE (nullptr, e.resizableCorner);
+        EXPECT_TRUE (e.resizableCorner->isVisible());
+    }
+
+    // Not Ardour here: the test runner is the host.
+    EXPECT_TRUE (open().isResizable());
 }
 
 TEST_F (EditorShell, CornerKeepsTheProportionsAHostOnlyTheLimits)

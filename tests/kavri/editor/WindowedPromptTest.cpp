@@ -154,10 +154,13 @@ TEST_F (WindowedPrompts, ClosingTheEditorWithAPromptOrMenuOpenActsOnNothingLater
 TEST_F (WindowedPrompts, ThePromptIsCentredAndScaledWithTheWindow)
 {
     auto& e = open();
-    for (const auto scale : { 1.0f, 2.0f })
+    for (const auto picked : { 1.0f, 2.0f })
     {
-        SCOPED_TRACE (scale);
-        e.applyScale (scale);
+        SCOPED_TRACE (picked);
+        e.applyScale (picked);
+
+        // On a screen too small for 200 % the window is as large as fits.
+        const auto scale = (float) e.getWidth() / (float) e.designWidth;
         header().showSaveDialog();
         auto* prompt = header().getPrompt();
         ASSERT_NE (nullptr, prompt);
@@ -166,7 +169,7 @@ TEST_F (WindowedPrompts, ThePromptIsCentredAndScaledWithTheWindow)
         EXPECT_NEAR ((float) prompt->getWidth() * scale, (float) shown.getWidth(), 1.0f);
         EXPECT_NEAR ((float) e.getWidth() / 2.0f, (float) shown.getCentreX(), 2.0f);
         EXPECT_NEAR ((float) e.getHeight() / 2.0f, (float) shown.getCentreY(), 2.0f);
-        testsupport::writeSnapshot (testsupport::renderComponent (e), "prompt-save-" + juce::String ((int) scale) + "x");
+        testsupport::writeSnapshot (testsupport::renderComponent (e), "prompt-save-" + juce::String ((int) picked) + "x");
         answerPrompt (0);
     }
 }

@@ -1,6 +1,7 @@
 // The editor shell in a real window on a display: the opening size on the screen, the
 // keyboard focus, help texts under the real mouse dispatch, the resize corner and a host
 // resize. These run under scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1.
+#include "HeaderTestSupport.h"
 #include "ShellTestEditor.h"
 
 #include "support/gui/GuiTestSupport.h"
@@ -157,6 +158,38 @@ TEST_F (WindowedShell, CornerDragKeepsTheProportionsAndAHostResizeSettlesOnThem)
     EXPECT_EQ (juce::Rectangle<int> (20, 0, 960, 640), e.content.getBoundsInParent());
     EXPECT_TRUE (shelltest::pumpUntil ([this] { return size() == juce::Point<int> (1000, 667); }));
     EXPECT_EQ (juce::Point<int> (1000, 667), juce::Point<int> (view.getWidth(), view.getHeight()));
+}
+
+TEST_F (WindowedShell, MenuSizesAndProportionRequestsStayWithinTheScreen)
+{
+    auto& e = show();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (e.getScreenBounds());
+    ASSERT_NE (nullptr, display);
+    const auto userArea = display->userArea;
+    ASSERT_LT (userArea.getWidth(), 1920) << "a screen smaller than the editor at 200 %";
+
+    const auto withinTheScreen = [&]
+    {
+        EXPECT_LE (e.getWidth(), userArea.getWidth());
+        EXPECT_LE (e.getHeight(), userArea.getHeight());
+        EXPECT_TRUE (e.getWidth() == userArea.getWidth() || e.getHeight() == userArea.getHeight()) << "as large as fits";
+        EXPECT_NEAR (1.5, (double) e.getWidth() / e.getHeight(), 0.003) << size().toString();
+    };
+
+    // The menu's 200 %: as large as fits, and the pick saved for a larger screen.
+    const auto menu = e.header.createSettingsMenu();
+    const auto* largest = headertest::MenuCatcher::find (menu, "200%");
+    ASSERT_TRUE (largest != nullptr && largest->action != nullptr);
+    largest->action();
+    testsupport::pumpMessages (400);
+    withinTheScreen();
+    EXPECT_FLOAT_EQ (2.0f, processor.getUiScale());
+
+    // The host's window made taller than the proportions: the editor asks for them, no
+    // larger than the screen.
+    view.setSize (userArea.getWidth() - 10, userArea.getHeight() - 10);
+    ASSERT_TRUE (shelltest::pumpUntil ([&] { return size() != juce::Point<int> (userArea.getWidth() - 10, userArea.getHeight() - 10); }));
+    withinTheScreen();
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "support/gui/RendererAllocations.h"
-#include "tools/HeapCount.h"
+#include "tools/heap/HeapCount.h"
 
 namespace testsupport
 {
@@ -10,12 +10,18 @@ decltype (auto) CountingRenderer::counted (Call&& call) const
     // Only the outermost call counts: the renderer's calls make calls of their own.
     struct Tally
     {
+        Tally (std::uint64_t& blocksToAdd, std::uint64_t& bytesToAdd, int& callDepth)
+            : totalBlocks (blocksToAdd), totalBytes (bytesToAdd), depth (callDepth)
+        {
+            ++depth;
+        }
+
         ~Tally()
         {
             if (--depth == 0)
             {
-                const auto now = velko::heap::thisThread() - start;
-                totalBlocks += now.blocks;
+                const auto now = counting.counts();
+                totalBlocks += now.allocations;
                 totalBytes += now.bytes;
             }
         }
@@ -23,8 +29,8 @@ decltype (auto) CountingRenderer::counted (Call&& call) const
         std::uint64_t& totalBlocks;
         std::uint64_t& totalBytes;
         int& depth;
-        velko::heap::Tally start = velko::heap::thisThread();
-    } tally { blocks, bytes, ++depth };
+        const velko::heap::ScopedHeapCount counting;
+    } tally { blocks, bytes, depth };
 
     return call();
 }
@@ -70,14 +76,14 @@ PaintAllocations paintCountingAllocations (juce::Image& image, float scale, juce
         pixels.add ((r.toFloat() * scale).getSmallestIntegerContainer());
 
     CountingRenderer context (image, {}, pixels);
-    const auto start = velko::heap::thisThread().blocks;
+    const velko::heap::ScopedHeapCount counting;
     {
         juce::Graphics g (context);
         g.addTransform (juce::AffineTransform::scale (scale));
         component.paintEntireComponent (g, true);
     }
 
-    const auto all = velko::heap::thisThread().blocks - start;
+    const auto all = (std::uint64_t) counting.counts().allocations;
     return { all - context.rendererBlocks(), context.rendererBlocks(), context.rendererBytes() };
 }
 
