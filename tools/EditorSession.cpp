@@ -6,6 +6,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <algorithm>
+#include <vector>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -35,6 +36,19 @@ namespace
         timespec now {};
         clock_gettime (clock, &now);
         return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+    }
+
+    // A message that takes this much of the main thread's CPU counts as one that did work.
+    constexpr double busyMessageMs = 0.5;
+
+    /** The value at `fraction` (0..1) of the sorted values, 0 for none. */
+    double quantile (std::vector<double> values, double fraction)
+    {
+        if (values.empty())
+            return 0.0;
+
+        std::sort (values.begin(), values.end());
+        return values[(size_t) juce::roundToInt (fraction * (double) (values.size() - 1))];
     }
 
     juce::String percent (double value)
@@ -622,8 +636,21 @@ bool EditorSession::measureCpu (double seconds)
     } deadline;
     deadline.startTimer (juce::roundToInt (seconds * 1000.0) + 1);
 
+    // The main thread's CPU time of each message that did work (a paint, a round of
+    // frame callbacks), waiting for it left out: the longest is the longest the editor
+    // held the host's GUI.
+    std::vector<double> busyMessagesMs;
+    busyMessagesMs.reserve (4096);
+
     while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        const auto before = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
         juce::dispatchNextMessageOnSystemQueue (false);
+        const auto ms = (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - before) * 1000.0;
+
+        if (ms >= busyMessageMs)
+            busyMessagesMs.push_back (ms);
+    }
 
     const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
     const auto audio = (player != nullptr ? player->cpuUsed() : 0.0) - audioBefore;
@@ -643,6 +670,9 @@ bool EditorSession::measureCpu (double seconds)
                                 { "allocMB", juce::String ((double) allocated.bytes / wall / (1024.0 * 1024.0), 1) },
                                 { "largeAllocs", perSecond (allocated.largeAllocations) },
                                 { "mainAllocs", perSecond (mainAllocated.allocations) },
+                                { "busyMessages", juce::String (busyMessagesMs.size()) },
+                                { "messageMsMedian", juce::String (quantile (busyMessagesMs, 0.5), 2) },
+                                { "messageMsMax", juce::String (quantile (busyMessagesMs, 1.0), 2) },
                                 { "scale", juce::String (displayScale) },
                                 { "size", editor != nullptr ? sizeText (editor->getWidth(), editor->getHeight()) : "closed" } }));
     return true;

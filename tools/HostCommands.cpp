@@ -695,7 +695,9 @@ juce::String helpText()
         "                            editor's share (all threads but the audio thread), the\n"
         "                            main thread's and the audio thread's, in % of one core,\n"
         "                            and the heap blocks allocated a second (the whole\n"
-        "                            process, in MB, of 1 MiB or more, on the main thread)\n"
+        "                            process, in MB, of 1 MiB or more, on the main thread),\n"
+        "                            and the main thread's CPU time of the messages that took\n"
+        "                            0.5 ms or more of it (a paint, a round of frames)\n"
         "        automate <n> <name> the host moves the parameter n times a second (1..1000),\n"
         "                            up and down between 20 % and 80 % of its range every\n"
         "                            3 s, from its message thread, as an automation lane;\n"
@@ -759,7 +761,7 @@ juce::String helpText()
         "  automate   changes perSecond\n"
         "  cycle      count rssBeforeKb rssAfterKb\n"
         "  cpu        seconds editor mainThread audio threads allocs allocMB largeAllocs mainAllocs\n"
-        "             scale size\n"
+        "             busyMessages messageMsMedian messageMsMax scale size\n"
         "             (threads: the busiest threads as name:percent)\n"
         "Errors go to stderr. Exit code: 0 success, 1 failure, 2 usage error.\n";
 }
