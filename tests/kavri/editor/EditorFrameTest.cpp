@@ -116,7 +116,7 @@ struct PlayingEditor : ::testing::Test
 //==============================================================================
 // Once the mix has played through once (every held reading it brings has been
 // formatted, every glyph loaded), a frame's callbacks and the paint of what they asked
-// for allocate nothing of their own. What the renderer allocates inside its calls
+// for allocate nothing of their own, and the picture they leave is a full paint's. What the renderer allocates inside its calls
 // (saved states, clip regions, an edge table per fill, glyph and image) is JUCE's, and
 // recorded for the report.
 TEST_F (PlayingEditor, SteadyFramesAllocateNothingOfTheirOwn)
@@ -163,6 +163,9 @@ TEST_F (PlayingEditor, SteadyFramesAllocateNothingOfTheirOwn)
 
         EXPECT_EQ (frameBlocks, 0u);
         EXPECT_EQ (paintBlocks, 0u);
+        // The picture built from those partial paints, with their cached texts, shapes
+        // and fills, is what a full paint gives.
+        EXPECT_LE (testsupport::largestChannelDifference (shown, testsupport::renderComponent (*editor, scale)), 2);
         const auto perFrame = [] (std::uint64_t total) { return juce::String ((double) total / musicBlocks, 1); };
         RecordProperty ("rendererBlocksPerFrameAt" + juce::String ((int) scale).toStdString() + "x",
                         perFrame (rendererBlocks).toStdString());
