@@ -1289,7 +1289,12 @@ void KavriScreen::repaintOutsidePlate (juce::Rectangle<int> area)
 void KavriScreen::geometryChanged (const Overlay& was)
 {
     // A threshold or crossover moved (a drag, the host's automation): repaint where what
-    // follows it was and is, not the whole screen.
+    // follows it was and is, not the whole screen. Before the first layout (the
+    // parameters' first values arrive in the constructor) there is nothing on screen,
+    // and the places are not finite.
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
     const auto now = overlay();
 
     // Anything drawn a fraction of a pixel elsewhere changes the pixels around it.
