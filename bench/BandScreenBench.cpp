@@ -172,6 +172,46 @@ void BM_BandScreenFrame (benchmark::State& state)
                     + (paths ? ", JUCE paths (reference)" : ""));
 }
 
+// A host's automation lane on a crossover, 200 changes a second (three or four a frame)
+// handed to the parameter on the message thread as JUCE's VST3 wrapper does, with the
+// traces moving: compare with BM_BandScreenFrame at the same scale.
+void BM_BandScreenAutomatedFrame (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto scale = (float) state.range (0);
+    ScreenRig rig;
+    auto image = frameImage (scale);
+    // As a host reaches it: through the base class, where setValue is public.
+    juce::AudioProcessorParameter& crossover = *rig.processor.crossoverParams[1];
+    int changes = 0;
+
+    const auto frame = [&]
+    {
+        rig.feed();
+        for (const auto due = rig.frames * 200 / (int) framesPerSecond; changes < due; ++changes)
+        {
+            const auto value = 0.35f + 0.25f * (float) std::sin (0.05 * changes);
+            crossover.setValue (value);
+            crossover.sendValueChangedMessageToListeners (value);
+        }
+        velko::FrameCallback::frameAll (rig.screen, rig.nextFrameTime());
+        rig.paintAsked (image, scale);
+    };
+
+    for (int f = 0; f < 120; ++f)
+        frame();
+
+    {
+        const FrameTimer timer (state);
+        for (auto _ : state)
+        {
+            frame();
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetLabel (juce::String (scale, 0).toStdString() + "x, 200 crossover changes a second");
+}
+
 // A repaint of everything outside the plate (a threshold drag, a selection, traces
 // fading in), with the bands' shading baked under the traces (1) or laid over them
 // (0).
@@ -286,4 +326,5 @@ BENCHMARK (BM_ScreenAreaFillReference)->ArgName ("scale")->Arg (1)->Arg (2)->Uni
 BENCHMARK (BM_AnalyzerShareOfTheFrame)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_BandScreenFullRepaint)->ArgNames ({ "scale", "baked", "paths" })->ArgsProduct ({ { 1, 2 }, { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_BandScreenFrame)->ArgNames ({ "scale", "frozen", "paths" })->ArgsProduct ({ { 1, 2 }, { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_BandScreenAutomatedFrame)->ArgName ("scale")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_BandScreenIdleFrame)->Unit (benchmark::kMicrosecond);

@@ -2,10 +2,12 @@
 #include "tools/DisplayWindows.h"
 #include "tools/HostCommands.h"
 #include "tools/ScreenGrab.h"
+#include "tools/heap/HeapCount.h"
 #include "tools/TestProgramme.h"
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <algorithm>
+#include <vector>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -35,6 +37,19 @@ namespace
         timespec now {};
         clock_gettime (clock, &now);
         return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+    }
+
+    // A message that takes this much of the main thread's CPU counts as one that did work.
+    constexpr double busyMessageMs = 0.5;
+
+    /** The value at `fraction` (0..1) of the sorted values, 0 for none. */
+    double quantile (std::vector<double> values, double fraction)
+    {
+        if (values.empty())
+            return 0.0;
+
+        std::sort (values.begin(), values.end());
+        return values[(size_t) juce::roundToInt (fraction * (double) (values.size() - 1))];
     }
 
     juce::String percent (double value)
@@ -150,6 +165,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
         { "param", Kind::param, -1 }, { "gestures", Kind::gestures, 0 }, { "close", Kind::close, 0 },
         { "open", Kind::open, 0 }, { "cycle", Kind::cycle, 1 }, { "cpu", Kind::cpu, 1 },
         { "hide", Kind::hide, 0 }, { "show", Kind::show, 0 }, { "paints", Kind::paints, 1 },
+        { "automate", Kind::automate, -1 },
     };
 
     for (const auto& text : juce::StringArray::fromTokens (script, ";", {}))
@@ -184,6 +200,11 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::paints: valid = valid && isWholeNumber (step.arguments[0], 1, 600); break;
             case Kind::cycle: valid = valid && isWholeNumber (step.arguments[0], 1, 1000); break;
             case Kind::play:  valid = valid && (step.arguments[0] == "on" || step.arguments[0] == "off"); break;
+            case Kind::automate:
+                valid = valid && (step.arguments[0] == "off"
+                                  || (isWholeNumber (step.arguments[0].upToFirstOccurrenceOf (" ", false, false), 1, 1000)
+                                      && step.arguments[0].fromFirstOccurrenceOf (" ", false, false).trim().isNotEmpty()));
+                break;
             case Kind::size:
             case Kind::move:
             case Kind::click:
@@ -316,6 +337,46 @@ private:
     juce::AudioProcessor& processor;
 };
 
+/** A host's automation lane on one parameter: from the message thread, as many new
+    values a second as asked, sweeping up and down between 20 % and 80 % of the
+    parameter's range every three seconds. The host hands each value to the plug-in's
+    controller at once and to its processor with the next block. A timer tick that
+    comes late (the message thread was busy) sends every value that fell due since the
+    last one, each from its own moment of the sweep, so the rate holds. */
+class EditorSession::Automation : private juce::Timer
+{
+public:
+    Automation (juce::AudioProcessorParameter& parameterToMove, int changesPerSecond)
+        : parameter (parameterToMove), rate (changesPerSecond), start (juce::Time::getMillisecondCounterHiRes())
+    {
+        startTimer (juce::jmax (1, juce::roundToInt (1000.0 / rate)));
+    }
+
+    ~Automation() override { stopTimer(); }
+
+    int changesSent() const noexcept { return changes; }
+    double secondsRunning() const noexcept { return (juce::Time::getMillisecondCounterHiRes() - start) * 0.001; }
+
+private:
+    void timerCallback() override
+    {
+        constexpr double period = 3.0;
+        const auto due = (int) (secondsRunning() * rate);
+
+        while (changes < due)
+        {
+            const auto phase = std::fmod ((double) ++changes / rate / period, 1.0);
+            const auto triangle = phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase;
+            parameter.setValue ((float) (0.2 + 0.6 * triangle));
+        }
+    }
+
+    juce::AudioProcessorParameter& parameter;
+    const double rate;
+    const double start;
+    int changes = 0;
+};
+
 /** A host window that never gets smaller than the size the editor opened at: a smaller
     size is answered with that one a moment later, from the host's event loop, after the
     plug-in has taken the size it asked for, as a toolkit's window does. */
@@ -358,6 +419,7 @@ EditorSession::EditorSession (LoadedPlugin& pluginToShow, double rate, int block
 
 EditorSession::~EditorSession()
 {
+    automation.reset();
     close();
     player.reset();
 }
@@ -565,6 +627,8 @@ bool EditorSession::measureCpu (double seconds)
     const auto processBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
     const auto mainBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
     const auto threadsBefore = threadTimes();
+    const auto heapBefore = heap::processCounts();
+    const heap::ScopedHeapCount mainThreadHeap;
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto end = start + seconds * 1000.0;
 
@@ -577,20 +641,43 @@ bool EditorSession::measureCpu (double seconds)
     } deadline;
     deadline.startTimer (juce::roundToInt (seconds * 1000.0) + 1);
 
+    // The main thread's CPU time of each message that did work (a paint, a round of
+    // frame callbacks), waiting for it left out: the longest is the longest the editor
+    // held the host's GUI.
+    std::vector<double> busyMessagesMs;
+    busyMessagesMs.reserve (4096);
+
     while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        const auto before = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
         juce::dispatchNextMessageOnSystemQueue (false);
+        const auto ms = (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - before) * 1000.0;
+
+        if (ms >= busyMessageMs)
+            busyMessagesMs.push_back (ms);
+    }
 
     const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
     const auto audio = (player != nullptr ? player->cpuUsed() : 0.0) - audioBefore;
     const auto process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore;
     const auto main = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - mainBefore;
     const auto busiest = busiestThreads (threadsBefore, threadTimes(), wall);
+    const auto allocated = heap::processCounts() - heapBefore;
+    const auto mainAllocated = mainThreadHeap.counts();
+    const auto perSecond = [wall] (std::uint64_t count) { return juce::String (juce::roundToInt ((double) count / wall)); };
 
     writeReport (out, "cpu", fields ({ { "seconds", juce::String (wall, 2) },
                                 { "editor", percent (100.0 * (process - audio) / wall) },
                                 { "mainThread", percent (100.0 * main / wall) },
                                 { "audio", percent (100.0 * audio / wall) },
                                 { "threads", busiest },
+                                { "allocs", perSecond (allocated.allocations) },
+                                { "allocMB", juce::String ((double) allocated.bytes / wall / (1024.0 * 1024.0), 1) },
+                                { "largeAllocs", perSecond (allocated.largeAllocations) },
+                                { "mainAllocs", perSecond (mainAllocated.allocations) },
+                                { "busyMessages", juce::String (busyMessagesMs.size()) },
+                                { "messageMsMedian", juce::String (quantile (busyMessagesMs, 0.5), 2) },
+                                { "messageMsMax", juce::String (quantile (busyMessagesMs, 1.0), 2) },
                                 { "scale", juce::String (displayScale) },
                                 { "size", editor != nullptr ? sizeText (editor->getWidth(), editor->getHeight()) : "closed" } }));
     return true;
@@ -627,6 +714,31 @@ bool EditorSession::countPaints (double seconds)
     pumpMessages (juce::roundToInt (seconds * 1000.0));
     writeReport (out, "paints", fields ({ { "seconds", juce::String (seconds, 2) },
                                    { "images", juce::String (counter.count()) } }));
+    return true;
+}
+
+bool EditorSession::automate (const juce::String& arguments)
+{
+    if (automation != nullptr)
+    {
+        const auto seconds = automation->secondsRunning();
+        writeReport (out, "automate", fields ({ { "changes", juce::String (automation->changesSent()) },
+                                         { "perSecond", juce::String (automation->changesSent() / seconds, 1) } }));
+        automation.reset();
+    }
+
+    if (arguments == "off")
+        return true;
+
+    const auto name = arguments.fromFirstOccurrenceOf (" ", false, false).trim();
+    auto* parameter = findParameter (*plugin.instance, name);
+    if (parameter == nullptr)
+    {
+        err << "error: no parameter named " << name << "\n";
+        return false;
+    }
+
+    automation = std::make_unique<Automation> (*parameter, arguments.getIntValue());
     return true;
 }
 
@@ -719,6 +831,9 @@ bool EditorSession::run (const EditorStep& step)
 
         case Kind::paints:
             return countPaints (a[0].getDoubleValue());
+
+        case Kind::automate:
+            return automate (a[0]);
     }
 
     return false;

@@ -30,7 +30,8 @@ struct EditorStep
         cpu,        // cpu <seconds>: the process's CPU time over that time, the audio thread apart
         hide,       // hide: the host unmaps its window; the editor stays open in it
         show,       // show: and maps it again
-        paints      // paints <seconds>: the images all clients put on the display over that time
+        paints,     // paints <seconds>: the images all clients put on the display over that time
+        automate    // automate <per second> <name> | automate off: the host moves a parameter
     };
 
     Kind kind = Kind::wait;
@@ -72,6 +73,7 @@ public:
 
     class Player;
     class GestureWatch;
+    class Automation;
     class OpeningSizeKeeper;
 
 private:
@@ -86,6 +88,7 @@ private:
     bool measureCpu (double seconds);
     bool setWindowShown (bool shown);
     bool countPaints (double seconds);
+    bool automate (const juce::String& arguments);
 
     LoadedPlugin& plugin;
     const double sampleRate;
@@ -97,6 +100,7 @@ private:
 
     std::unique_ptr<Player> player;
     std::unique_ptr<GestureWatch> gestures;
+    std::unique_ptr<Automation> automation;
     std::unique_ptr<juce::DocumentWindow> window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<OpeningSizeKeeper> openingSizeKeeper;

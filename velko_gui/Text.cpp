@@ -28,6 +28,28 @@ namespace
 
 namespace text
 {
+    namespace
+    {
+        /** One line from (startX, baselineY): its right end there when right-justified,
+            its middle when centred; snapped for drawing with `g`. */
+        void layOutLine (juce::GlyphArrangement& glyphs, juce::Graphics& g, const juce::Font& font,
+                         const juce::String& text, int startX, int baselineY, juce::Justification justification)
+        {
+            glyphs.addLineOfText (font, text, (float) startX, (float) baselineY);
+
+            const auto width = glyphs.getBoundingBox (0, -1, true).getWidth();
+            if (justification.testFlags (juce::Justification::right))
+                glyphs.moveRangeOfGlyphs (0, -1, -width, 0.0f);
+            else if (justification.testFlags (juce::Justification::horizontallyCentred))
+                glyphs.moveRangeOfGlyphs (0, -1, -0.5f * width, 0.0f);
+
+            snapToPixels (glyphs, g);
+        }
+    } // namespace
+} // namespace text
+
+namespace text
+{
     juce::Font fitFont (const juce::Font& font, const juce::String& text, float width)
     {
         if (roundedWidth (font, text) <= width)
@@ -133,16 +155,57 @@ namespace text
             return;
 
         juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (g.getCurrentFont(), text, (float) startX, (float) baselineY);
-
-        const auto width = glyphs.getBoundingBox (0, -1, true).getWidth();
-        if (justification.testFlags (juce::Justification::right))
-            glyphs.moveRangeOfGlyphs (0, -1, -width, 0.0f);
-        else if (justification.testFlags (juce::Justification::horizontallyCentred))
-            glyphs.moveRangeOfGlyphs (0, -1, -0.5f * width, 0.0f);
-
-        snapToPixels (glyphs, g);
+        layOutLine (glyphs, g, g.getCurrentFont(), text, startX, baselineY, justification);
         glyphs.draw (g);
+    }
+
+    CachedLine::CachedLine (int count)
+        : layouts ((size_t) juce::jmax (1, count))
+    {
+    }
+
+    void CachedLine::draw (juce::Graphics& g, const juce::String& text, const juce::Font& font, int startX,
+                           int baselineY, juce::Justification justification)
+    {
+        if (text.isEmpty())
+            return;
+
+        const auto toPhysical = physicalTransform (g);
+        if (! (font == laidOutFont) || baselineY != y || justification.getFlags() != justificationFlags || toPhysical != grid)
+        {
+            for (auto& layout : layouts)
+                layout.text.clear();
+
+            laidOutFont = font;
+            y = baselineY;
+            justificationFlags = justification.getFlags();
+            grid = toPhysical;
+        }
+
+        // A centred reading starts a pixel further left or right with some digits.
+        auto* layout = &layouts.front();
+        for (auto& candidate : layouts)
+        {
+            if (candidate.text == text && candidate.x == startX)
+            {
+                layout = &candidate;
+                break;
+            }
+
+            if (candidate.lastUse < layout->lastUse)
+                layout = &candidate;
+        }
+
+        if (layout->text != text || layout->x != startX)
+        {
+            layout->glyphs.clear();
+            layOutLine (layout->glyphs, g, font, text, startX, baselineY, justification);
+            layout->text = text;
+            layout->x = startX;
+        }
+
+        layout->lastUse = ++uses;
+        layout->glyphs.draw (g);
     }
 } // namespace text
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace velko
 {
@@ -32,6 +34,38 @@ namespace text
         horizontal centring centres it there. Vertical flags are ignored. */
     void drawSingleLineText (juce::Graphics& g, const juce::String& text, int startX, int baselineY,
                              juce::Justification justification = juce::Justification::left);
+
+    /** drawSingleLineText for a line drawn again and again: its glyphs are laid out
+        and snapped once and drawn from then on until its text, font, place or
+        justification, or the pixel grid of the surface, changes. A frame that repaints
+        the line then lays nothing out. A line whose text takes turns among several
+        values (a reading) keeps the layouts of the last `layouts` texts it showed. */
+    class CachedLine
+    {
+    public:
+        explicit CachedLine (int layouts = 1);
+
+        void draw (juce::Graphics& g, const juce::String& text, const juce::Font& font, int startX, int baselineY,
+                   juce::Justification justification = juce::Justification::left);
+
+    private:
+        struct Layout
+        {
+            juce::GlyphArrangement glyphs;
+            juce::String text;
+            int x = 0;
+            std::uint64_t lastUse = 0;
+        };
+
+        std::vector<Layout> layouts;
+        std::uint64_t uses = 0;
+
+        // What the layouts were made with: the same for all of them.
+        juce::Font laidOutFont;
+        int y = 0;
+        int justificationFlags = 0;
+        std::optional<juce::AffineTransform> grid;
+    };
 
     //==============================================================================
     // The steps, for callers that measure and for tests.

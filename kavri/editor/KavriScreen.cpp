@@ -12,7 +12,10 @@
 #include "velko_gui/onyx/PlateCache.h"
 #include "velko_gui/onyx/PlateRenderer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace kavri
@@ -23,7 +26,7 @@ namespace
     using Kind = ScreenTarget::Kind;
     namespace colours = velko::onyx::colours;
 
-    const char* const bandLabels[4] { "LOW", "LOW MID", "HIGH MID", "HIGH" };
+    const juce::String bandLabels[4] { "LOW", "LOW MID", "HIGH MID", "HIGH" };
 
     // The screen's own light: a cool white for fills, shading and the diamonds' glow.
     const juce::Colour glow { 240, 240, 244 };
@@ -75,38 +78,78 @@ namespace
         the justification, kept within minX .. maxX; y is its baseline. */
     struct TextLine
     {
-        juce::Font font;
+        const juce::Font& font;
         float width, left;
 
-        TextLine (const juce::String& text, float x, float size, juce::Justification justification, velko::Weight weight,
+        TextLine (const juce::String& text, const juce::Font& f, float x, juce::Justification justification,
                   float minX, float maxX)
-            : font (velko::Theme::font (size, weight)),
+            : font (f),
               width (std::ceil (font.getStringWidthFloat (text))),
               left (textLeftEdge (x, width, justification, minX, maxX))
         {
         }
 
-        /** What its glyphs may cover: they reach a little past their advance and snap
-            to the pixel grid. */
+        /** What its glyphs may cover, drawn from the whole pixel they start at: they reach
+            a little past their advance and snap to the pixel grid. */
         juce::Rectangle<float> box (float baseline) const
         {
-            return juce::Rectangle<float> (left, baseline - font.getAscent(), width, font.getHeight()).expanded (2.0f);
+            return juce::Rectangle<float> ((float) juce::roundToInt (left), (float) juce::roundToInt (baseline) - font.getAscent(),
+                                           width, font.getHeight())
+                .expanded (2.0f);
         }
     };
 
-    /** One line of screen text in pearl (see TextLine). */
-    void screenText (juce::Graphics& g, const juce::String& text, float x, float y, float alpha, float size,
-                     juce::Justification justification, velko::Weight weight,
-                     float minX = -noLimit, float maxX = noLimit)
+    /** One line of screen text in pearl (see TextLine), drawn through `cache` when given. */
+    void screenText (juce::Graphics& g, const juce::String& text, const juce::Font& font, float x, float y, float alpha,
+                     juce::Justification justification, float minX = -noLimit, float maxX = noLimit,
+                     velko::text::CachedLine* cache = nullptr)
     {
-        const TextLine line (text, x, size, justification, weight, minX, maxX);
+        const TextLine line (text, font, x, justification, minX, maxX);
         if (! g.clipRegionIntersects (line.box (y).getSmallestIntegerContainer()))
             return;
 
-        g.setFont (line.font);
         g.setColour (colours::pearl.withAlpha (alpha));
+        if (cache != nullptr)
+        {
+            cache->draw (g, text, font, juce::roundToInt (line.left), juce::roundToInt (y));
+            return;
+        }
+
+        g.setFont (font);
         velko::text::drawSingleLineText (g, text, juce::roundToInt (line.left), juce::roundToInt (y));
     }
+
+    /** decibels() of a held reading. Held readings change many times a second while a
+        mix plays, and the screen shows them to a tenth of a decibel: each text is made
+        once, the first time a reading prints as it, and shared from then on. The tenths
+        are found by printing the reading as juce::String does, into a buffer of the
+        stack. */
+    const juce::String& heldText (float db)
+    {
+        static std::array<juce::String, 1001> texts;    // 0.0 down to -100.0 dB
+        static juce::String other;
+
+        char digits[48];
+        std::snprintf (digits, sizeof (digits), "%.1f", std::abs (db) < 0.05f ? 0.0 : std::abs ((double) db));
+        long tenths = 0;
+        for (const auto* c = digits; *c != 0 && tenths < 100000; ++c)
+            if (*c >= '0' && *c <= '9')
+                tenths = 10 * tenths + (*c - '0');
+
+        if (db > 0.0f || tenths >= (long) texts.size())
+            return other = decibels (db);
+
+        auto& text = texts[(size_t) tenths];
+        if (text.isEmpty())
+            text = decibels (db);
+        return text;
+    }
+
+    /** A half-open range of pixel columns. */
+    struct Columns
+    {
+        int first = 0, end = 0;
+    };
 
     /** Runs `paint` only when `area` meets the region being repainted, with the clip
         reduced to it. A frame repaints a list of small rectangles, and every path a
@@ -127,9 +170,11 @@ namespace
 //==============================================================================
 KavriScreen::KavriScreen (KavriProcessor& p)
     : processor (p),
-      analyzer (&p.inputFifo, &p.outputFifo)
+      analyzer (&p.inputFifo, &p.outputFifo),
+      curtainFill (juce::ColourGradient::vertical (glow, curtainTop, glow, curtainTop + 1.0f))
 {
     setOpaque (true);
+    lookAndFeelChanged();
 
     analyzer.setShowGrid (false);
     analyzer.setOpacity (0.45f);
@@ -147,8 +192,9 @@ KavriScreen::KavriScreen (KavriProcessor& p)
             *thresholdParams[b],
             [this, b] (float db)
             {
+                const auto before = overlay();
                 geo.thresholds[b] = db;
-                repaintVisible();
+                geometryChanged (before);
             },
             &processor.undoManager));
     }
@@ -160,9 +206,10 @@ KavriScreen::KavriScreen (KavriProcessor& p)
             *crossoverParams[i],
             [this, i] (float hz)
             {
+                const auto before = overlay();
                 rawCrossovers[i] = hz;
                 geo.crossovers = spaceCrossovers (rawCrossovers);
-                repaintVisible();
+                geometryChanged (before);
             },
             &processor.undoManager));
     }
@@ -170,6 +217,7 @@ KavriScreen::KavriScreen (KavriProcessor& p)
     for (auto& attachment : attachments)
         attachment->sendInitialUpdate();
 
+    refreshCaptions();
     updateHelp();
 }
 
@@ -187,6 +235,7 @@ void KavriScreen::setSelected (int band)
     if (band == selected)
         return;
     selected = band;
+    refreshCaptions();
     repaintVisible();
 }
 
@@ -201,17 +250,7 @@ void KavriScreen::setOccluded (const juce::RectangleList<int>& area)
 
 void KavriScreen::repaintVisible()
 {
-    if (occluded.isEmpty())
-    {
-        repaint();
-        return;
-    }
-
-    juce::RectangleList<int> visible (getLocalBounds());
-    for (const auto& r : occluded)
-        visible.subtract (r);
-    for (const auto& r : visible)
-        repaint (r);
+    repaintOutsidePlate (getLocalBounds());
 }
 
 void KavriScreen::resized()
@@ -231,7 +270,15 @@ void KavriScreen::resized()
         analyzer.repaint();
     }
 
-    backgroundKey.clear();
+    backgroundValid = false;
+}
+
+void KavriScreen::lookAndFeelChanged()
+{
+    fonts = { velko::Theme::font (nameSize, velko::Weight::bold), velko::Theme::font (captionSize, velko::Weight::semiBold),
+              velko::Theme::font (13.0f, velko::Weight::bold), velko::Theme::font (14.0f, velko::Weight::semiBold) };
+    backgroundValid = false;
+    repaint();
 }
 
 //==============================================================================
@@ -306,6 +353,7 @@ void KavriScreen::pickBand (int band)
         return;
 
     selected = band;
+    refreshCaptions();
     repaintVisible();
     if (onBandPicked)
         onBandPicked (band);
@@ -471,8 +519,8 @@ void KavriScreen::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
 void KavriScreen::onFrame (double seconds)
 {
     const auto dt = frameClock.tick (seconds);
-    juce::RectangleList<int> dirty;
-    int keys = 0;
+    std::array<juce::Rectangle<int>, 8> dirty;
+    size_t dirtyCount = 0;
 
     for (size_t b = 0; b < 4; ++b)
     {
@@ -515,11 +563,12 @@ void KavriScreen::onFrame (double seconds)
 
         if (heldLowest[b].feed (reduction.target, dt, 0) || heldLabels[b].isEmpty())
         {
-            const auto text = decibels (heldLowest[b].held);
+            const auto& text = heldText (heldLowest[b].held);
             if (text != heldLabels[b])
             {
                 const auto before = captionArea (band);
                 heldLabels[b] = text;
+                refreshCaptions();
                 const auto caption = before.getUnion (captionArea (band));
                 upper = upper.isEmpty() ? caption : upper.getUnion (caption);
             }
@@ -530,27 +579,56 @@ void KavriScreen::onFrame (double seconds)
             upper = upper.getUnion (lower), lower = {};
         for (const auto& r : { upper, lower })
             if (! r.isEmpty())
-                dirty.add (r);
-
-        const auto& parameters = processor.bandParams[b];
-        keys |= (parameters.solo->get() ? 1 : 0) << (2 * band);
-        keys |= (parameters.bypass->get() ? 2 : 0) << (2 * band);
+                dirty[dirtyCount++] = r;
     }
 
     // Solo and bypass shade whole bands. A new analyzer range moves the background's
     // level rules: show it whole, not only where something else happens to repaint.
-    const bool rangeChanged = backgroundKey.isNotEmpty() && velko::AnalyzerSettings::rangeDb() != backgroundRangeDb;
+    const auto keys = readKeys();
+    const bool rangeChanged = backgroundValid && velko::AnalyzerSettings::rangeDb() != backgroundKey.rangeDb;
     if (keys != keysState || rangeChanged)
     {
         keysState = keys;
+        refreshCaptions();
         repaintVisible();
         return;
     }
 
-    for (const auto& r : occluded)
-        dirty.subtract (r);
-    for (const auto& r : dirty)
-        repaint (r);
+    for (size_t i = 0; i < dirtyCount; ++i)
+        repaintOutsidePlate (dirty[i]);
+}
+
+int KavriScreen::readKeys() const noexcept
+{
+    int keys = 0;
+    for (size_t b = 0; b < 4; ++b)
+    {
+        const auto& parameters = processor.bandParams[b];
+        keys |= (parameters.solo->get() ? 1 : 0) << (2 * b);
+        keys |= (parameters.bypass->get() ? 2 : 0) << (2 * b);
+    }
+    return keys;
+}
+
+void KavriScreen::refreshCaptions()
+{
+    // Captions are strings built from the held readings and the keys: only when one of
+    // those changes, not at every paint.
+    const auto keys = readKeys();
+    if (keys == captionsKeys && selected == captionsSelected && heldLabels == captionsHeld)
+        return;
+
+    const bool soloing = anySolo();
+    for (size_t b = 0; b < 4; ++b)
+    {
+        const auto& parameters = processor.bandParams[b];
+        captions[b] = bandCaption ((int) b == selected, parameters.solo->get(), parameters.bypass->get(), soloing,
+                                   heldLabels[b]);
+    }
+
+    captionsKeys = keys;
+    captionsSelected = selected;
+    captionsHeld = heldLabels;
 }
 
 float KavriScreen::markerTop (float levelDb) const noexcept
@@ -565,17 +643,15 @@ juce::Rectangle<int> KavriScreen::captionArea (int band) const
 
 juce::Rectangle<float> KavriScreen::captionBox (int band) const
 {
-    const auto& parameters = processor.bandParams[(size_t) band];
-    const auto text = bandCaption (band == selected, parameters.solo->get(), parameters.bypass->get(), anySolo(),
-                                   heldLabels[(size_t) band]).text;
-    return TextLine (text, (geo.bandEdge (band) + geo.bandEdge (band + 1)) / 2.0f, captionSize, juce::Justification::centred,
-                     velko::Weight::semiBold, textMargin, geo.plot.getRight() - textMargin).box (captionBaseline);
+    return TextLine (captions[(size_t) band].text, fonts.caption, (geo.bandEdge (band) + geo.bandEdge (band + 1)) / 2.0f,
+                     juce::Justification::centred, textMargin, geo.plot.getRight() - textMargin)
+        .box (captionBaseline);
 }
 
 juce::Rectangle<float> KavriScreen::nameBox (int band) const
 {
-    return TextLine (bandLabels[band], (geo.bandEdge (band) + geo.bandEdge (band + 1)) / 2.0f, nameSize,
-                     juce::Justification::centred, velko::Weight::bold, textMargin, geo.plot.getRight() - textMargin)
+    return TextLine (bandLabels[band], fonts.name, (geo.bandEdge (band) + geo.bandEdge (band + 1)) / 2.0f,
+                     juce::Justification::centred, textMargin, geo.plot.getRight() - textMargin)
         .box (nameBaseline);
 }
 
@@ -591,22 +667,21 @@ bool KavriScreen::anySolo() const noexcept
 void KavriScreen::paint (juce::Graphics& g)
 {
     const auto scale = velko::onyx::cacheScale (g, *this, 2.0f, 4.0f);
-    const auto rangeDb = velko::AnalyzerSettings::rangeDb();
-    const auto key = juce::String (getWidth()) + "x" + juce::String (getHeight()) + "@" + juce::String (scale, 2) + "/"
-                     + juce::String (rangeDb, 1);
+    const BackgroundKey key { getWidth(), getHeight(), scale, velko::AnalyzerSettings::rangeDb() };
 
-    if (key != backgroundKey || ! background.isValid())
+    if (! (backgroundValid && key == backgroundKey))
     {
         renderBackground (scale);
         backgroundKey = key;
-        backgroundRangeDb = rangeDb;
+        backgroundValid = true;
     }
 
     // Windows beyond 4 physical pixels per unit draw the base scaled up rather than
     // hold a picture that large.
     const auto physical = juce::jlimit (0.25f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    refreshCaptions();
     updateShading (g, physical);
-    composeBase (physical, scale);
+    updateBase (physical, scale);
 
     // The analyzer lies over the whole screen and paints the base beneath its traces:
     // where the window shows the base pixel for pixel, it draws the traces into a copy of
@@ -628,6 +703,16 @@ bool KavriScreen::BandShading::operator== (const BandShading& other) const noexc
         && std::equal (baked.begin(), baked.end(), other.baked.begin());
 }
 
+void KavriScreen::BandShading::copyFrom (const BandShading& other)
+{
+    // Into the storage this one already has: copying a list outright allocates anew.
+    under = other.under;
+    muted = other.muted;
+    baked.clear();
+    for (const auto& r : other.baked)
+        baked.addWithoutMerging (r);
+}
+
 void KavriScreen::updateShading (juce::Graphics& g, float physicalScale)
 {
     const auto grid = velko::onyx::pixelGridOf (g, *this);
@@ -635,14 +720,12 @@ void KavriScreen::updateShading (juce::Graphics& g, float physicalScale)
 
     // The base holds shading only where it is drawn pixel for pixel.
     const bool bake = shadingBaked && grid.pixelsPerUnit == physicalScale;
-    const bool soloing = anySolo();
     const auto shadow = juce::Colours::black;
 
     for (int b = 0; b < 4; ++b)
     {
-        const auto& parameters = processor.bandParams[(size_t) b];
-        const bool bypass = parameters.bypass->get();
-        const bool muted = bandCaption (b == selected, parameters.solo->get(), bypass, soloing, {}).muted;
+        const bool bypass = processor.bandParams[(size_t) b].bypass->get();
+        const bool muted = captions[(size_t) b].muted;
 
         auto& band = shading[(size_t) b];
         band.under = b == selected ? juce::Colours::transparentBlack : shadow.withAlpha (unselectedShade);
@@ -655,7 +738,8 @@ void KavriScreen::updateShading (juce::Graphics& g, float physicalScale)
 
     leaveTextsToTheLayers (grid);
 
-    layered = juce::RectangleList<float> (geo.plot);
+    layered.clear();
+    layered.add (geo.plot);
     analyzerShades.clear();
     for (const auto& band : shading)
     {
@@ -695,18 +779,15 @@ juce::Rectangle<float> KavriScreen::bandArea (int band) const noexcept
     return { geo.bandEdge (band), 0.0f, geo.bandEdge (band + 1) - geo.bandEdge (band), geo.plot.getHeight() };
 }
 
-void KavriScreen::composeBase (float physicalScale, float backgroundScale)
+void KavriScreen::updateBase (float physicalScale, float backgroundScale)
 {
-    const auto left = geo.bandEdge (selected), right = geo.bandEdge (selected + 1);
-    const auto displayKey = backgroundKey + "|" + juce::String (physicalScale, 3);
-    const auto key = displayKey + "|" + juce::String (left, 2) + "-" + juce::String (right, 2);
-    if (key == baseKey && base.isValid() && shading == baseShading)
-        return;
-
     const auto w = geo.plot.getWidth(), h = geo.plot.getHeight();
-    if (displayKey != displayBackgroundKey || ! displayBackground.isValid())
+    if (! (displayBackgroundKey == backgroundKey) || displayScale != physicalScale || ! displayBackground.isValid())
     {
-        displayBackgroundKey = displayKey;
+        displayBackgroundKey = backgroundKey;
+        displayScale = physicalScale;
+        composed.valid = false;
+
         if (physicalScale == backgroundScale)
         {
             displayBackground = background;
@@ -721,26 +802,130 @@ void KavriScreen::composeBase (float physicalScale, float backgroundScale)
         }
     }
 
-    base = displayBackground.createCopy();
-    baseKey = key;
-    baseScale = physicalScale;
+    const auto left = geo.bandEdge (selected), right = geo.bandEdge (selected + 1);
+    const auto columnsOf = [this, physicalScale] (float from, float to)
+    {
+        const auto first = (int) std::floor ((from - gridOrigin.x) * physicalScale) - 1;
+        const auto end = (int) std::ceil ((to - gridOrigin.x) * physicalScale) + 1;
+        return Columns { juce::jlimit (0, base.getWidth(), first), juce::jlimit (0, base.getWidth(), end) };
+    };
+
+    if (! composed.valid || composed.scale != physicalScale || composed.gridOrigin != gridOrigin
+        || base.getBounds() != displayBackground.getBounds())
+    {
+        if (base.getBounds() != displayBackground.getBounds())
+            base = juce::Image (juce::Image::RGB, displayBackground.getWidth(), displayBackground.getHeight(), false);
+
+        composed = { true, physicalScale, gridOrigin, selected, left, right };
+        for (size_t b = 0; b < 4; ++b)
+            baseShading[b].copyFrom (shading[b]);
+        baseScale = physicalScale;
+        composeColumns (0, base.getWidth());
+        return;
+    }
+
+    // Only the columns where the light or a band's shading moved are composed again: a
+    // crossover that the host automates moves one edge a little at a time.
+    changedShading.clear();
+    if (composed.selected != selected || composed.left != left || composed.right != right)
+    {
+        changedShading.add ({ composed.left, 0.0f, composed.right - composed.left, h });
+        changedShading.add ({ left, 0.0f, right - left, h });
+    }
+
+    for (size_t b = 0; b < 4; ++b)
+    {
+        const auto& was = baseShading[b];
+        const auto& now = shading[b];
+        if (was == now)
+            continue;
+
+        if (was.under != now.under || was.muted != now.muted)
+        {
+            changedShading.add (was.baked.getBounds());
+            changedShading.add (now.baked.getBounds());
+            continue;
+        }
+
+        // The same shades over a different area: what one holds and the other does not.
+        for (const auto& [from, without] : { std::pair { &was.baked, &now.baked }, std::pair { &now.baked, &was.baked } })
+        {
+            scratch.clear();
+            for (const auto& r : *from)
+                scratch.addWithoutMerging (r);
+            scratch.subtract (*without);
+            for (const auto& r : scratch)
+                changedShading.add (r);
+        }
+    }
+
+    if (changedShading.isEmpty())
+        return;
+
+    composed = { true, physicalScale, gridOrigin, selected, left, right };
+    for (size_t b = 0; b < 4; ++b)
+        baseShading[b].copyFrom (shading[b]);
+
+    // Whole columns, joined where they overlap.
+    std::array<Columns, 32> ranges;
+    size_t count = 0;
+    for (const auto& r : changedShading)
+        if (count < ranges.size())
+            ranges[count++] = columnsOf (r.getX(), r.getRight());
+    if (count == ranges.size())
+        ranges[0] = { 0, base.getWidth() }, count = 1;
+
+    std::sort (ranges.begin(), ranges.begin() + (long) count, [] (Columns a, Columns b) { return a.first < b.first; });
+    auto current = ranges[0];
+    for (size_t i = 1; i <= count; ++i)
+    {
+        if (i < count && ranges[i].first <= current.end)
+        {
+            current.end = std::max (current.end, ranges[i].end);
+            continue;
+        }
+
+        composeColumns (current.first, current.end);
+        if (i < count)
+            current = ranges[i];
+    }
+}
+
+void KavriScreen::composeColumns (int first, int end)
+{
+    if (end <= first)
+        return;
+
+    composedColumns += end - first;
+    const auto height = base.getHeight();
+
+    {
+        const juce::Image::BitmapData from (displayBackground, first, 0, end - first, height, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (base, first, 0, end - first, height, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < height; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) ((end - first) * to.pixelStride));
+    }
 
     juce::Graphics g (base);
+    g.reduceClipRegion (first, 0, end - first, height);
+
+    const auto scale = composed.scale;
+    const auto left = composed.left, right = composed.right;
+    if ((int) std::floor ((left - gridOrigin.x) * scale) < end && (int) std::ceil ((right - gridOrigin.x) * scale) > first)
     {
         const juce::Graphics::ScopedSaveState keep (g);
-        g.addTransform (juce::AffineTransform::scale (physicalScale));
+        g.addTransform (juce::AffineTransform::scale (scale));
         g.setGradientFill (juce::ColourGradient (glow.withAlpha (0.3f), left, 0.0f, glow.withAlpha (0.14f), right,
                                                  geo.plot.getBottom(), false));
-        g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, h));
+        g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, geo.plot.getHeight()));
     }
 
     // The bands' shading where it covers whole pixels, in the base's own pixels: its
     // top-left pixel lies at the pixel corner nearest the screen's origin.
-    baseShading = shading;
-    for (const auto& band : shading)
+    for (const auto& band : baseShading)
         for (const auto& r : band.baked)
         {
-            const auto pixels = ((r - gridOrigin) * physicalScale).toNearestInt();
+            const auto pixels = ((r - gridOrigin) * scale).toNearestInt();
             for (const auto colour : { band.under, band.muted })
             {
                 if (colour.isTransparent())
@@ -779,8 +964,8 @@ void KavriScreen::renderBackground (float scale)
 
         const auto ruleY = std::round (y) + 0.5f;
         velko::onyx::paintDottedLine (g, { 38.0f, ruleY, w - 14.0f, ruleY }, 0.08f);
-        screenText (g, velko::onyx::withMinus (juce::String (level)), 6.0f, y + 5.0f, 0.55f, 14.0f,
-                    juce::Justification::left, velko::Weight::semiBold);
+        screenText (g, velko::onyx::withMinus (juce::String (level)), fonts.scale, 6.0f, y + 5.0f, 0.55f,
+                    juce::Justification::left);
     }
 
     struct Label { float hz; const char* text; };
@@ -790,7 +975,7 @@ void KavriScreen::renderBackground (float scale)
     for (const auto& label : labels)
     {
         const auto x = juce::jlimit (12.0f, std::max (12.0f, w - 14.0f), axis.xOf (label.hz, geo.plot.getX(), w));
-        screenText (g, label.text, x, h - 3.0f, 0.55f, 14.0f, juce::Justification::centred, velko::Weight::semiBold);
+        screenText (g, label.text, fonts.scale, x, h - 3.0f, 0.55f, juce::Justification::centred);
     }
 
     velko::onyx::paintScreenEdge (g, w - 1.0f, 0.0f, h);
@@ -827,7 +1012,6 @@ void KavriScreen::paintGainReduction (juce::Graphics& g, int bakedBand)
                 g.fillRect (bandArea (b));
             }
 
-    const bool soloing = anySolo();
     const auto h = geo.plot.getHeight();
     const auto textMin = textMargin, textMax = geo.plot.getRight() - textMargin;
     const velko::SpectrumAnalyzer::Shade mutedShade { {}, layeredPass ? juce::Colours::transparentBlack
@@ -839,7 +1023,7 @@ void KavriScreen::paintGainReduction (juce::Graphics& g, int bakedBand)
         const bool solo = band.solo->get(), bypass = band.bypass->get();
         const auto left = geo.bandEdge (b), right = geo.bandEdge (b + 1);
         const bool ownBand = layeredPass || b == bakedBand;
-        const auto caption = bandCaption (b == selected, solo, bypass, soloing, heldLabels[(size_t) b]);
+        const auto& caption = captions[(size_t) b];
 
         if (ownBand && ! bypass)
         {
@@ -847,8 +1031,13 @@ void KavriScreen::paintGainReduction (juce::Graphics& g, int bakedBand)
             const auto depth = curtainDepth (shownReduction[(size_t) b]);
             if (width > 1.0f && depth > 0.3f)
             {
-                g.setGradientFill (juce::ColourGradient::vertical (mutedShade.seenUnder (glow.withAlpha (0.26f)), curtainTop,
-                                                                   mutedShade.seenUnder (glow.withAlpha (0.08f)), curtainTop + depth));
+                // The curtain's gradient is kept and moved, not made anew at every paint.
+                auto& gradient = *curtainFill.gradient;
+                gradient.point1 = { 0.0f, curtainTop };
+                gradient.point2 = { 0.0f, curtainTop + depth };
+                gradient.setColour (0, mutedShade.seenUnder (glow.withAlpha (0.26f)));
+                gradient.setColour (1, mutedShade.seenUnder (glow.withAlpha (0.08f)));
+                g.setFillType (curtainFill);
                 g.fillRect (juce::Rectangle<float> (x, curtainTop, width, depth));
                 g.setColour (mutedShade.seenUnder (colours::pearlBright));
                 g.fillRect (juce::Rectangle<float> (x, curtainTop + depth - 1.0f, width, 1.5f));
@@ -870,10 +1059,10 @@ void KavriScreen::paintGainReduction (juce::Graphics& g, int bakedBand)
         }
 
         const auto centre = (left + right) / 2.0f;
-        screenText (g, bandLabels[b], centre, nameBaseline, caption.nameAlpha, nameSize, juce::Justification::centred,
-                    velko::Weight::bold, textMin, textMax);
-        screenText (g, caption.text, centre, captionBaseline, caption.textAlpha, captionSize, juce::Justification::centred,
-                    velko::Weight::semiBold, textMin, textMax);
+        screenText (g, bandLabels[b], fonts.name, centre, nameBaseline, caption.nameAlpha, juce::Justification::centred,
+                    textMin, textMax, &nameLines[(size_t) b]);
+        screenText (g, caption.text, fonts.caption, centre, captionBaseline, caption.textAlpha,
+                    juce::Justification::centred, textMin, textMax, &captionLines[(size_t) b]);
     }
 }
 
@@ -918,12 +1107,23 @@ void KavriScreen::paintHandles (juce::Graphics& g)
 
         paintWithin (g, juce::Rectangle<float> (2.0f * size + 6.0f, 2.0f * size + 6.0f).withCentre (centre), [&]
         {
+            // The three layers' outlines, made again only when the diamond moves.
+            auto& shape = diamondShapes[(size_t) b];
+            if (shape.centre != centre || shape.size != size || shape.face.isEmpty())
+            {
+                shape.glow = velko::onyx::diamond (centre, size + 2.5f);
+                shape.halo = velko::onyx::diamond (centre, size + 1.0f);
+                shape.face = velko::onyx::diamond (centre, size);
+                shape.centre = centre;
+                shape.size = size;
+            }
+
             g.setColour (glow.withAlpha ((lit ? 0.14f : 0.08f) * m));
-            g.fillPath (velko::onyx::diamond (centre, size + 2.5f));
+            g.fillPath (shape.glow);
             g.setColour (glow.withAlpha ((lit ? 0.25f : 0.16f) * m));
-            g.fillPath (velko::onyx::diamond (centre, size + 1.0f));
+            g.fillPath (shape.halo);
             g.setColour (isSelected || lit ? colours::pearlBright : juce::Colour (225, 225, 232).withAlpha (0.75f));
-            g.fillPath (velko::onyx::diamond (centre, size));
+            g.fillPath (shape.face);
         });
     }
 
@@ -931,11 +1131,46 @@ void KavriScreen::paintHandles (juce::Graphics& g)
     for (int i = 0; i < 3; ++i)
         paintWithin (g, juce::Rectangle<float> (24.0f, 24.0f).withCentre (geo.beadCentre (i)), [&]
         {
-            velko::onyx::paintHandle (g, geo.beadCentre (i), velko::onyx::Handle::circle, 7.0f,
-                                      isHot (Kind::crossover, i), {}, 0.0f);
+            beadShapes[(size_t) i].paint (g, geo.beadCentre (i), velko::onyx::Handle::circle, 7.0f, isHot (Kind::crossover, i));
         });
 
     paintReadout (g);
+}
+
+const juce::String& KavriScreen::readoutText (Target target)
+{
+    // Formatted when what it reads changes, not at every paint.
+    const auto value = target.kind == Kind::crossover ? geo.crossovers[(size_t) target.index]
+                                                      : geo.thresholds[(size_t) target.index];
+    if (! (target == readoutTarget) || value != readoutValue || readoutShown.isEmpty())
+    {
+        readoutShown = target.kind == Kind::crossover ? crossoverText (value) : "THRESH  " + decibels (value);
+        readoutTarget = target;
+        readoutValue = value;
+    }
+
+    return readoutShown;
+}
+
+juce::Rectangle<float> KavriScreen::readoutArea (Target target)
+{
+    if (target.kind == Kind::none)
+        return {};
+
+    const auto textMin = textMargin, textMax = geo.plot.getRight() - textMargin;
+    if (target.kind == Kind::crossover)
+    {
+        const auto x = geo.crossoverX (target.index);
+        const bool roomOnRight = x + 80.0f < geo.plot.getRight();
+        return TextLine (readoutText (target), fonts.readout, roomOnRight ? x + 13.0f : x - 13.0f,
+                         roomOnRight ? juce::Justification::left : juce::Justification::right, textMin, textMax)
+            .box (0.52f * geo.plot.getHeight() - 10.0f);
+    }
+
+    const auto threshold = geo.thresholds[(size_t) target.index];
+    return TextLine (readoutText (target), fonts.readout, geo.diamondCentre (target.index).x - 14.0f,
+                     juce::Justification::right, textMin, textMax)
+        .box (geo.yForThreshold (threshold) - 10.0f);
 }
 
 void KavriScreen::paintReadout (juce::Graphics& g)
@@ -947,18 +1182,171 @@ void KavriScreen::paintReadout (juce::Graphics& g)
     {
         const auto x = geo.crossoverX (target.index);
         const bool roomOnRight = x + 80.0f < geo.plot.getRight();
-        screenText (g, crossoverText (geo.crossovers[(size_t) target.index]), roomOnRight ? x + 13.0f : x - 13.0f,
-                    0.52f * geo.plot.getHeight() - 10.0f, 0.95f, 13.0f,
-                    roomOnRight ? juce::Justification::left : juce::Justification::right, velko::Weight::bold,
-                    textMin, textMax);
+        screenText (g, readoutText (target), fonts.readout, roomOnRight ? x + 13.0f : x - 13.0f,
+                    0.52f * geo.plot.getHeight() - 10.0f, 0.95f,
+                    roomOnRight ? juce::Justification::left : juce::Justification::right, textMin, textMax, &readoutLine);
     }
     else if (target.kind == Kind::threshold)
     {
         const auto threshold = geo.thresholds[(size_t) target.index];
-        screenText (g, "THRESH  " + decibels (threshold), geo.diamondCentre (target.index).x - 14.0f,
-                    geo.yForThreshold (threshold) - 10.0f, 0.95f, 13.0f, juce::Justification::right,
-                    velko::Weight::bold, textMin, textMax);
+        screenText (g, readoutText (target), fonts.readout, geo.diamondCentre (target.index).x - 14.0f,
+                    geo.yForThreshold (threshold) - 10.0f, 0.95f, juce::Justification::right, textMin, textMax,
+                    &readoutLine);
     }
+}
+
+//==============================================================================
+KavriScreen::Overlay KavriScreen::overlay()
+{
+    Overlay o;
+    const auto textMin = textMargin, textMax = geo.plot.getRight() - textMargin;
+
+    for (int b = 0; b <= 4; ++b)
+        o.edges[(size_t) b] = geo.bandEdge (b);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto i = (size_t) b;
+        const auto left = geo.bandEdge (b), right = geo.bandEdge (b + 1);
+        const auto xL = left + 8.0f, xR = right - 8.0f;
+        const auto y = geo.yForThreshold (geo.thresholds[i]);
+        const bool bypass = processor.bandParams[i].bypass->get();
+
+        if (xR - xL >= 2.0f && ! bypass)
+            o.rules[i] = { xL, y - 1.0f, xR - xL, 2.0f };
+
+        const auto level = shownLevel[i];
+        if (xR - xL > 30.0f && level > levelShownAboveDb)
+            o.markers[i] = juce::Rectangle<float> ((xL + xR) / 2.0f - 11.0f, markerTop (level), 22.0f, 2.0f).expanded (1.0f);
+        o.markersOver[i] = level > geo.thresholds[i];
+
+        const auto size = (b == selected ? 7.0f : 5.5f) * (isHot (Kind::threshold, b) ? 1.2f : 1.0f);
+        o.diamonds[i] = juce::Rectangle<float> (2.0f * size + 6.0f, 2.0f * size + 6.0f).withCentre (geo.diamondCentre (b));
+
+        const auto depth = curtainDepth (shownReduction[i]);
+        if (! bypass && right - 16.0f - left > 1.0f && depth > 0.3f)
+            o.curtains[i] = { left + 7.0f, curtainTop - 1.0f, right - left - 14.0f, depth + 3.0f };
+
+        // The texts' boxes one pixel wider: a muted band's baked shading leaves out the
+        // whole pixels around them.
+        const auto centre = (left + right) / 2.0f;
+        o.names[i] = TextLine (bandLabels[b], fonts.name, centre, juce::Justification::centred, textMin, textMax)
+                         .box (nameBaseline).expanded (1.0f);
+        o.captions[i] = TextLine (captions[i].text, fonts.caption, centre, juce::Justification::centred, textMin, textMax)
+                            .box (captionBaseline).expanded (1.0f);
+    }
+
+    for (int i = 0; i < 3; ++i)
+        o.beads[(size_t) i] = juce::Rectangle<float> (24.0f, 24.0f).withCentre (geo.beadCentre (i));
+
+    o.readout = readoutArea (drag.kind != Kind::none ? drag : hot);
+    return o;
+}
+
+void KavriScreen::repaintOutsidePlate (juce::Rectangle<int> area)
+{
+    // What lies outside the plate, cut out without a list (a frame does this several
+    // times, and lists allocate as they grow): each occluding rectangle splits a piece
+    // into at most four, and the plate is two of them.
+    constexpr size_t capacity = 32;
+    std::array<juce::Rectangle<int>, capacity> pieces, next;
+    size_t count = 0;
+
+    area = area.getIntersection (getLocalBounds());
+    if (area.isEmpty())
+        return;
+    pieces[count++] = area;
+
+    for (const auto& cover : occluded)
+    {
+        size_t kept = 0;
+        const auto keep = [&] (juce::Rectangle<int> r)
+        {
+            if (! r.isEmpty())
+                next[kept++] = r;
+        };
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto p = pieces[i];
+            if (! p.intersects (cover) || kept + 4 > capacity)
+            {
+                next[kept++] = p;
+                continue;
+            }
+
+            const auto top = std::max (p.getY(), cover.getY()), bottom = std::min (p.getBottom(), cover.getBottom());
+            keep (juce::Rectangle<int>::leftTopRightBottom (p.getX(), p.getY(), p.getRight(), top));
+            keep (juce::Rectangle<int>::leftTopRightBottom (p.getX(), bottom, p.getRight(), p.getBottom()));
+            keep (juce::Rectangle<int>::leftTopRightBottom (p.getX(), top, std::max (p.getX(), cover.getX()), bottom));
+            keep (juce::Rectangle<int>::leftTopRightBottom (std::min (p.getRight(), cover.getRight()), top, p.getRight(), bottom));
+        }
+
+        pieces = next;
+        count = kept;
+    }
+
+    for (size_t i = 0; i < count; ++i)
+        repaint (pieces[i]);
+}
+
+void KavriScreen::geometryChanged (const Overlay& was)
+{
+    // A threshold or crossover moved (a drag, the host's automation): repaint where what
+    // follows it was and is, not the whole screen. Before the first layout (the
+    // parameters' first values arrive in the constructor) there is nothing on screen,
+    // and the places are not finite.
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    const auto now = overlay();
+
+    // Anything drawn a fraction of a pixel elsewhere changes the pixels around it.
+    const auto both = [this] (juce::Rectangle<float> a, juce::Rectangle<float> b)
+    {
+        if (a != b)
+        {
+            repaintOutsidePlate (a.getSmallestIntegerContainer());
+            repaintOutsidePlate (b.getSmallestIntegerContainer());
+        }
+    };
+
+    for (size_t b = 0; b < 4; ++b)
+    {
+        both (was.rules[b], now.rules[b]);
+        both (was.diamonds[b], now.diamonds[b]);
+        both (was.curtains[b], now.curtains[b]);
+        both (was.names[b], now.names[b]);
+        both (was.captions[b], now.captions[b]);
+        if (was.markers[b] != now.markers[b] || was.markersOver[b] != now.markersOver[b])
+        {
+            repaintOutsidePlate (was.markers[b].getSmallestIntegerContainer());
+            repaintOutsidePlate (now.markers[b].getSmallestIntegerContainer());
+        }
+    }
+
+    for (size_t i = 0; i < 3; ++i)
+        both (was.beads[i], now.beads[i]);
+    both (was.readout, now.readout);
+
+    // A moved edge: the bands' shading, the crossover's line and a soloed band's outline
+    // lie within a few pixels of it. The selected band's light spans it edge to edge.
+    const auto h = getHeight();
+    for (size_t e = 1; e < 4; ++e)
+        if (was.edges[e] != now.edges[e])
+        {
+            const auto from = (int) std::floor (std::min (was.edges[e], now.edges[e])) - 3;
+            const auto to = (int) std::ceil (std::max (was.edges[e], now.edges[e])) + 3;
+            repaintOutsidePlate ({ from, 0, to - from, h });
+        }
+
+    const auto s = (size_t) selected;
+    if (was.edges[s] != now.edges[s] || was.edges[s + 1] != now.edges[s + 1])
+        for (const auto& edges : { was.edges, now.edges })
+        {
+            const auto from = (int) std::floor (edges[s]) - 1, to = (int) std::ceil (edges[s + 1]) + 1;
+            repaintOutsidePlate ({ from, 0, to - from, h });
+        }
 }
 
 } // namespace kavri

@@ -5,8 +5,10 @@
 #include "velko_gui/Animation.h"
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/HeldLowest.h"
+#include "velko_gui/Text.h"
 #include "velko_gui/Wheel.h"
 #include "velko_gui/analyzer/SpectrumAnalyzer.h"
+#include "velko_gui/onyx/Painters.h"
 #include "velko_gui/onyx/PlateCache.h"
 
 #include <array>
@@ -63,6 +65,10 @@ public:
     const juce::String& getHeldLabel (int band) const { return heldLabels[(size_t) band]; }
     /** How many times the cached background has been rendered. */
     int backgroundRenderCount() const noexcept { return backgroundRenders; }
+    /** How many columns of pixels of the picture under the analyzer (the background with
+        the selected band's light and the bands' shading) have been composed: all of
+        them when it is made, the ones that changed after that. */
+    juce::int64 composedColumnCount() const noexcept { return composedColumns; }
 
     /** Whether the shading of the unselected, soloed-away and bypassed bands is painted
         into the picture under the analyzer (the default), so that each frame draws the
@@ -73,6 +79,7 @@ public:
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    void lookAndFeelChanged() override;
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -95,6 +102,25 @@ private:
     float markerTop (float levelDb) const noexcept;
     juce::Rectangle<int> captionArea (int band) const;
     bool anySolo() const noexcept;
+    int readKeys() const noexcept;
+    void refreshCaptions();
+
+    /** Where the parts of the screen that follow the thresholds and crossovers lie, as
+        they are drawn (to a fraction of a pixel) and with what they may cover: what a
+        parameter change repaints is where they were and where they are now, for the
+        parts that moved. */
+    struct Overlay
+    {
+        std::array<float, 5> edges {};
+        std::array<juce::Rectangle<float>, 4> rules, diamonds, markers, curtains, names, captions;
+        std::array<bool, 4> markersOver {};
+        std::array<juce::Rectangle<float>, 3> beads;
+        juce::Rectangle<float> readout;
+    };
+
+    Overlay overlay();
+    void geometryChanged (const Overlay& before);
+    void repaintOutsidePlate (juce::Rectangle<int> area);
 
     /** How one band is shaded: `under` darkens an unselected band under its curtain,
         `muted` a soloed-away or bypassed band over it; `baked` is the part of the band,
@@ -105,6 +131,7 @@ private:
         juce::RectangleList<float> baked;
 
         bool operator== (const BandShading& other) const noexcept;
+        void copyFrom (const BandShading& other);
     };
 
     void updateShading (juce::Graphics& g, float physicalScale);
@@ -113,10 +140,13 @@ private:
     juce::Rectangle<float> nameBox (int band) const;
     juce::Rectangle<float> captionBox (int band) const;
     void renderBackground (float scale);
-    void composeBase (float physicalScale, float backgroundScale);
+    void updateBase (float physicalScale, float backgroundScale);
+    void composeColumns (int first, int end);
     void paintGainReduction (juce::Graphics& g, int bakedBand);
     void paintHandles (juce::Graphics& g);
     void paintReadout (juce::Graphics& g);
+    const juce::String& readoutText (Target target);
+    juce::Rectangle<float> readoutArea (Target target);
 
     KavriProcessor& processor;
     velko::SpectrumAnalyzer analyzer;
@@ -144,18 +174,79 @@ private:
     int keysState = 0;                              // solo and bypass of the four bands, two bits each
     velko::FrameClock frameClock;
 
+    // The bands' captions as last made, and what they were made from.
+    std::array<BandCaption, 4> captions;
+    std::array<juce::String, 4> captionsHeld;
+    int captionsKeys = -1, captionsSelected = -1;
+
+    // The fonts and laid-out lines of the screen's texts: frames draw them again and
+    // again.
+    struct Fonts
+    {
+        juce::Font name, caption, readout, scale;
+    };
+
+    Fonts fonts;
+    std::array<velko::text::CachedLine, 4> nameLines;
+    // A caption takes turns among the held readings a mix brings: it keeps the glyphs of
+    // its last few dozen.
+    static constexpr int captionLayouts = 48;
+    std::array<velko::text::CachedLine, 4> captionLines { velko::text::CachedLine (captionLayouts),
+                                                          velko::text::CachedLine (captionLayouts),
+                                                          velko::text::CachedLine (captionLayouts),
+                                                          velko::text::CachedLine (captionLayouts) };
+    velko::text::CachedLine readoutLine;
+    juce::String readoutShown;
+    Target readoutTarget;
+    float readoutValue = 0.0f;
+
+    // The handles' shapes and fills, made again only when one moves.
+    struct DiamondShape
+    {
+        juce::Path glow, halo, face;
+        juce::Point<float> centre;
+        float size = 0.0f;
+    };
+
+    std::array<DiamondShape, 4> diamondShapes;
+    std::array<velko::onyx::HandleShape, 3> beadShapes;
+    juce::FillType curtainFill;
+
     juce::RectangleList<int> occluded;
     juce::Image background;
-    juce::String backgroundKey;
-    float backgroundRangeDb = 0.0f;                 // the analyzer range it was drawn for
     int backgroundRenders = 0;
+
+    /** What the background was rendered for: a new one means a new picture. */
+    struct BackgroundKey
+    {
+        int width = 0, height = 0;
+        float scale = 0.0f, rangeDb = 0.0f;
+
+        bool operator== (const BackgroundKey&) const = default;
+    };
+
+    BackgroundKey backgroundKey;
+    bool backgroundValid = false;
 
     // What each frame starts from, at the window's physical scale so that painting
     // copies it instead of resampling the background: the background resampled once
-    // to that scale, and over it the selected band's light.
+    // to that scale, and over it the selected band's light and the bands' shading,
+    // composed again only in the columns where they changed.
     juce::Image displayBackground, base;
-    juce::String displayBackgroundKey, baseKey;
-    float baseScale = 1.0f;
+    BackgroundKey displayBackgroundKey;
+    float displayScale = 0.0f, baseScale = 1.0f;
+    juce::int64 composedColumns = 0;
+
+    struct Composed
+    {
+        bool valid = false;
+        float scale = 0.0f;
+        juce::Point<float> gridOrigin;
+        int selected = -1;
+        float left = 0.0f, right = 0.0f;
+    };
+
+    Composed composed;
 
     // The band shading of the current paint. Where a band's shading lies on whole
     // pixels it is baked into the base and the analyzer draws its traces there as seen
@@ -163,7 +254,7 @@ private:
     // plot (the pixels a band's edge covers in part) is painted layer by layer.
     bool shadingBaked = true;
     std::array<BandShading, 4> shading {}, baseShading {};
-    juce::RectangleList<float> layered;
+    juce::RectangleList<float> layered, changedShading, scratch;
     juce::Point<float> gridOrigin;  // the pixel corner the base's top-left pixel lies at
     std::vector<velko::SpectrumAnalyzer::Shade> analyzerShades;
 

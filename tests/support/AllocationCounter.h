@@ -14,6 +14,8 @@ class ScopedAllocationCounter
 {
 public:
     std::size_t getCount() const { return heapCount.counts().allocations; }
+    /** Of those, the blocks of 1 MiB or more (an image re-rendered, a buffer regrown). */
+    std::size_t getLargeCount() const { return heapCount.counts().largeAllocations; }
 
 private:
     velko::heap::ScopedHeapCount heapCount;

@@ -109,6 +109,37 @@ TEST (HeapCount, OtherThreadsAreNotCounted)
     EXPECT_FALSE (counts.any());
 }
 
+TEST (HeapCount, LargeBlocksAndEveryThreadOfTheProcess)
+{
+    const auto processBefore = velko::heap::processCounts();
+    HeapCounts counts;
+
+    {
+        const ScopedHeapCount counting;
+        sink = new char[velko::heap::largeBlockBytes - 1];
+        delete[] static_cast<char*> (sink);
+        sink = new char[velko::heap::largeBlockBytes];
+        delete[] static_cast<char*> (sink);
+        counts = counting.counts();
+    }
+
+    EXPECT_EQ (counts.allocations, 2u);
+    EXPECT_EQ (counts.largeAllocations, 1u);
+
+    // Another thread, not counting, still counts for the process.
+    std::thread other ([]
+    {
+        sink = new char[velko::heap::largeBlockBytes * 2];
+        delete[] static_cast<char*> (sink);
+    });
+    other.join();
+
+    const auto process = velko::heap::processCounts() - processBefore;
+    EXPECT_GE (process.allocations, 3u);
+    EXPECT_GE (process.frees, 3u);
+    EXPECT_EQ (process.largeAllocations, 2u);
+}
+
 TEST (HeapCount, LoadedModulesBindToTheCountingFunctions)
 {
     EXPECT_TRUE (velko::heap::seenByLoadedModules());

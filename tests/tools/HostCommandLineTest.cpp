@@ -502,6 +502,8 @@ TEST (HostCommandLine, HelpUsageAndFailures)
         { { "editor", bundlePath, "--steps", "shot ../../outside" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "click 10" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "cpu 0" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--steps", "automate 0 Mix" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--steps", "automate 200" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "key --window" }, 2, "bad editor step" },  // never an xdotool option
         { { "editor", bundlePath, "--steps", "hide; paints 0" }, 2, "bad editor step: paints 0" },
         { { "editor", bundlePath, "--steps", "show now" }, 2, "bad editor step" },

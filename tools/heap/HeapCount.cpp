@@ -10,6 +10,7 @@
 
 #include "HeapCount.h"
 #include <dlfcn.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -49,19 +50,46 @@ thread_local std::size_t allocations = 0;
 thread_local std::size_t operatorNews = 0;
 thread_local std::size_t frees = 0;
 thread_local std::size_t bytes = 0;
+thread_local std::size_t largeAllocations = 0;
+
+// The whole process's counts, always kept. Lock-free atomics of static storage: they
+// need no allocation and no initialisation at run time.
+std::atomic<std::size_t> processAllocations { 0 }, processOperatorNews { 0 }, processFrees { 0 },
+                         processBytes { 0 }, processLarge { 0 };
 
 inline void noteAllocation (std::size_t size) noexcept
 {
+    const auto large = size >= velko::heap::largeBlockBytes;
+    processAllocations.fetch_add (1, std::memory_order_relaxed);
+    processBytes.fetch_add (size, std::memory_order_relaxed);
+
+    if (large)
+        processLarge.fetch_add (1, std::memory_order_relaxed);
+
     if (counting)
     {
         ++allocations;
         bytes += size;
+        largeAllocations += large ? 1 : 0;
     }
+}
+
+inline void noteOperatorNew() noexcept
+{
+    processOperatorNews.fetch_add (1, std::memory_order_relaxed);
+
+    if (counting)
+        ++operatorNews;
 }
 
 inline void noteFree (const void* pointer) noexcept
 {
-    if (counting && pointer != nullptr)
+    if (pointer == nullptr)
+        return;
+
+    processFrees.fetch_add (1, std::memory_order_relaxed);
+
+    if (counting)
         ++frees;
 }
 
@@ -95,9 +123,7 @@ void rawFree (void* pointer) noexcept
 
 void* newBlock (std::size_t size)
 {
-    if (counting)
-        ++operatorNews;
-
+    noteOperatorNew();
     noteAllocation (size);
 
     if (auto* p = rawAllocate (size == 0 ? 1 : size))
@@ -108,9 +134,7 @@ void* newBlock (std::size_t size)
 
 void* newAlignedBlock (std::size_t size, std::align_val_t alignment)
 {
-    if (counting)
-        ++operatorNews;
-
+    noteOperatorNew();
     noteAllocation (size);
 
     if (auto* p = rawAllocateAligned (size == 0 ? 1 : size, static_cast<std::size_t> (alignment)))
@@ -223,7 +247,8 @@ HeapCounts operator+ (const HeapCounts& a, const HeapCounts& b) noexcept
     return { a.allocations + b.allocations,
              a.operatorNews + b.operatorNews,
              a.frees + b.frees,
-             a.bytes + b.bytes };
+             a.bytes + b.bytes,
+             a.largeAllocations + b.largeAllocations };
 }
 
 HeapCounts operator- (const HeapCounts& later, const HeapCounts& earlier) noexcept
@@ -231,16 +256,24 @@ HeapCounts operator- (const HeapCounts& later, const HeapCounts& earlier) noexce
     return { later.allocations - earlier.allocations,
              later.operatorNews - earlier.operatorNews,
              later.frees - earlier.frees,
-             later.bytes - earlier.bytes };
+             later.bytes - earlier.bytes,
+             later.largeAllocations - earlier.largeAllocations };
 }
 
 namespace
 {
     HeapCounts countsSoFar() noexcept
     {
-        return { allocations, operatorNews, frees, bytes };
+        return { allocations, operatorNews, frees, bytes, largeAllocations };
     }
 } // namespace
+
+HeapCounts processCounts() noexcept
+{
+    return { processAllocations.load (std::memory_order_relaxed), processOperatorNews.load (std::memory_order_relaxed),
+             processFrees.load (std::memory_order_relaxed), processBytes.load (std::memory_order_relaxed),
+             processLarge.load (std::memory_order_relaxed) };
+}
 
 ScopedHeapCount::ScopedHeapCount() noexcept
     : start (countsSoFar()), wasCounting (counting)

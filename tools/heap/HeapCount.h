@@ -5,6 +5,10 @@
 namespace velko::heap
 {
 
+/** Blocks of this size or larger count as large: an image or buffer of that size taken
+    again and again is what makes a process slow, more than many small blocks. */
+inline constexpr std::size_t largeBlockBytes = std::size_t { 1 } << 20;
+
 /** What one thread did with the heap while it was counting. */
 struct HeapCounts
 {
@@ -12,6 +16,7 @@ struct HeapCounts
     std::size_t operatorNews = 0; // of which through operator new
     std::size_t frees = 0;        // blocks given back (operator delete, free, a moving realloc)
     std::size_t bytes = 0;        // bytes asked for by the allocations
+    std::size_t largeAllocations = 0; // of the allocations, those of largeBlockBytes or more
 
     bool any() const noexcept { return allocations > 0 || frees > 0; }
 };
@@ -43,6 +48,11 @@ private:
     HeapCounts start;
     bool wasCounting;
 };
+
+/** What every thread of the process did with the heap since it started, counting or
+    not: for a report of what a whole program allocates while it runs, threads of a
+    loaded plug-in included. */
+HeapCounts processCounts() noexcept;
 
 /** Whether a module loaded into this process binds its calls of operator new (and of
     malloc, where counted) to this library's functions: they are the process's first

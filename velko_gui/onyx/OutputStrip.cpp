@@ -259,6 +259,10 @@ void OutputStrip::resized()
 
     if (autoKey != nullptr)
         autoKey->setBounds (layout.key);
+
+    barFill = meterGradient (1.0f);
+    for (size_t c = 0; c < tubeShades.size(); ++c)
+        tubeShades[c] = tubeShade (tubeX[c], tubeWidth);
 }
 
 //==============================================================================
@@ -403,8 +407,8 @@ void OutputStrip::paint (juce::Graphics& g)
         paintStatic (g, finishOr (getFinish));
 
     const auto reading = meter.getMaxReading();
-    paintGlassText (g, readoutArea, readoutFor (reading), 13.5f, {}, 1.0f, juce::Justification::centred,
-                    reading >= StripMeter::clipDb ? colours::clip : colours::pearlBright);
+    readoutGlass.paint (g, readoutArea, readoutFor (reading), 13.5f, {}, 1.0f, juce::Justification::centred,
+                        reading >= StripMeter::clipDb ? colours::clip : colours::pearlBright);
 
     for (int c = 0; c < 2; ++c)
         if (meter.channel (c).clip)
@@ -425,9 +429,9 @@ void OutputStrip::paint (juce::Graphics& g)
         {
             const auto y = snap (meterYForDb (meterArea, channel.level));
             const juce::Rectangle<float> bar (x, y, tubeWidth, bottom - y);
-            g.setGradientFill (meterGradient (1.0f));
+            g.setFillType (barFill);
             g.fillRect (bar);
-            g.setGradientFill (tubeShade (x, tubeWidth));
+            g.setFillType (tubeShades[(size_t) c]);
             g.fillRect (bar);
 
             // One device pixel of light along the bar's top.

@@ -10,6 +10,7 @@
 #include "velko_gui/Animation.h"
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/onyx/Finish.h"
+#include "velko_gui/onyx/Painters.h"
 #include "velko_gui/onyx/PlateCache.h"
 #include "velko_plugin/Meters.h"
 
@@ -164,6 +165,12 @@ private:
     mutable float readoutReading = std::numeric_limits<float>::quiet_NaN();
     mutable juce::String readoutCache;
     PlateCache plate;
+
+    // What paints the bars and the readout at every frame, made when the strip is laid
+    // out: the bars' gradient and each tube's shade, and the readout's glyphs.
+    juce::FillType barFill;
+    std::array<juce::FillType, 2> tubeShades;
+    GlassText readoutGlass;
 
     // The fixed parts as the window shows them, and what they were rendered for.
     struct FixedKey

@@ -154,17 +154,31 @@ GlassTextLayout layoutGlassText (juce::Rectangle<float> area, const juce::String
 void paintGlassText (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& value, float size,
                      const juce::String& unit, float alpha, juce::Justification justification, juce::Colour colour)
 {
-    const auto layout = layoutGlassText (area, value, size, unit, justification);
+    GlassText().paint (g, area, value, size, unit, alpha, justification, colour);
+}
 
-    g.setFont (layout.valueFont);
+void GlassText::paint (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& value, float size,
+                       const juce::String& unit, float alpha, juce::Justification justification, juce::Colour colour)
+{
+    if (! laidOut || value != laidOutValue || unit != laidOutUnit || area != laidOutArea || size != laidOutSize
+        || justification.getFlags() != justificationFlags)
+    {
+        layout = layoutGlassText (area, value, size, unit, justification);
+        laidOutValue = value;
+        laidOutUnit = unit;
+        laidOutArea = area;
+        laidOutSize = size;
+        justificationFlags = justification.getFlags();
+        laidOut = true;
+    }
+
     g.setColour (colour.withAlpha (alpha));
-    text::drawSingleLineText (g, value, roundAway (layout.x), layout.baseline);
+    valueLine.draw (g, value, layout.valueFont, roundAway (layout.x), layout.baseline);
 
     if (unit.isNotEmpty())
     {
-        g.setFont (layout.unitFont);
         g.setColour (Colour (0xffc4c4cc).withAlpha (alpha));
-        text::drawSingleLineText (g, unit, roundAway (layout.x + layout.valueWidth + 3.0f), layout.baseline);
+        unitLine.draw (g, unit, layout.unitFont, roundAway (layout.x + layout.valueWidth + 3.0f), layout.baseline);
     }
 }
 
@@ -428,11 +442,67 @@ void paintClipLed (juce::Graphics& g, juce::Point<float> centre, float size)
 }
 
 //==============================================================================
+void HandleShape::build (juce::Point<float> centre, Handle kind, float size, bool hot, float pixelScale)
+{
+    const float m = hot ? 1.2f : 1.0f;
+    body.clear();
+    ring.clear();
+    pip.clear();
+
+    // The ring is stroked as Graphics::strokePath strokes, to the surface's accuracy.
+    Path outline;
+    if (kind == Handle::diamond)
+    {
+        const float u = size / 6.5f;
+        body = diamond (centre, 8.0f * u * m);
+        outline = diamond (centre, 6.5f * u * m);
+        pip = diamond (centre, 3.2f * u * m);
+        pipFill = nacre (circleAround (centre, 7.0f * u), 1.0f);
+    }
+    else
+    {
+        const float r = m * size;
+        body.addEllipse (circleAround (centre, 2.0f * (r + 1.0f)));
+        outline.addEllipse (circleAround (centre, 2.0f * r));
+        pip.addEllipse (circleAround (centre, 1.16f * r));
+        pipFill = nacre (circleAround (centre, 1.16f * r), 1.0f);
+    }
+
+    PathStrokeType (1.5f).createStrokedPath (ring, outline, {}, pixelScale);
+
+    builtCentre = centre;
+    builtKind = kind;
+    builtSize = size;
+    builtHot = hot;
+    builtScale = pixelScale;
+    built = true;
+}
+
+void HandleShape::paint (juce::Graphics& g, juce::Point<float> centre, Handle kind, float size, bool hot)
+{
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! built || centre != builtCentre || kind != builtKind || size != builtSize || hot != builtHot
+        || pixelScale != builtScale)
+        build (centre, kind, size, hot, pixelScale);
+
+    g.setColour (colours::stone);
+    g.fillPath (body);
+    g.setColour (colours::pearlBright);
+    g.fillPath (ring);
+    g.setFillType (pipFill);
+    g.fillPath (pip);
+}
+
 void paintHandle (juce::Graphics& g, juce::Point<float> centre, Handle kind, float size, bool hot,
                   const juce::String& label, float fontSize)
 {
+    if (label.isEmpty())
+    {
+        HandleShape().paint (g, centre, kind, size, hot);
+        return;
+    }
+
     const float m = hot ? 1.2f : 1.0f;
-    const bool pip = label.isEmpty();
 
     if (kind == Handle::diamond)
     {
@@ -441,12 +511,6 @@ void paintHandle (juce::Graphics& g, juce::Point<float> centre, Handle kind, flo
         g.fillPath (diamond (centre, 8.0f * u * m));
         g.setColour (colours::pearlBright);
         g.strokePath (diamond (centre, 6.5f * u * m), PathStrokeType (1.5f));
-
-        if (pip)
-        {
-            g.setGradientFill (nacre (circleAround (centre, 7.0f * u), 1.0f));
-            g.fillPath (diamond (centre, 3.2f * u * m));
-        }
     }
     else
     {
@@ -455,22 +519,13 @@ void paintHandle (juce::Graphics& g, juce::Point<float> centre, Handle kind, flo
         g.fillEllipse (circleAround (centre, 2.0f * (r + 1.0f)));
         g.setColour (colours::pearlBright);
         g.drawEllipse (circleAround (centre, 2.0f * r), 1.5f);
-
-        if (pip)
-        {
-            g.setGradientFill (nacre (circleAround (centre, 1.16f * r), 1.0f));
-            g.fillEllipse (circleAround (centre, 1.16f * r));
-        }
     }
 
-    if (! pip)
-    {
-        const float fs = fontSize > 0.0f ? fontSize : 2.0f * size;
-        g.setColour (colours::pearl);
-        g.setFont (legendFace (fs, Weight::bold));
-        text::drawText (g, label, juce::Rectangle<float> (4.0f * fs, 3.0f * fs).withCentre ({ centre.x, centre.y + 0.5f }),
-                        juce::Justification::centred, false);
-    }
+    const float fs = fontSize > 0.0f ? fontSize : 2.0f * size;
+    g.setColour (colours::pearl);
+    g.setFont (legendFace (fs, Weight::bold));
+    text::drawText (g, label, juce::Rectangle<float> (4.0f * fs, 3.0f * fs).withCentre ({ centre.x, centre.y + 0.5f }),
+                    juce::Justification::centred, false);
 }
 
 void paintDottedLine (juce::Graphics& g, juce::Line<float> line, float alpha)
@@ -482,9 +537,40 @@ void paintDottedLine (juce::Graphics& g, juce::Line<float> line, float alpha)
 
 void paintDashedRule (juce::Graphics& g, juce::Line<float> line, float alpha, float dash, float gap)
 {
+    constexpr float thickness = 1.2f;
     const float pattern[] = { dash, gap };
     g.setColour (colours::pearl.withAlpha (alpha));
-    g.drawDashedLine (line, pattern, 2, 1.2f);
+
+    const bool horizontal = line.getStartY() == line.getEndY(), vertical = line.getStartX() == line.getEndX();
+    if (! (horizontal || vertical))
+    {
+        g.drawDashedLine (line, pattern, 2, thickness);
+        return;
+    }
+
+    // Along an axis each dash is the rectangle Graphics::drawDashedLine would build as a
+    // path, at the same places: filled as a rectangle it needs no path and no edge table.
+    const auto delta = (line.getEnd() - line.getStart()).toDouble();
+    const auto length = delta.getDistanceFromOrigin();
+    if (length < 0.1)
+        return;
+
+    int n = 0;
+    for (double along = 0.0; along < 1.0;)
+    {
+        const auto dashStart = along;
+        along += pattern[n] / length;
+        n = (n + 1) % 2;
+
+        if ((n & 1) == 0)
+            continue;
+
+        const auto a = line.getStart() + (delta * dashStart).toFloat();
+        const auto b = line.getStart() + (delta * std::min (1.0, along)).toFloat();
+        const auto half = 0.5f * thickness;
+        g.fillRect (horizontal ? juce::Rectangle<float>::leftTopRightBottom (std::min (a.x, b.x), a.y - half, std::max (a.x, b.x), a.y + half)
+                               : juce::Rectangle<float>::leftTopRightBottom (a.x - half, std::min (a.y, b.y), a.x + half, std::max (a.y, b.y)));
+    }
 }
 
 void paintScreenEdge (juce::Graphics& g, float x, float top, float bottom)

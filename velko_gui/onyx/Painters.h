@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "velko_gui/Text.h"
 #include "velko_gui/Theme.h"
 #include "velko_gui/onyx/Finish.h"
 
@@ -56,6 +57,25 @@ void paintClipLed (juce::Graphics& g, juce::Point<float> centre, float size);
 void paintHandle (juce::Graphics& g, juce::Point<float> centre, Handle kind, float size, bool hot,
                   const juce::String& label, float fontSize);
 
+/** A screen handle without a label, its shapes and gradient built once for its place,
+    size, heat and the surface's pixel scale and painted from them until one of those
+    changes: paintHandle for a handle that a display repaints frame after frame. */
+class HandleShape
+{
+public:
+    void paint (juce::Graphics& g, juce::Point<float> centre, Handle kind, float size, bool hot);
+
+private:
+    void build (juce::Point<float> centre, Handle kind, float size, bool hot, float pixelScale);
+
+    juce::Path body, ring, pip;
+    juce::FillType pipFill;
+    juce::Point<float> builtCentre;
+    Handle builtKind = Handle::circle;
+    float builtSize = 0.0f, builtScale = 0.0f;
+    bool builtHot = false, built = false;
+};
+
 void paintDottedLine (juce::Graphics& g, juce::Line<float> line, float alpha);
 void paintDashedRule (juce::Graphics& g, juce::Line<float> line, float alpha, float dash, float gap);
 
@@ -88,6 +108,24 @@ struct GlassTextLayout
 
 GlassTextLayout layoutGlassText (juce::Rectangle<float> area, const juce::String& value, float size,
                                  const juce::String& unit, juce::Justification justification);
+
+/** paintGlassText for a readout painted frame after frame: its layout and glyphs are
+    made again only when its text, area, size or unit changes. */
+class GlassText
+{
+public:
+    void paint (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& value, float size,
+                const juce::String& unit, float alpha, juce::Justification justification, juce::Colour colour);
+
+private:
+    GlassTextLayout layout;
+    juce::String laidOutValue, laidOutUnit;
+    juce::Rectangle<float> laidOutArea;
+    float laidOutSize = 0.0f;
+    int justificationFlags = 0;
+    bool laidOut = false;
+    text::CachedLine valueLine, unitLine;
+};
 
 struct LegendLayout
 {

@@ -1,6 +1,7 @@
 #include "velko_gui/onyx/PlateCache.h"
 
 #include "velko_gui/onyx/PlateRenderer.h"
+#include "velko_gui/Text.h"
 
 #include <array>
 #include <cmath>
@@ -131,55 +132,78 @@ PixelGrid pixelGridOf (juce::Graphics& g, const juce::Component& c)
     return { c.getLocalPoint (top, juce::Point<float> (round (onTop.x), round (onTop.y))), physical };
 }
 
-void paintWithinWholePixels (juce::Graphics& g, const juce::RectangleList<float>& area, const std::function<void()>& paint)
+namespace detail
 {
-    if (area.isEmpty() || ! g.clipRegionIntersects (area.getBounds().getSmallestIntegerContainer()))
-        return;
-
-    // At 1, 2 and 4 pixels per unit, scaling to pixels and back is exact in floating
-    // point: the rectangles go to the clip as whole pixels, which the renderer
-    // intersects exactly and without rasterising anything.
-    const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
-    bool whole = physical == 1.0f || physical == 2.0f || physical == 4.0f;
-    juce::RectangleList<int> pixels;
-    for (const auto& r : area)
+    namespace
     {
-        const auto scaled = r * physical;
-        const auto rounded = scaled.toNearestInt();
-        whole = whole && scaled.getTopLeft().getDistanceFrom (rounded.toFloat().getTopLeft()) < onPixelEdge
-                && scaled.getBottomRight().getDistanceFrom (rounded.toFloat().getBottomRight()) < onPixelEdge;
-        pixels.add (rounded);
+        bool isWhole (float v) noexcept
+        {
+            return std::abs (v - std::round (v)) < onPixelEdge;
+        }
+    } // namespace
+
+    bool liesOnWholePixels (juce::Graphics& g, const juce::RectangleList<float>& area)
+    {
+        // Scaling by the inverse and back must be exact: 3 x (1 / 3) rounds to exactly 1
+        // in single precision, 1.37 x (1 / 1.37) does not.
+        const auto toPhysical = text::physicalTransform (g);
+        if (! toPhysical.has_value())
+            return false;
+
+        const auto& t = *toPhysical;
+        const auto scale = t.mat00;
+        if (! (scale > 0.0f) || t.mat11 != scale || t.mat01 != 0.0f || t.mat10 != 0.0f
+            || scale * (1.0f / scale) != 1.0f || ! isWhole (t.mat02) || ! isWhole (t.mat12))
+            return false;
+
+        for (const auto& r : area)
+        {
+            const auto scaled = r * scale;
+            if (! (isWhole (scaled.getX()) && isWhole (scaled.getY()) && isWhole (scaled.getRight())
+                   && isWhole (scaled.getBottom())))
+                return false;
+        }
+
+        return true;
     }
 
-    if (whole)
+    void reduceClipToWholePixels (juce::Graphics& g, const juce::RectangleList<float>& area)
     {
-        const juce::Graphics::ScopedSaveState keep (g);
-        g.addTransform (juce::AffineTransform::scale (1.0f / physical));
-        g.reduceClipRegion (pixels);
-        g.addTransform (juce::AffineTransform::scale (physical));
-        paint();
-        return;
+        const auto scale = text::physicalTransform (g)->mat00;
+        g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+
+        if (area.getNumRectangles() == 1)
+        {
+            g.reduceClipRegion ((area.getRectangle (0) * scale).toNearestInt());
+        }
+        else
+        {
+            // Reused: a frame clips to these lists again and again.
+            thread_local juce::RectangleList<int> pixels;
+            pixels.clear();
+            for (const auto& r : area)
+                pixels.addWithoutMerging ((r * scale).toNearestInt());
+            g.reduceClipRegion (pixels);
+        }
+
+        g.addTransform (juce::AffineTransform::scale (scale));
     }
 
-    // Otherwise through a path, one rectangle at a time. JUCE 7's renderer cuts the
-    // clip's lines at a rectangle's right edge; where that edge falls exactly on the
-    // start of one of the clip's spans it leaves a zero-wide span that a later
-    // intersection reads as open to the right, and fills run on past the rectangle.
-    // Repaint regions start their spans on whole pixels, so each rectangle ends 1/256
-    // of a pixel short of its edge: never on one, at the cost of 1/256 of the coverage
-    // of its last column.
-    for (const auto& r : area)
+    void reduceClipToRectangle (juce::Graphics& g, juce::Rectangle<float> area)
     {
-        if (! g.clipRegionIntersects (r.getSmallestIntegerContainer()))
-            continue;
-
-        const juce::Graphics::ScopedSaveState keep (g);
-        juce::Path path;
-        path.addRectangle (r.withRight (std::max (r.getX(), r.getRight() - 1.0f / (256.0f * physical))));
+        // Through a path. JUCE 7's renderer cuts the clip's lines at a rectangle's right
+        // edge; where that edge falls exactly on the start of one of the clip's spans it
+        // leaves a zero-wide span that a later intersection reads as open to the right,
+        // and fills run on past the rectangle. Repaint regions start their spans on whole
+        // pixels, so the rectangle ends 1/256 of a pixel short of its edge: never on one,
+        // at the cost of 1/256 of the coverage of its last column.
+        const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+        thread_local juce::Path path;
+        path.clear();
+        path.addRectangle (area.withRight (std::max (area.getX(), area.getRight() - 1.0f / (256.0f * physical))));
         g.reduceClipRegion (path);
-        paint();
     }
-}
+} // namespace detail
 
 void drawPixelExact (juce::Graphics& g, const juce::Component& c, const juce::Image& image,
                      juce::Point<float> position, float scale)
@@ -338,7 +362,30 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& owner, juce::R
         return;  // the first image is still being rendered
 
     const juce::Point<float> corner ((float) bounds.getX() - plateMargin, (float) bounds.getY() - plateMargin);
-    drawScaledAt (g, image, snapToPhysicalPixel (g, owner, corner), drawn.scale);
+    const auto position = snapToPhysicalPixel (g, owner, corner);
+    const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (physical == drawn.scale || ! (physical > 0.0f))
+    {
+        drawScaledAt (g, image, position, drawn.scale);
+        return;
+    }
+
+    // A plate rendered at another scale than the window's (never below 2, for its
+    // grain) is resampled once to the window's pixels, as the renderer resamples it
+    // at a snapped position: 1/256 of a pixel past a whole one.
+    if (shownFrom != image.getPixelData() || shownScale != physical)
+    {
+        const auto factor = physical / drawn.scale;
+        shown = juce::Image (juce::Image::ARGB, (int) std::ceil ((float) image.getWidth() * factor) + 1,
+                             (int) std::ceil ((float) image.getHeight() * factor) + 1, true);
+        juce::Graphics resampled (shown);
+        resampled.drawImageTransformed (image, juce::AffineTransform::scale (factor).translated (1.0f / 256.0f, 1.0f / 256.0f));
+        shownFrom = image.getPixelData();
+        shownScale = physical;
+    }
+
+    drawScaledAt (g, shown, position, physical);
 }
 
 bool PlateCache::hasNewImage() const noexcept

@@ -46,10 +46,45 @@ struct PixelGrid
 
 PixelGrid pixelGridOf (juce::Graphics& g, const juce::Component& c);
 
+namespace detail
+{
+    /** True when g maps its user space onto the physical pixels by a scale whose inverse
+        undoes it exactly in floating point, with a whole-pixel offset, and every
+        rectangle of `area` lies on whole pixels: the clip can then be reduced to them as
+        whole pixels, which the renderer intersects exactly and without rasterising. */
+    bool liesOnWholePixels (juce::Graphics& g, const juce::RectangleList<float>& area);
+    void reduceClipToWholePixels (juce::Graphics& g, const juce::RectangleList<float>& area);
+    void reduceClipToRectangle (juce::Graphics& g, juce::Rectangle<float> area);
+} // namespace detail
+
 /** Runs `paint` with g's clip reduced to `area`, rectangles of whole physical pixels
-    (see PixelGrid): in one pass at 1, 2 and 4 pixels per unit, else in one pass per
-    rectangle. Nothing runs when the area lies outside the clip. */
-void paintWithinWholePixels (juce::Graphics& g, const juce::RectangleList<float>& area, const std::function<void()>& paint);
+    (see PixelGrid): in one pass where they lie on whole pixels the renderer can take as
+    such (1, 2, 3 and 4 pixels per unit among them), else in one pass per rectangle.
+    Nothing runs when the area lies outside the clip. */
+template <typename Paint>
+void paintWithinWholePixels (juce::Graphics& g, const juce::RectangleList<float>& area, Paint&& paint)
+{
+    if (area.isEmpty() || ! g.clipRegionIntersects (area.getBounds().getSmallestIntegerContainer()))
+        return;
+
+    if (detail::liesOnWholePixels (g, area))
+    {
+        const juce::Graphics::ScopedSaveState keep (g);
+        detail::reduceClipToWholePixels (g, area);
+        paint();
+        return;
+    }
+
+    for (const auto& r : area)
+    {
+        if (! g.clipRegionIntersects (r.getSmallestIntegerContainer()))
+            continue;
+
+        const juce::Graphics::ScopedSaveState keep (g);
+        detail::reduceClipToRectangle (g, r);
+        paint();
+    }
+}
 
 /** Draws `image`, rendered at `scale` pixels per logical pixel, with its top-left
     corner at `position` of `c`, moved to the nearest whole physical pixel of the
@@ -101,6 +136,12 @@ private:
 
     Key drawn;                          // what `image` was rendered for
     juce::Image image;
+
+    // The image as a window at another physical scale shows it, resampled once instead
+    // of at every paint, and the scale and image it was made for.
+    juce::Image shown;
+    float shownScale = 0.0f;
+    const juce::ImagePixelData* shownFrom = nullptr;
     std::shared_ptr<Render> pending;    // a render in flight
     int renders = 0;
     juce::SharedResourcePointer<Threads> threads;
