@@ -90,14 +90,6 @@ ScreenTarget ScreenGeometry::targetAt (juce::Point<float> p) const noexcept
 }
 
 //==============================================================================
-std::array<float, 3> spaceCrossovers (const std::array<float, 3>& rawHz) noexcept
-{
-    std::array<float, 3> spaced = rawHz;
-    spaced[1] = std::max (crossoverSpacing * spaced[0], rawHz[1]);
-    spaced[2] = std::max (crossoverSpacing * spaced[1], rawHz[2]);
-    return spaced;
-}
-
 CrossoverLimits crossoverLimits (int index, const std::array<float, 3>& spacedHz, float rangeStart, float rangeEnd) noexcept
 {
     const auto low = index == 0 ? rangeStart : std::max (crossoverSpacing * spacedHz[(size_t) index - 1], rangeStart);

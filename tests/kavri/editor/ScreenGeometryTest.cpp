@@ -107,10 +107,6 @@ TEST (ScreenGeometry, TargetsUnderThePointerInTheirOrder)
 
 TEST (ScreenGeometry, CrossoversKeepTheirSpacingAndLimits)
 {
-    const auto spaced = kavri::spaceCrossovers ({ 400.0f, 450.0f, 500.0f });
-    EXPECT_FLOAT_EQ (504.0f, spaced[1]);
-    EXPECT_FLOAT_EQ (504.0f * 1.26f, spaced[2]);
-
     struct Case
     {
         const char* name;
