@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include "BlockCostDistribution.h"
-#include "kavri/LinearPhaseSplit.h"
+#include "kavri/dsp/LinearPhaseSplit.h"
 
 #include <algorithm>
 #include <chrono>

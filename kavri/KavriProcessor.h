@@ -1,10 +1,10 @@
 #pragma once
 
 #include "velko_plugin/VelkoProcessor.h"
-#include "velko_plugin/Crossover4.h"
+#include "velko_plugin/dsp/Crossover4.h"
 #include "kavri/KavriIds.h"
-#include "kavri/LinearPhaseSplit.h"
-#include "kavri/ShelfSection.h"
+#include "kavri/dsp/LinearPhaseSplit.h"
+#include "kavri/dsp/DynamicShelves.h"
 #include <array>
 #include <vector>
 

@@ -3,9 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "velko_plugin/ABCompare.h"
 #include "velko_plugin/FactoryPreset.h"
-#include "velko_plugin/LinearRamp.h"
-#include "velko_plugin/LookaheadDelay.h"
-#include "velko_plugin/LoudnessMatch.h"
+#include "velko_plugin/dsp/LinearRamp.h"
+#include "velko_plugin/dsp/LookaheadDelay.h"
+#include "velko_plugin/dsp/LoudnessMatch.h"
 #include "velko_plugin/Meters.h"
 #include "velko_plugin/PresetManager.h"
 #include <atomic>

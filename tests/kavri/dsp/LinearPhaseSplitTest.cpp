@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "kavri/LinearPhaseSplit.h"
+#include "kavri/dsp/LinearPhaseSplit.h"
 #include "support/AllocationCounter.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "kavri/KavriProcessor.h"
 #include "kavri/CrossoverSpacing.h"
-#include "kavri/KavriEngineMath.h"
+#include "kavri/dsp/EngineMath.h"
 #include <cmath>
 
 namespace kavri

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 #include "support/AllocationCounter.h"
 #include "support/ReferenceLoudness.h"
-#include "support/TestClock.h"
-#include "support/TestProduct.h"
-#include "velko_plugin/LoudnessMatch.h"
-#include "velko_plugin/VelkoProcessor.h"
+#include "velko_plugin/dsp/LoudnessMatch.h"
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -489,51 +486,6 @@ TEST (LoudnessMatch, PrepareRestoresAFreshState)
                 << "block " << block;
     }
     EXPECT_EQ (used.getGainDb(), fresh.getGainDb());
-}
-
-//==============================================================================
-// Through the audio wrapper: a product whose effect is 6 dB of gain, with
-// Match on, plays at the loudness of its input.
-TEST (LoudnessMatch, WrapperPlaysAtTheDryLoudness)
-{
-    constexpr double sr = 48000.0;
-    constexpr int blockSize = 512;
-
-    testsupport::TestProduct product;
-    product.gain = juce::Decibels::decibelsToGain (6.0f);
-    product.setMillisecondClock (&testsupport::TestClock::read);   // no gaps between test blocks
-    product.setPlayConfigDetails (2, 2, sr, blockSize);
-    product.prepareToPlay (sr, blockSize);
-    product.matchEnabled = true;
-
-    juce::Random random (2024);
-    juce::AudioBuffer<float> buffer (2, blockSize), input (2, blockSize);
-    juce::MidiBuffer midi;
-    ReferenceLoudness inputLoudness (2), outputLoudness (2), unmatchedIn (2), unmatchedOut (2);
-
-    const int blocks = (int) (12.0 * sr) / blockSize;
-    for (int block = 0; block < blocks; ++block)
-    {
-        // Noise with a slowly moving level, so that the window truly slides.
-        const float level = 0.1f + 0.03f * (float) std::sin (2.0 * pi * block * blockSize / sr / 3.0);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                input.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * level);
-        buffer.makeCopyOf (input, true);
-
-        product.processBlock (buffer, midi);
-
-        const double seconds = (double) block * blockSize / sr;
-        unmatchedIn.add (input, blockSize, seconds < 0.4);
-        unmatchedOut.add (buffer, blockSize, seconds < 0.4);
-        inputLoudness.add (input, blockSize, seconds >= 8.0);
-        outputLoudness.add (buffer, blockSize, seconds >= 8.0);
-    }
-
-    // Before a target exists the effect's 6 dB are heard; once settled, none.
-    EXPECT_NEAR (unmatchedOut.lufs() - unmatchedIn.lufs(), 6.0, 0.05);
-    EXPECT_NEAR (outputLoudness.lufs(), inputLoudness.lufs(), 0.5);
-    EXPECT_NEAR (product.loudnessMatch.getGainDb(), -6.0f, 0.3f);
 }
 
 } // namespace

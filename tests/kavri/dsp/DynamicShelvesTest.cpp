@@ -11,7 +11,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "kavri/ShelfSection.h"
+#include "kavri/dsp/DynamicShelves.h"
 
 // The shelves are measured as the processor drives them: band gains and the slope
 // blend are fed every sample, the response is taken from impulses and noise.
@@ -58,32 +58,6 @@ namespace
     }
 
     float fromDb (float db) { return std::pow (10.0f, db / 20.0f); }
-}
-
-//==============================================================================
-TEST (ShelfSection, AFreshSectionPassesItsInputThrough)
-{
-    kavri::ShelfSection section;
-
-    for (auto x : noise (500, 1))
-        ASSERT_EQ (section.process (1, x), x);
-}
-
-TEST (ShelfSection, CornerIsLimitedAndGainFloored)
-{
-    kavri::ShelfSection atLimit, beyond;
-    atLimit.sampleRate = beyond.sampleRate = 48000.0;
-    atLimit.setFrequency (0.49f * 48000.0f);
-    beyond.setFrequency (40000.0f);
-
-    EXPECT_EQ (beyond.frequency, 40000.0f);
-    EXPECT_EQ (beyond.tangent, atLimit.tangent);
-    EXPECT_TRUE (std::isfinite (beyond.tangent));
-
-    beyond.setGain (0.0f);
-    EXPECT_EQ (beyond.gain, 1.0e-6f);
-    EXPECT_EQ (beyond.hpGain, 1.0e-6f);
-    EXPECT_TRUE (std::isfinite (beyond.a1) && std::isfinite (beyond.bpGain));
 }
 
 //==============================================================================

@@ -1,4 +1,4 @@
-#include "kavri/LinearPhaseSplit.h"
+#include "kavri/dsp/LinearPhaseSplit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kavri/RealFft.h"
+#include "kavri/dsp/RealFft.h"
 #include <juce_dsp/juce_dsp.h>
 #include <array>
 #include <complex>
