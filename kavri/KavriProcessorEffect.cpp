@@ -376,7 +376,7 @@ KavriProcessor::BlockSettings KavriProcessor::readBlockParameters (const juce::A
     // The split is sized for the bus of the last preparation; should a host change the
     // layout without preparing again, a channel beyond it stays unprocessed instead of
     // being written past the split's buffers.
-    block.linearChannels = std::min (block.channels, linearSplit.channels);
+    block.linearChannels = std::min (block.channels, linearSplit.getChannels());
     return block;
 }
 

@@ -92,9 +92,9 @@ VelkoProcessor::VelkoProcessor (juce::AudioProcessorValueTreeState::ParameterLay
                                 Options options)
     : juce::AudioProcessor (makeBuses (options)),
       apvts (*this, &undoManager, "VELKO_STATE", withCommonParameters (std::move (layout))),
-      monoToStereo (options.monoToStereo),
       presetManager (apvts, pluginName, options.vendor, options.version, std::move (factoryPresets), &stateLock),
       abCompare (&apvts, &stateLock),
+      monoToStereo (options.monoToStereo),
       productName (options.productName.isNotEmpty() ? options.productName : pluginName),
       versionString (options.version)
 {
@@ -151,6 +151,12 @@ bool VelkoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 bool VelkoProcessor::isBypassOn() const noexcept
 {
     return bypassParameter != nullptr && static_cast<const juce::AudioProcessorParameter*> (bypassParameter)->getValue() >= 0.5f;
+}
+
+VelkoProcessor::Inspection VelkoProcessor::inspect() const noexcept
+{
+    return { effectLatency, dryCrossfadeSamples, dryDelay.getPosition(), dryBuffer, phaseDryBuffer,
+             deltaRamp.isCountingDown(), declickPosition < declickLength, openGestures };
 }
 
 bool VelkoProcessor::toggleBypassCompare()
@@ -237,9 +243,9 @@ void VelkoProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int 
 // Dry compensation delay and latency reports.
 bool VelkoProcessor::dryPathAudible() const
 {
-    const bool quiet = ! bypassRamp.isCountingDown() && bypassRamp.target >= 1.0f
+    const bool quiet = ! bypassRamp.isCountingDown() && bypassRamp.getTarget() >= 1.0f
                        && wetMuteRemaining <= 0 && wetFadeRemaining <= 0
-                       && ! deltaRamp.isCountingDown() && deltaRamp.target <= 0.0f
+                       && ! deltaRamp.isCountingDown() && deltaRamp.getTarget() <= 0.0f
                        && ! deltaEnabled.load (std::memory_order_relaxed);
     return ! quiet;
 }
@@ -247,12 +253,12 @@ bool VelkoProcessor::dryPathAudible() const
 void VelkoProcessor::resetDryDelay()
 {
     dryDelay.clear();
-    dryDelay.jumpTo (juce::jmin (juce::jlimit (0, dryDelay.size - 1, effectLatency), maxDryDelay));
+    dryDelay.jumpTo (juce::jmin (juce::jlimit (0, dryDelay.getSize() - 1, effectLatency), maxDryDelay));
 }
 
 void VelkoProcessor::moveDryDelay (int newDelay) noexcept
 {
-    dryDelay.moveTo (juce::jmin (newDelay, dryDelay.size - 1), dryCrossfadeSamples);
+    dryDelay.moveTo (juce::jmin (newDelay, dryDelay.getSize() - 1), dryCrossfadeSamples);
 }
 
 void VelkoProcessor::setEffectLatency (int latency)
@@ -263,9 +269,9 @@ void VelkoProcessor::setEffectLatency (int latency)
         const int d = juce::jlimit (0, maxDryDelay, latency);
 
         if (preparing.load())
-            dryDelay.jumpTo (juce::jmin (d, dryDelay.size - 1));
+            dryDelay.jumpTo (juce::jmin (d, dryDelay.getSize() - 1));
         else if (! dryPathAudible() && ! (latencyWatch && latency > samplesWatched))
-            dryDelay.jumpTo (juce::jmin (d, dryDelay.size - 1));
+            dryDelay.jumpTo (juce::jmin (d, dryDelay.getSize() - 1));
         else
             moveDryDelay (d);
     }
@@ -381,7 +387,7 @@ void VelkoProcessor::prepareToPlay (double sampleRate, int maxBlock)
     wetFadeRemaining = 0;
     wrapperFresh = true;
 
-    dryDelay.jumpTo (juce::jmin (juce::jlimit (0, dryDelay.size - 1, effectLatency), maxDryDelay));
+    dryDelay.jumpTo (juce::jmin (juce::jlimit (0, dryDelay.getSize() - 1, effectLatency), maxDryDelay));
 
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         latencyReportTimer.startTimer (latencyReportIntervalMs);
@@ -595,7 +601,7 @@ void VelkoProcessor::formDrySignal (const juce::AudioBuffer<float>& main, int ch
     {
         const auto latency = latencyForCurrentParameters();
         if (latency >= 0)
-            dryDelay.jumpTo (juce::jmin (latency, maxDryDelay, dryDelay.size - 1));
+            dryDelay.jumpTo (juce::jmin (latency, maxDryDelay, dryDelay.getSize() - 1));
     }
 
     if (main.getNumSamples() > 0)
@@ -621,7 +627,7 @@ float VelkoProcessor::updateBypassRamp (bool bypassOn) noexcept
 
 bool VelkoProcessor::isFullyBypassed() const noexcept
 {
-    return ! bypassRamp.isCountingDown() && bypassRamp.target <= 0.0f;
+    return ! bypassRamp.isCountingDown() && bypassRamp.getTarget() <= 0.0f;
 }
 
 void VelkoProcessor::processBypassedPath (juce::AudioBuffer<float>& main, int channels) noexcept
@@ -631,7 +637,8 @@ void VelkoProcessor::processBypassedPath (juce::AudioBuffer<float>& main, int ch
     if (latency >= 0)
     {
         const int delay = juce::jmin (latency, maxDryDelay);
-        const int current = dryDelay.pending >= 0 ? dryDelay.pending : dryDelay.delay;
+        const auto position = dryDelay.getPosition();
+        const int current = position.pending >= 0 ? position.pending : position.delay;
         if (delay != current)
             moveDryDelay (delay);
     }
@@ -710,7 +717,7 @@ void VelkoProcessor::followLatencyChange (int latencyBefore, int latencyAfter, b
     {
         muteAfterFade = juce::jmax (muteAfterFade, uncovered - wetFadeRemaining);
     }
-    else if (bypassRamp.current > 0.0f)
+    else if (bypassRamp.getCurrent() > 0.0f)
     {
         // Fade the processed signal out (over a quarter of the dry crossfade at most),
         // then mute it for the rest.
@@ -718,7 +725,7 @@ void VelkoProcessor::followLatencyChange (int latencyBefore, int latencyAfter, b
         const int shortest = juce::jmin (longest, shortestWetFadeSamples);
         const int length = uncovered < shortest ? shortest : juce::jmin (longest, uncovered);
         wetFadeRemaining = wetFadeLength = length;
-        wetFadeStartGain = bypassRamp.current;
+        wetFadeStartGain = bypassRamp.getCurrent();
         muteAfterFade = juce::jmax (0, uncovered - length);
     }
     else
@@ -800,7 +807,7 @@ void VelkoProcessor::applyDelta (juce::AudioBuffer<float>& main, int channels) n
     deltaRamp.setTarget (deltaEnabled.load (std::memory_order_relaxed) ? 1.0f : 0.0f);
 
     const int numSamples = main.getNumSamples();
-    if (! (deltaRamp.isCountingDown() || deltaRamp.target > 0.0f) || numSamples <= 0)
+    if (! (deltaRamp.isCountingDown() || deltaRamp.getTarget() > 0.0f) || numSamples <= 0)
         return;
 
     for (int i = 0; i < numSamples; ++i)

@@ -11,12 +11,6 @@ namespace kavri
 class DynamicShelves
 {
 public:
-    /** 0..2: the 12 dB shelves at crossovers 1..3 (damping sqrt 2);
-        3..5: first sections of the 24 dB shelves at crossovers 1..3 (damping k1);
-        6..8: second sections of the 24 dB shelves at crossovers 1..3 (damping k2).
-    */
-    std::array<ShelfSection, 9> sections;
-
     /** Sample rate, zero states, damping k1/k2 of sections 3..8, coefficients for present frequency and gain. */
     void prepare (double sampleRate);
 
@@ -56,7 +50,20 @@ public:
     static constexpr double k1 = 1.8477457501847745;
     static constexpr double k2 = 0.765345170671973;
 
+    /** What tests measure of the inside: the nine sections, read in place. */
+    struct Inspection
+    {
+        const std::array<ShelfSection, 9>& sections;
+    };
+
+    Inspection inspect() const noexcept { return { sections }; }
+
 private:
+    /** 0..2: the 12 dB shelves at crossovers 1..3 (damping sqrt 2);
+        3..5: first sections of the 24 dB shelves at crossovers 1..3 (damping k1);
+        6..8: second sections of the 24 dB shelves at crossovers 1..3 (damping k2).
+    */
+    std::array<ShelfSection, 9> sections;
     float inputGain = 1.0f;   // band 1's floored gain from the last updateGains()
 };
 

@@ -299,6 +299,18 @@ void LinearPhaseSplit::setTargetFrequencies (float f1, float f2, float f3) noexc
     targetFrequencies = { f1, f2, f3 };
 }
 
+LinearPhaseSplit::Inspection LinearPhaseSplit::inspect() const noexcept
+{
+    return { kernelOrder, kernelLength, partitionOrder, partitionLength, partitionCount, binCount,
+             headLength, headCount,
+             tailFft.getSize(), headFft.getSize(), ringSize,
+             stagesPerStep, stepsPerKernel, designBlocks,
+             kernels, tailKernelSpectra, headKernelSpectra, activeSet,
+             tailInputSpectra, headInputSpectra, tailAccumulators, crossfading, blockPos, tailStep,
+             targetFrequencies, designedFrequencies, activeFrequencies, candidateFrequencies,
+             designBusy, newSetPending, designSlices, designCost, designCostDone, designStep };
+}
+
 //==============================================================================
 void LinearPhaseSplit::advance() noexcept
 {

@@ -133,7 +133,7 @@ TEST_F (PresetManagerTest, LoadingResetsUnlistedParametersButNeverBypass)
     setPlain (*processor, "amount", 80.0f);
     setPlain (*processor, "freq", 5000.0f);
     setPlain (*processor, "mode", 2.0f);
-    processor->bypassParameter->setValueNotifyingHost (1.0f);
+    processor->getBypassParameter()->setValueNotifyingHost (1.0f);
 
     pm().load (indexOf ("Gamma", true)); // lists "freq" and an id this product lacks
 
@@ -141,7 +141,7 @@ TEST_F (PresetManagerTest, LoadingResetsUnlistedParametersButNeverBypass)
     EXPECT_FLOAT_EQ (plainValue (*processor, "amount"), 50.0f);
     EXPECT_FLOAT_EQ (plainValue (*processor, "level"), 0.0f);
     EXPECT_FLOAT_EQ (plainValue (*processor, "mode"), 0.0f);
-    EXPECT_TRUE (processor->bypassParameter->get());
+    EXPECT_GE (processor->getBypassParameter()->getValue(), 0.5f);
     EXPECT_EQ (pm().getCurrentName(), "Gamma");
 
     pm().load (99); // out of range: nothing happens
@@ -175,7 +175,7 @@ TEST_F (PresetManagerTest, IsModifiedFollowsTheCurrentPreset)
         amount->setValueNotifyingHost (loaded);
         EXPECT_FALSE (pm().isModified());
 
-        processor->bypassParameter->setValueNotifyingHost (processor->bypassParameter->get() ? 0.0f : 1.0f);
+        processor->getBypassParameter()->setValueNotifyingHost (processor->getBypassParameter()->getValue() >= 0.5f ? 0.0f : 1.0f);
         EXPECT_FALSE (pm().isModified());
     }
 
@@ -360,7 +360,7 @@ TEST_F (PresetManagerTest, RenameKeepsFilesFavouritesAndTheCurrentName)
     EXPECT_EQ (pm().getCurrentName(), "Second");
     EXPECT_EQ (pm().current, indexOf ("Second", false));
     EXPECT_TRUE (pm().isFavourite (indexOf ("Second", false)));
-    EXPECT_EQ (pm().favourites.joinIntoString ("|"), "F:Alpha|U:Second|U:One"); // the key keeps its place
+    EXPECT_EQ (pm().inspect().favourites.joinIntoString ("|"), "F:Alpha|U:Second|U:One"); // the key keeps its place
     EXPECT_EQ (pm().getPluginDirectory().getChildFile ("Favourites.txt").loadFileAsString(), "F:Alpha\r\nU:Second\r\nU:One\r\n");
 
     // Renaming a preset that is not current leaves the current name alone.
@@ -388,7 +388,7 @@ TEST_F (PresetManagerTest, DeleteMovesToTheTrashAndDropsTheFavourite)
     EXPECT_EQ (indexOf ("Gone", false), -1);
     EXPECT_EQ (pm().getCurrentName(), "Gone"); // stays current by name, with no entry
     EXPECT_EQ (pm().current, -1);
-    EXPECT_EQ (pm().favourites.joinIntoString ("|"), "U:Keep");
+    EXPECT_EQ (pm().inspect().favourites.joinIntoString ("|"), "U:Keep");
 
     const auto trash = dataHome.folder.getChildFile ("Trash");
     EXPECT_EQ (trash.getChildFile ("files/Gone.velkopreset").loadFileAsString(), text);
@@ -399,7 +399,7 @@ TEST_F (PresetManagerTest, DeleteMovesToTheTrashAndDropsTheFavourite)
     const auto keep = indexOf ("Keep", false);
     pm().entries[(size_t) keep].file.deleteFile();
     EXPECT_FALSE (pm().deleteUserPreset (keep));
-    EXPECT_EQ (pm().favourites.joinIntoString ("|"), "U:Keep");
+    EXPECT_EQ (pm().inspect().favourites.joinIntoString ("|"), "U:Keep");
     EXPECT_EQ (indexOf ("Keep", false), -1); // the list was rescanned
 }
 
@@ -414,7 +414,7 @@ TEST_F (PresetManagerTest, FavouritesFileReadsAnyLineEndingAndIsRewrittenWithCrL
         file.getParentDirectory().createDirectory();
         writeText (file, content);
         pm().loadFavourites();
-        EXPECT_EQ (pm().favourites.joinIntoString ("|"), "F:Beta|F:Alpha");
+        EXPECT_EQ (pm().inspect().favourites.joinIntoString ("|"), "F:Beta|F:Alpha");
         EXPECT_TRUE (pm().isFavourite (indexOf ("Alpha", true)));
         EXPECT_FALSE (pm().isFavourite (indexOf ("Gamma", true)));
 
@@ -429,7 +429,7 @@ TEST_F (PresetManagerTest, FavouritesFileReadsAnyLineEndingAndIsRewrittenWithCrL
     // Favourites are read again when the folder changes.
     file.deleteFile();
     pm().setUserRoot (root);
-    EXPECT_TRUE (pm().favourites.isEmpty());
+    EXPECT_TRUE (pm().inspect().favourites.isEmpty());
     EXPECT_FALSE (pm().isFavourite (99));
     EXPECT_EQ (pm().favouriteKey (99), juce::String());
 }
