@@ -210,11 +210,18 @@ private:
 
     bool isBypassOn() const noexcept;
     juce::Array<juce::RangedAudioParameter*> rangedParameters() const;
+
+    // The steps of setStateInformation after reading and migrating the tree.
+    void repairParameterEntries (juce::ValueTree& tree);
+    void applyReleaseConvention (juce::ValueTree& tree);
+    void replaceStateWith (juce::ValueTree& tree);
     void restartEffect (bool fadeInWithRamp) noexcept;
     /** A restart while the host renders offline: the output after it depends on
         nothing that came before, however long ago that was. */
     void restartOffline() noexcept;
     void moveDryDelay (int newDelay) noexcept;
+    /** The dry delay at the effect's latency at once, as far as the ring allows. */
+    void jumpDryDelayToEffectLatency() noexcept;
 
     // The steps of processBlock, in their order.
     void processWrappedBlock (juce::AudioBuffer<float>& buffer, juce::int64 hostPosition) noexcept;
