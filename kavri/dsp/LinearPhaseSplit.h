@@ -233,16 +233,26 @@ private:
     bool designBusy = false;
     bool newSetPending = false;
 
+    // The steps of prepare, in their order.
+    void chooseSizes();
+    void prepareDesignTables();
+    void allocateSignalBuffers();
+    void buildDesignSlices();
+    void forgetDesigns() noexcept;
+
     void startJob() noexcept;
     /** Runs the design job to its end at once. */
     void finishDesign() noexcept;
     void activatePendingSet() noexcept;
     void restartAccumulation() noexcept;
     void progressDesign (std::int64_t ticks) noexcept;
-    std::int64_t designClockEnd() const noexcept;
+    std::int64_t designClockEnd() const noexcept { return (std::int64_t) designBlocks * (designBlocks - 1) * partitionLength; }
     void runSlice (const DesignSlice& slice) noexcept;
+    void fillTargetSpectrum (const DesignSlice& slice) noexcept;
+    void runButterflies (const DesignSlice& slice) noexcept;
+    void extractKernelTaps (const DesignSlice& slice) noexcept;
+    void transformKernelPartition (const DesignSlice& slice) noexcept;
     void endJob() noexcept;
-    void buildDesignSlices();
 
     int tailStepCount() const noexcept;
     std::int64_t tailStepCost (int step) const noexcept;
