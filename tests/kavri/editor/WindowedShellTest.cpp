@@ -198,7 +198,9 @@ TEST_F (WindowedShell, PresetBrowserOpensFromTheFieldAndTypedKeysReachItsSearchB
     ASSERT_TRUE (typeWithXdotool ({ "windowfocus", "--sync", juce::String (window) }));
     ASSERT_TRUE (typeWithXdotool ({ "type", "--delay", "20", "bass" }));
     EXPECT_TRUE (shelltest::pumpUntil ([&] { return browser->getQuery() == "bass"; })) << browser->getQuery();
-    EXPECT_TRUE (browser->getRows().front().text.endsWith ("presets"));
+    // The text box tells of its change with a message of its own, after its text changed.
+    EXPECT_TRUE (shelltest::pumpUntil ([&] { return browser->getRows().front().text.endsWith ("presets"); }))
+        << browser->getRows().front().text;
 
     // Down and Return from the keyboard load the second match and close the browser.
     ASSERT_GE (browser->getRows().size(), 3u);
