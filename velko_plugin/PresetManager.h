@@ -85,13 +85,17 @@ public:
 
     Inspection inspect() const noexcept { return { pluginName, favourites }; }
 
-    // The list the header and the preset browser read: the factory presets, the entries
-    // (factory presets first, then the user's files) and the current entry (-1 for none).
+    /** The list the header and the preset browser read: factory presets first, then
+        the user's files. Read-only: rescan() and the loading operations change it. */
+    const std::vector<Entry>& getEntries() const noexcept { return entries; }
+
+    /** The index of the current entry in getEntries(), -1 for none. */
+    int getCurrentIndex() const noexcept { return current; }
+
+private:
     std::vector<FactoryPreset> factoryPresets;
     std::vector<Entry> entries;
     int current = -1;
-
-private:
     juce::AudioProcessorValueTreeState* apvts = nullptr;
     juce::String pluginName;
     juce::String vendorName;

@@ -528,10 +528,11 @@ void HeaderBar::saveAs (const juce::String& name)
 
     // Saving the loaded user preset again is one Return; any other preset of that
     // name is only replaced when the user says so.
-    const auto current = presets.current;
-    const auto isLoadedFile = current >= 0 && current < (int) presets.entries.size()
-                              && ! presets.entries[(size_t) current].isFactory
-                              && presets.entries[(size_t) current].file == file;
+    const auto& entries = presets.getEntries();
+    const auto current = presets.getCurrentIndex();
+    const auto isLoadedFile = current >= 0 && current < (int) entries.size()
+                              && ! entries[(size_t) current].isFactory
+                              && entries[(size_t) current].file == file;
 
     if (file.exists() && ! isLoadedFile)
     {
@@ -557,12 +558,12 @@ void HeaderBar::writePreset (const juce::String& name)
 
 void HeaderBar::showRenameDialog (int entry)
 {
-    auto& presets = processor.presetManager;
-    if (entry < 0 || entry >= (int) presets.entries.size() || presets.entries[(size_t) entry].isFactory)
+    const auto& entries = processor.presetManager.getEntries();
+    if (entry < 0 || entry >= (int) entries.size() || entries[(size_t) entry].isFactory)
         return;
 
-    const auto file = presets.entries[(size_t) entry].file;
-    showTextPrompt ("Rename preset", presets.entries[(size_t) entry].name, "Rename",
+    const auto file = entries[(size_t) entry].file;
+    showTextPrompt ("Rename preset", entries[(size_t) entry].name, "Rename",
                     [this, file] (const juce::String& name) { rename (file, name); });
 }
 
@@ -576,8 +577,8 @@ void HeaderBar::rename (const juce::File& file, const juce::String& name)
 
     // Found again by its file: the list may have been read again since the prompt opened.
     auto entry = -1;
-    for (size_t i = 0; i < presets.entries.size(); ++i)
-        if (presets.entries[i].file == file)
+    for (size_t i = 0; i < presets.getEntries().size(); ++i)
+        if (presets.getEntries()[i].file == file)
             entry = (int) i;
 
     if (entry < 0)
