@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ReferenceSplit.h"
-#include "kavri/ShelfSection.h"
-#include "velko_plugin/Crossover4.h"
+#include "kavri/dsp/DynamicShelves.h"
+#include "velko_plugin/dsp/Crossover4.h"
 
 // Speed of the four-band split and of the dynamic shelves, per stereo frame at 48 kHz.
 // The crossover is measured against a split of JUCE's Linkwitz-Riley filters in the

@@ -28,6 +28,13 @@ constexpr double tailSeconds = 10.0;
 
 using testsupport::setPlain;
 
+/** The product, with the flag the wrapper clears after every block within reach of the
+    rows that call processEffect without the wrapper. */
+struct UnwrappedProcessor : kavri::KavriProcessor
+{
+    using kavri::KavriProcessor::fresh;
+};
+
 /** Noise at -12 dBFS with sines at 80 Hz and 3 kHz, well above every threshold. */
 void fillLoud (juce::AudioBuffer<float>& buffer, juce::Random& random, juce::int64 position)
 {
@@ -47,7 +54,7 @@ void BM_SilenceAfterLoud (benchmark::State& state)
     const bool guarded = state.range (1) != 0;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    kavri::KavriProcessor processor;
+    UnwrappedProcessor processor;
     processor.setMillisecondClock (&testsupport::TestClock::read); // no gap, however slow a block is
     setPlain (processor, kavri::ids::phaseMode, (float) mode);
     setPlain (processor, kavri::ids::slope, 1.0f); // 24 dB shelves: the most sections

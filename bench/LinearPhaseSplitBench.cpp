@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include "BlockCostDistribution.h"
-#include "kavri/LinearPhaseSplit.h"
+#include "kavri/dsp/LinearPhaseSplit.h"
 
 #include <algorithm>
 #include <chrono>
@@ -128,6 +128,7 @@ namespace
         design.prepare (sampleRate, 2);
         const auto f = crossoverSets[0];
         design.restart (f[0], f[1], f[2]);
+        const auto designed = design.inspect();
 
         std::array<juce::dsp::Convolution, 3> convolutions;
         std::array<juce::AudioBuffer<float>, 3> buffers;
@@ -136,10 +137,10 @@ namespace
         {
             convolutions[k].prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
 
-            juce::AudioBuffer<float> kernel (2, design.kernelLength);
+            juce::AudioBuffer<float> kernel (2, designed.kernelLength);
 
             for (int c = 0; c < 2; ++c)
-                kernel.copyFrom (c, 0, design.kernels[k].data(), design.kernelLength);
+                kernel.copyFrom (c, 0, designed.kernels[k].data(), designed.kernelLength);
 
             convolutions[k].loadImpulseResponse (std::move (kernel), sampleRate,
                                                  juce::dsp::Convolution::Stereo::yes,
@@ -178,7 +179,7 @@ namespace
             processBlock();
 
             if (std::all_of (convolutions.begin(), convolutions.end(),
-                             [&] (auto& c) { return c.getCurrentIRSize() == design.kernelLength; }))
+                             [&] (auto& c) { return c.getCurrentIRSize() == designed.kernelLength; }))
                 break;
 
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
@@ -187,7 +188,7 @@ namespace
         for (int i = 0; i < 48000 / blockSize; ++i)
             processBlock();
 
-        if (convolutions[0].getCurrentIRSize() != design.kernelLength)
+        if (convolutions[0].getCurrentIRSize() != designed.kernelLength)
         {
             state.SkipWithError ("the convolutions did not take their kernels");
             return;

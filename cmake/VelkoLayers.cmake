@@ -76,13 +76,17 @@ function(velko_check_includes target)
 endfunction()
 
 # velko_add_layer(name FOLDER folder [RECURSE] [EXCLUDE entry ...] LINK layer ...)
-# A static library of the folder's sources (an interface library while it has none),
-# linking the given layers and JUCE through them, with strict warnings.
+# A static library of the folder's sources (with RECURSE, of its subfolders' too, except
+# the excluded entries: a sub-layer's subfolder), or an interface library while it has
+# none, linking the given layers and JUCE through them, with strict warnings.
 function(velko_add_layer name)
     cmake_parse_arguments(ARG "RECURSE" "FOLDER" "EXCLUDE;LINK" ${ARGN})
     set(folder ${CMAKE_SOURCE_DIR}/${ARG_FOLDER})
     if(ARG_RECURSE)
         file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+        foreach(entry ${ARG_EXCLUDE})
+            list(FILTER sources EXCLUDE REGEX "^${folder}/${entry}/")
+        endforeach()
     else()
         file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
     endif()

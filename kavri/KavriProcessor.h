@@ -1,10 +1,10 @@
 #pragma once
 
 #include "velko_plugin/VelkoProcessor.h"
-#include "velko_plugin/Crossover4.h"
+#include "velko_plugin/dsp/Crossover4.h"
 #include "kavri/KavriIds.h"
-#include "kavri/LinearPhaseSplit.h"
-#include "kavri/ShelfSection.h"
+#include "kavri/dsp/LinearPhaseSplit.h"
+#include "kavri/dsp/DynamicShelves.h"
 #include <array>
 #include <vector>
 
@@ -61,9 +61,7 @@ public:
 
     static constexpr const char* bandNames[4] { "Low", "Low Mid", "High Mid", "High" };
 
-    using LinearSmoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    using GainSmoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
-
+    // The cached parameter pointers, which the editor reads too.
     std::array<BandParameters, 4> bandParams {};
     std::array<juce::AudioParameterFloat*, 3> crossoverParams {};
     juce::AudioParameterFloat* mixParam = nullptr;
@@ -72,6 +70,27 @@ public:
     juce::AudioParameterChoice* slopeParam = nullptr;
     juce::AudioParameterChoice* detectionParam = nullptr;
     juce::AudioParameterBool* externalScParam = nullptr;
+
+    // Per-band meters for the editor, written once per block by the audio thread
+    // and read by the editor on the message thread (relaxed atomics). Until a block
+    // has played they read as silence: no reduction, levels at the -120 dB floor
+    // (0 dB would show every band at full scale in an editor opened before playing).
+    std::array<std::atomic<float>, 4> gainReductionDb { 0.0f, 0.0f, 0.0f, 0.0f };
+    std::array<std::atomic<float>, 4> bandLevelDb { -120.0f, -120.0f, -120.0f, -120.0f };
+
+    /** What tests measure of the engine between blocks: the crossover frequencies in
+        use and the linear-phase split. Nothing else reads it. */
+    struct EngineInspection
+    {
+        std::array<float, 3> glideFrequencies;
+        const LinearPhaseSplit& linearSplit;
+    };
+
+    EngineInspection inspectEngine() const noexcept { return { glideFrequencies, linearSplit }; }
+
+private:
+    using LinearSmoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using GainSmoothed = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
 
     double effectSampleRate = 44100.0;
     velko::Crossover4 mainCrossover, sidechainCrossover;
@@ -92,19 +111,11 @@ public:
     LinearSmoothed mixAmount;
     GainSmoothed outputGain;
 
-    // Per-band meters for the editor, written once per block by the audio thread
-    // and read by the editor on the message thread (relaxed atomics). Until a block
-    // has played they read as silence: no reduction, levels at the -120 dB floor
-    // (0 dB would show every band at full scale in an editor opened before playing).
-    std::array<std::atomic<float>, 4> gainReductionDb { 0.0f, 0.0f, 0.0f, 0.0f };
-    std::array<std::atomic<float>, 4> bandLevelDb { -120.0f, -120.0f, -120.0f, -120.0f };
-
     LinearPhaseSplit linearSplit;
     bool linearActive = false;
     float modeFade = 1.0f;
     int modeMuteRemaining = 0;
 
-private:
     struct BlockSettings;
     struct DetectorState;
     struct Chunk;

@@ -103,4 +103,10 @@ int ABCompare::getActive() const
     return active;
 }
 
+ABCompare::Inspection ABCompare::inspect() const
+{
+    const juce::ScopedLock sl (lock);
+    return { { slots[0], slots[1] } };
+}
+
 } // namespace velko

@@ -40,12 +40,20 @@ public:
 
     int getActive() const;
 
+    /** What tests measure: the two slots' trees (handles to the slots' own trees), under
+        the lock. Slot `getActive()` is stale while it is live. */
+    struct Inspection
+    {
+        juce::ValueTree slots[2];
+    };
+
+    Inspection inspect() const;
+
+private:
     juce::AudioProcessorValueTreeState* apvts = nullptr;
     juce::ValueTree slots[2];
     int active = 0;
     juce::CriticalSection lock;
-
-private:
     juce::CriticalSection* stateLock = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ABCompare)

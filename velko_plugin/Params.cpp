@@ -18,12 +18,17 @@ namespace format
         }
 
         juce::String fixed (double x, int decimals) { return juce::String (x, decimals); }
+
+        // kHz and seconds: the quotient in single precision, as the float the text is made
+        // of. In double precision a value halfway between two texts (1065 Hz) would round
+        // the other way than the band screen's and the analyzer's texts of the same value.
+        double thousandths (float x) { return (double) (x / 1000.0f); }
     } // namespace
 
     juce::String hz (float x)
     {
-        if (x >= 10000.0f) return fixed (x / 1000.0, 1) + " kHz";
-        if (x >= 1000.0f)  return fixed (x / 1000.0, 2) + " kHz";
+        if (x >= 10000.0f) return fixed (thousandths (x), 1) + " kHz";
+        if (x >= 1000.0f)  return fixed (thousandths (x), 2) + " kHz";
         if (x >= 100.0f)   return rounded (x) + " Hz";
         if (x >= 10.0f)    return fixed (x, 1) + " Hz";
         return fixed (x, 2) + " Hz";
@@ -39,7 +44,7 @@ namespace format
 
     juce::String ms (float x)
     {
-        if (x >= 1000.0f) return fixed (x / 1000.0, 2) + " s";
+        if (x >= 1000.0f) return fixed (thousandths (x), 2) + " s";
         if (x >= 100.0f)  return rounded (x) + " ms";
         if (x >= 10.0f)   return fixed (x, 1) + " ms";
         return fixed (x, 2) + " ms";

@@ -152,8 +152,8 @@ namespace
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameters, const juce::String& name,
                               const juce::String& vendor, const juce::String& version,
                               std::vector<FactoryPreset> presets, juce::CriticalSection* lock)
-    : apvts (&parameters), pluginName (name), vendorName (vendor), versionString (version),
-      factoryPresets (std::move (presets)),
+    : factoryPresets (std::move (presets)),
+      apvts (&parameters), pluginName (name), vendorName (vendor), versionString (version),
       stateLock (lock != nullptr ? lock : &ownStateLock)
 {
     rescan();

@@ -75,6 +75,27 @@ public:
     void loadFavourites();
     void saveFavourites() const;
 
+    /** What tests measure beyond the list: the short name that names the folder and the
+        files' "plugin", and the favourite keys in the order they were added. */
+    struct Inspection
+    {
+        const juce::String& pluginName;
+        const juce::StringArray& favourites;
+    };
+
+    Inspection inspect() const noexcept { return { pluginName, favourites }; }
+
+    /** The list the header and the preset browser read: factory presets first, then
+        the user's files. Read-only: rescan() and the loading operations change it. */
+    const std::vector<Entry>& getEntries() const noexcept { return entries; }
+
+    /** The index of the current entry in getEntries(), -1 for none. */
+    int getCurrentIndex() const noexcept { return current; }
+
+private:
+    std::vector<FactoryPreset> factoryPresets;
+    std::vector<Entry> entries;
+    int current = -1;
     juce::AudioProcessorValueTreeState* apvts = nullptr;
     juce::String pluginName;
     juce::String vendorName;
@@ -82,14 +103,9 @@ public:
     juce::String referenceName;
     bool referenceValid = false;
     std::map<juce::String, float> referenceValues;
-    std::vector<FactoryPreset> factoryPresets;
-    std::vector<Entry> entries;
     juce::StringArray favourites;
     juce::File userRoot;
-    int current = -1;
     juce::CriticalSection* stateLock = nullptr; // never null: ownStateLock when none was given
-
-private:
     juce::CriticalSection ownStateLock;
     // Rebuilds referenceValues for a preset name; false when no entry serves.
     bool findReference (const juce::String& name);

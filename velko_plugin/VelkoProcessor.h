@@ -3,9 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "velko_plugin/ABCompare.h"
 #include "velko_plugin/FactoryPreset.h"
-#include "velko_plugin/LinearRamp.h"
-#include "velko_plugin/LookaheadDelay.h"
-#include "velko_plugin/LoudnessMatch.h"
+#include "velko_plugin/dsp/LinearRamp.h"
+#include "velko_plugin/dsp/LookaheadDelay.h"
+#include "velko_plugin/dsp/LoudnessMatch.h"
 #include "velko_plugin/Meters.h"
 #include "velko_plugin/PresetManager.h"
 #include <atomic>
@@ -120,29 +120,59 @@ public:
     /** The product's version, as stored with the state and its presets. */
     const juce::String& getVersionString() const noexcept { return versionString; }
 
+    /** What tests measure of the audio wrapper and the parameter listener between
+        calls; no caller needs it. The numbers are taken at the call, the buffers and the
+        set are read in place. */
+    struct Inspection
+    {
+        int effectLatency;                          // the effect's latest report
+        int dryCrossfadeSamples;
+        LookaheadDelay::Position dryDelay;
+        const juce::AudioBuffer<float>& dryBuffer;  // the last block's latency-aligned dry signal
+        const juce::AudioBuffer<float>& phaseDryBuffer;
+        bool deltaRamping;                          // the Delta ramp is moving
+        bool declicking;                            // a declick is running
+        const std::set<int>& openGestures;
+    };
+
+    Inspection inspect() const noexcept;
+
     //==============================================================================
-    juce::CriticalSection stateLock;
+private:
+    juce::CriticalSection stateLock;  // getStateLock(); built first: the presets and A/B hold it
+
+public:
+    // What the editor reads and writes directly: undo, parameters, presets, A/B, meters,
+    // analyzer queues, the Delta and Match switches with the published match gain, and
+    // the bypass comparison. The framework's further displays read the input meter.
     juce::UndoManager undoManager { 30000, 30 };
-    std::set<int> openGestures;
     juce::AudioProcessorValueTreeState apvts;
-    juce::AudioParameterBool* bypassParameter = nullptr;
-    bool monoToStereo = false;
     PresetManager presetManager;
     ABCompare abCompare;
     LevelMeterSource inputMeter, outputMeter;
     AnalyzerFifo inputFifo, outputFifo;
+    std::atomic<bool> deltaEnabled { false };
+    LoudnessMatch loudnessMatch;
+    std::atomic<bool> matchEnabled { false };
+    bool bypassCompareActive = false;
+
+protected:
+    /** Set for the block after preparation, a reset, a gap in the stream or a bypassed
+        block: the product's next processEffect starts from rest. */
+    bool fresh = true;
+
+private:
+    std::set<int> openGestures;
+    juce::AudioParameterBool* bypassParameter = nullptr;
+    bool monoToStereo = false;
 
     // Audio-wrapper state.
     juce::AudioBuffer<float> dryBuffer, phaseDryBuffer, sidechainCopy;
     LookaheadDelay dryDelay;
     int dryCrossfadeSamples = 441;
     LinearRamp bypassRamp, deltaRamp;
-    std::atomic<bool> deltaEnabled { false };
-    LoudnessMatch loudnessMatch;
-    std::atomic<bool> matchEnabled { false };
-    bool bypassCompareActive = false, matchBeforeCompare = false;
+    bool matchBeforeCompare = false;
     int effectLatency = 0;
-    bool fresh = true;
     std::atomic<bool> resetRequested { false };
     // The count of samples since a restart stops here (2^30): far beyond any blend, and
     // never overflowing.
@@ -168,7 +198,6 @@ public:
     bool preparedOnce = false; // prepareToPlay has run at least once (never cleared)
     int preparedBlockSize = 1; // the largest block processBlock passes on at once
 
-private:
     /** Passes a latency on to the host. The message thread (the parameter listener and
         the timer) and a preparation on the host's thread report, never the audio thread;
         they take latencyReportLock, since JUCE keeps the value in a plain int. */
@@ -181,11 +210,18 @@ private:
 
     bool isBypassOn() const noexcept;
     juce::Array<juce::RangedAudioParameter*> rangedParameters() const;
+
+    // The steps of setStateInformation after reading and migrating the tree.
+    void repairParameterEntries (juce::ValueTree& tree);
+    void applyReleaseConvention (juce::ValueTree& tree);
+    void replaceStateWith (juce::ValueTree& tree);
     void restartEffect (bool fadeInWithRamp) noexcept;
     /** A restart while the host renders offline: the output after it depends on
         nothing that came before, however long ago that was. */
     void restartOffline() noexcept;
     void moveDryDelay (int newDelay) noexcept;
+    /** The dry delay at the effect's latency at once, as far as the ring allows. */
+    void jumpDryDelayToEffectLatency() noexcept;
 
     // The steps of processBlock, in their order.
     void processWrappedBlock (juce::AudioBuffer<float>& buffer, juce::int64 hostPosition) noexcept;

@@ -38,11 +38,26 @@ namespace
         return {};
     }
 
-
-
     juce::RangedAudioParameter* rangedParameter (juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
     {
         return apvts.getParameter (id);
+    }
+
+    // JUCE's binary wrapper: a magic number, the length of the text, the XML text. Text
+    // that is not UTF-8 was not written by us (JUCE writes and reads UTF-8), and JUCE's
+    // XML parser recurses once per nesting level: a damaged or hostile state nested far
+    // deeper than any this system writes would exhaust the stack.
+    bool isReadableStateText (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+            return true;   // not the wrapper's text: JUCE's own reader decides
+
+        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        const auto* text = static_cast<const char*> (data) + 8;
+        const auto textBytes = juce::jmin (sizeInBytes - 8, length);
+
+        return length > 0 && juce::CharPointer_UTF8::isValidString (text, textBytes)
+               && xmlNestingWithinLimit (juce::String::fromUTF8 (text, textBytes));
     }
 } // namespace
 
@@ -78,23 +93,8 @@ void VelkoProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelkoProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 0 || ! isReadableStateText (data, sizeInBytes))
         return;
-
-    // JUCE's binary wrapper: a magic number, the length of the text, the XML text.
-    // Text that is not UTF-8 was not written by us (JUCE writes and reads UTF-8), and
-    // JUCE's XML parser recurses once per nesting level: a damaged or hostile state
-    // nested far deeper than any this system writes would exhaust the stack.
-    if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == 0x21324356)
-    {
-        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-        const auto* text = static_cast<const char*> (data) + 8;
-        const auto textBytes = juce::jmin (sizeInBytes - 8, length);
-
-        if (length <= 0 || ! juce::CharPointer_UTF8::isValidString (text, textBytes)
-            || ! xmlNestingWithinLimit (juce::String::fromUTF8 (text, textBytes)))
-            return;
-    }
 
     // The root's type must match exactly, as value tree types do.
     const auto xml = getXmlFromBinary (data, sizeInBytes);
@@ -108,13 +108,27 @@ void VelkoProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (int version = getStateVersion (tree); version < currentStateVersion; ++version)
         migrateState (tree, version);
 
-    // Repair. The parameter tree binds every child that carries a parameter's id,
-    // whatever its type, and reads them all in order, so one "PARAM" child per
-    // parameter must remain: the first, with a finite value within the range (a
-    // damaged value takes the default, as if it were missing). Duplicates and
-    // children of other types with a parameter's id are removed, so that nothing
-    // damaged passes through a parameter on the way. Parameters added since the
-    // state was saved take their defaults.
+    repairParameterEntries (tree);
+    applyReleaseConvention (tree);
+
+    tree.removeProperty (stateVersionId, nullptr);
+    tree.removeProperty (savedById, nullptr);
+
+    const auto abState = tree.getChildWithName (ABCompare::stateType);
+    tree.removeChild (abState, nullptr);
+
+    replaceStateWith (tree);
+    abCompare.fromState (abState);
+}
+
+// Repair. The parameter tree binds every child that carries a parameter's id, whatever
+// its type, and reads them all in order, so one "PARAM" child per parameter must remain:
+// the first, with a finite value within the range (a damaged value takes the default, as
+// if it were missing). Duplicates and children of other types with a parameter's id are
+// removed, so that nothing damaged passes through a parameter on the way. Parameters
+// added since the state was saved take their defaults.
+void VelkoProcessor::repairParameterEntries (juce::ValueTree& tree)
+{
     juce::StringArray repaired;
 
     for (int i = 0; i < tree.getNumChildren();)
@@ -157,33 +171,33 @@ void VelkoProcessor::setStateInformation (const void* data, int sizeInBytes)
         child.setProperty (valueProp, ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
         tree.appendChild (child, nullptr);
     }
+}
 
+// An "autoRelease" stored as on puts "release" at its minimum.
+void VelkoProcessor::applyReleaseConvention (juce::ValueTree& tree)
+{
     auto* release = rangedParameter (apvts, releaseId);
     auto* autoRelease = rangedParameter (apvts, autoReleaseId);
 
-    if (release != nullptr && autoRelease != nullptr)
-    {
-        auto releaseChild = paramEntry (tree, releaseId);
-        auto autoChild = paramEntry (tree, autoReleaseId);
+    if (release == nullptr || autoRelease == nullptr)
+        return;
 
-        if (releaseChild.isValid() && autoChild.isValid() && (double) autoChild[valueProp] >= 0.5
-            && release->convertTo0to1 ((float) releaseChild[valueProp]) > releaseMinimumNormalised)
-            releaseChild.setProperty (valueProp, release->convertFrom0to1 (0.0f), nullptr);
-    }
+    auto releaseChild = paramEntry (tree, releaseId);
+    auto autoChild = paramEntry (tree, autoReleaseId);
 
-    tree.removeProperty (stateVersionId, nullptr);
-    tree.removeProperty (savedById, nullptr);
+    if (releaseChild.isValid() && autoChild.isValid() && (double) autoChild[valueProp] >= 0.5
+        && release->convertTo0to1 ((float) releaseChild[valueProp]) > releaseMinimumNormalised)
+        releaseChild.setProperty (valueProp, release->convertFrom0to1 (0.0f), nullptr);
+}
 
-    const auto abState = tree.getChildWithName (ABCompare::stateType);
-    tree.removeChild (abState, nullptr);
-
-    // The parameters take their new values before the tree is swapped, outside
-    // stateLock: JUCE calls parameter listeners under the parameter's own lock,
-    // and this processor's listener takes stateLock inside that call, so
-    // notifying them while holding stateLock would invert the lock order. The
-    // tree then carries exactly the values the parameters hold, and swapping it
-    // (under stateLock, so that no writer sees a tree mid-change) notifies
-    // nobody.
+// The parameters take their new values before the tree is swapped, outside stateLock:
+// JUCE calls parameter listeners under the parameter's own lock, and this processor's
+// listener takes stateLock inside that call, so notifying them while holding stateLock
+// would invert the lock order. The tree then carries exactly the values the parameters
+// hold, and swapping it (under stateLock, so that no writer sees a tree mid-change)
+// notifies nobody.
+void VelkoProcessor::replaceStateWith (juce::ValueTree& tree)
+{
     for (auto* ranged : rangedParameters())
     {
         const auto id = ranged->getParameterID();
@@ -197,12 +211,8 @@ void VelkoProcessor::setStateInformation (const void* data, int sizeInBytes)
             child.setProperty (valueProp, raw->load(), nullptr);
     }
 
-    {
-        const juce::ScopedLock sl (stateLock);
-        apvts.replaceState (tree);
-    }
-
-    abCompare.fromState (abState);
+    const juce::ScopedLock sl (stateLock);
+    apvts.replaceState (tree);
 }
 
 juce::Array<juce::RangedAudioParameter*> VelkoProcessor::rangedParameters() const

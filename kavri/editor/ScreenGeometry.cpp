@@ -1,6 +1,7 @@
 #include "kavri/editor/ScreenGeometry.h"
 
 #include "velko_gui/onyx/Painters.h"
+#include "velko_plugin/Params.h"
 
 #include <cmath>
 
@@ -89,14 +90,6 @@ ScreenTarget ScreenGeometry::targetAt (juce::Point<float> p) const noexcept
 }
 
 //==============================================================================
-std::array<float, 3> spaceCrossovers (const std::array<float, 3>& rawHz) noexcept
-{
-    std::array<float, 3> spaced = rawHz;
-    spaced[1] = std::max (crossoverSpacing * spaced[0], rawHz[1]);
-    spaced[2] = std::max (crossoverSpacing * spaced[1], rawHz[2]);
-    return spaced;
-}
-
 CrossoverLimits crossoverLimits (int index, const std::array<float, 3>& spacedHz, float rangeStart, float rangeEnd) noexcept
 {
     const auto low = index == 0 ? rangeStart : std::max (crossoverSpacing * spacedHz[(size_t) index - 1], rangeStart);
@@ -132,16 +125,20 @@ BandCaption bandCaption (bool selected, bool solo, bool bypass, bool anySolo, co
 
 juce::String decibels (float db)
 {
-    if (std::abs (db) < 0.05f)
-        db = 0.0f;
+    // The parameters' decibel text with the true minus; from 100 dB on the screen keeps
+    // the decimal that the parameter text drops.
+    if (std::abs (db) < 100.0f)
+        return velko::onyx::withMinus (velko::format::db (db, false));
     return velko::onyx::withMinus (juce::String (db, 1)) + " dB";
 }
 
 juce::String crossoverText (float hz)
 {
-    if (hz < 1000.0f)
+    // The parameters' frequency text, except below 100 Hz: the screen shows whole hertz
+    // there where the parameter text shows decimals.
+    if (hz < 100.0f)
         return juce::String (juce::roundToInt (hz)) + " Hz";
-    return juce::String (hz / 1000.0f, hz < 10000.0f ? 2 : 1) + " kHz";
+    return velko::format::hz (hz);
 }
 
 float textLeftEdge (float x, float width, juce::Justification justification, float minX, float maxX) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "kavri/CrossoverSpacing.h"
 #include <array>
 
 namespace kavri
@@ -73,14 +74,6 @@ struct ScreenGeometry
     /** Beads first, then diamonds, threshold rules and crossover lines. */
     ScreenTarget targetAt (juce::Point<float> p) const noexcept;
 };
-
-/** The minimum ratio between neighbouring crossovers; the engine keeps its filters
-    apart by the same factor. */
-inline constexpr float crossoverSpacing = 1.26f;
-
-/** Crossover frequencies as the engine uses them: each at least 1.26 times the one
-    below it. */
-std::array<float, 3> spaceCrossovers (const std::array<float, 3>& rawHz) noexcept;
 
 /** Where crossover `index` may go, given the spaced crossovers and its parameter's
     range. When its neighbours leave no room the whole parameter range is allowed. */

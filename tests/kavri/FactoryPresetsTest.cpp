@@ -129,7 +129,7 @@ protected:
 
     int indexOf (const juce::String& name) const
     {
-        const auto& entries = processor.presetManager.entries;
+        const auto& entries = processor.presetManager.getEntries();
         for (size_t i = 0; i < entries.size(); ++i)
             if (entries[i].name == name)
                 return (int) i;
@@ -145,7 +145,7 @@ protected:
 TEST_F (FactoryPresetsThroughProcessor, EachPresetSetsItsValuesAndDefaultsTheRest)
 {
     auto& pm = processor.presetManager;
-    ASSERT_EQ (pm.entries.size(), 14u);
+    ASSERT_EQ (pm.getEntries().size(), 14u);
 
     processor.setPlayConfigDetails (2, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
@@ -237,8 +237,8 @@ TEST_F (FactoryPresetsThroughProcessor, SteppingWrapsAcrossFactoryAndUserPresets
     auto& pm = processor.presetManager;
     ASSERT_TRUE (pm.saveUserPreset ("My First", {}));
     ASSERT_TRUE (pm.saveUserPreset ("My Second", {}));
-    ASSERT_EQ (pm.entries.size(), 16u);
-    ASSERT_EQ (pm.current, 15);
+    ASSERT_EQ (pm.getEntries().size(), 16u);
+    ASSERT_EQ (pm.getCurrentIndex(), 15);
 
     pm.step (1);
     EXPECT_EQ (pm.getCurrentName(), "Gentle Master Glue");

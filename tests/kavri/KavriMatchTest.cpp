@@ -9,8 +9,8 @@ namespace
 {
 int indexOfPreset (const velko::PresetManager& presets, const juce::String& name)
 {
-    for (size_t i = 0; i < presets.entries.size(); ++i)
-        if (presets.entries[i].name == name)
+    for (size_t i = 0; i < presets.getEntries().size(); ++i)
+        if (presets.getEntries()[i].name == name)
             return (int) i;
     return -1;
 }

@@ -97,7 +97,7 @@ TEST (PhaseSwitch, DynamicToLinearFadesReportsLatencyMutesAndFadesIn)
     h.set (kavri::ids::phaseMode, (float) phaseLinear);
     EXPECT_EQ (h.processor->getLatencySamples(), 4608);        // at once, before the audio thread switched
     EXPECT_EQ (h.processor->latencyForCurrentParameters(), 4608);
-    EXPECT_EQ (h.processor->effectLatency, 0);
+    EXPECT_EQ (h.processor->inspect().effectLatency, 0);
 
     const auto out = h.run (constant (level, 12800), 256);
     const auto t = traceSwitch (out, 0, level);
@@ -108,7 +108,7 @@ TEST (PhaseSwitch, DynamicToLinearFadesReportsLatencyMutesAndFadesIn)
     EXPECT_NEAR (t.fadeOutEnd, 479, 1);
     EXPECT_EQ (t.silentLength, 4609);   // the switch sample, then 4608 muted samples
     EXPECT_NEAR (t.fadeInLength, 480, 1);
-    EXPECT_EQ (h.processor->effectLatency, 4608);
+    EXPECT_EQ (h.processor->inspect().effectLatency, 4608);
     EXPECT_EQ (h.processor->getLatencySamples(), 4608);
     EXPECT_NEAR (out[(size_t) (t.fadeOutEnd + t.silentLength + 239)], level * 0.5f, 1.0e-3f);
 
@@ -119,7 +119,7 @@ TEST (PhaseSwitch, DynamicToLinearFadesReportsLatencyMutesAndFadesIn)
     EXPECT_NEAR (b.fadeOutEnd, 479, 1);
     EXPECT_EQ (b.silentLength, 1);
     EXPECT_NEAR (b.fadeInLength, 480, 1);
-    EXPECT_EQ (h.processor->effectLatency, 0);
+    EXPECT_EQ (h.processor->inspect().effectLatency, 0);
     EXPECT_EQ (h.processor->getLatencySamples(), 0);
 }
 
@@ -143,7 +143,7 @@ TEST (PhaseSwitch, AFreshBlockSwitchesAtOnceAtFullLevel)
         h.set (kavri::ids::phaseMode, (float) phaseLinear);
         const auto out = h.run (constant (0.5f, 6400), 256);
 
-        EXPECT_EQ (h.processor->effectLatency, 4608);
+        EXPECT_EQ (h.processor->inspect().effectLatency, 4608);
         EXPECT_LT (peak (out, 0, 4608), 1.0e-6f);            // the split's own delay
         EXPECT_NEAR (out[4608], 0.5f, 1.0e-5f);               // then full level, no fade
         EXPECT_NEAR (peak (out, 4608), 0.5f, 1.0e-5f);
@@ -189,7 +189,7 @@ TEST (Crossovers, TooCloseNeighboursKeepARatioOf126)
     h.prepare (48000.0, 512);
 
     const auto out = h.run (sine (504.0, 1.0f, 48000), 512);
-    EXPECT_FLOAT_EQ (h.processor->glideFrequencies[1], 504.0f);
+    EXPECT_FLOAT_EQ (h.processor->inspectEngine().glideFrequencies[1], 504.0f);
 
     const auto lr4High = [] (double f, double corner) { const auto r = std::pow (f / corner, 4.0); return r / (1.0 + r); };
     const auto lr4Low = [] (double f, double corner) { return 1.0 / (1.0 + std::pow (f / corner, 4.0)); };
@@ -206,21 +206,21 @@ TEST (Crossovers, AJumpGlidesWithA15MsTimeConstantEvery16SamplesThenSnaps)
     const auto input = modulatedNoise (16, 3);
 
     h.run (input, 16);
-    EXPECT_EQ (h.processor->glideFrequencies[1], 1000.0f);   // fresh: at the target at once
+    EXPECT_EQ (h.processor->inspectEngine().glideFrequencies[1], 1000.0f);   // fresh: at the target at once
 
     h.set (kavri::ids::xover (2), 2000.0f);
     const double glideFactor = std::exp (-16.0 / (0.015 * 48000.0));
     double expected = 1000.0;
     int steps = 0;
 
-    while (h.processor->glideFrequencies[1] != 2000.0f && steps < 1000)
+    while (h.processor->inspectEngine().glideFrequencies[1] != 2000.0f && steps < 1000)
     {
         h.run (input, 16);   // the glide steps once per 16 samples
         ++steps;
         expected *= std::pow (2000.0 / expected, 1.0 - glideFactor);
-        if (h.processor->glideFrequencies[1] != 2000.0f)
+        if (h.processor->inspectEngine().glideFrequencies[1] != 2000.0f)
         {
-            ASSERT_NEAR (h.processor->glideFrequencies[1], expected, expected * 1.0e-4) << "step " << steps;
+            ASSERT_NEAR (h.processor->inspectEngine().glideFrequencies[1], expected, expected * 1.0e-4) << "step " << steps;
             ASSERT_GT (std::abs (expected / 2000.0 - 1.0), 0.0009);
         }
     }
@@ -234,8 +234,8 @@ TEST (Crossovers, AJumpGlidesWithA15MsTimeConstantEvery16SamplesThenSnaps)
     h.set (kavri::ids::xover (2), 3000.0f);
     h.processor->reset();
     h.run (input, 16);
-    EXPECT_EQ (h.processor->glideFrequencies[1], h.processor->crossoverParams[1]->get());
-    EXPECT_NEAR (h.processor->glideFrequencies[1], 3000.0f, 0.01f);
+    EXPECT_EQ (h.processor->inspectEngine().glideFrequencies[1], h.processor->crossoverParams[1]->get());
+    EXPECT_NEAR (h.processor->inspectEngine().glideFrequencies[1], 3000.0f, 0.01f);
 }
 
 //==============================================================================
@@ -418,7 +418,7 @@ TEST_P (Latency, ReportedFromPrepareParametersAndToTheHost)
     EXPECT_EQ (h.processor->latencyForCurrentParameters(), c.mode == phaseLinear ? 4608 : 0);   // unprepared defaults
 
     h.prepare (c.rate, 512);
-    EXPECT_EQ (h.processor->effectLatency, c.expected);
+    EXPECT_EQ (h.processor->inspect().effectLatency, c.expected);
     EXPECT_EQ (h.processor->latencyForCurrentParameters(), c.expected);
     EXPECT_EQ (h.processor->getLatencySamples(), c.expected);
 }

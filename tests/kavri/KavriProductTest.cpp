@@ -63,7 +63,7 @@ TEST (Product, NamesAndParametersAreTheProducts)
 {
     kavri::KavriProcessor processor;
     EXPECT_EQ (processor.getName(), "Orvena Multiband Compressor");
-    EXPECT_EQ (processor.presetManager.pluginName, "Kavri");
+    EXPECT_EQ (processor.presetManager.inspect().pluginName, "Kavri");
     EXPECT_EQ (processor.getVersionString(), "1.0.12");
     EXPECT_EQ (processor.getParameters().size(), 38);
 

@@ -155,9 +155,12 @@ TEST_P (OfflineRender, AfterAPrepareOrResetEveryExportIsTheSame)
         };
 
         const auto first = exportOnce ({});
-        const auto& split = h.processor->linearSplit;
-        const auto kernelsInUse = [&split] { return std::make_pair (split.tailKernelSpectra[(size_t) split.activeSet],
-                                                                    split.headKernelSpectra[(size_t) split.activeSet]); };
+        const auto& split = h.processor->inspectEngine().linearSplit;
+        const auto kernelsInUse = [&split]
+        {
+            const auto inside = split.inspect();
+            return std::make_pair (inside.tailKernelSpectra[(size_t) inside.activeSet], inside.headKernelSpectra[(size_t) inside.activeSet]);
+        };
         const auto firstKernels = kernelsInUse();
 
         // Live playing with changes, about 2 s of it.
@@ -186,12 +189,12 @@ TEST_P (OfflineRender, AfterAPrepareOrResetEveryExportIsTheSame)
         h.set (kavri::ids::band (1, "solo"), 0.0f);
         const auto designing = (size_t) (mode == phaseLinear ? 2048 : 14336);
         host.render (Signal (designing, 0.1f), Signal (designing, 0.1f));
-        ASSERT_TRUE (split.designBusy);
+        ASSERT_TRUE (split.inspect().designBusy);
 
         h.processor->matchEnabled = false;
         h.processor->deltaEnabled = false;
         host.render (Signal (200, 0.1f), Signal (200, 0.1f));
-        ASSERT_TRUE (h.processor->deltaRamp.isCountingDown());
+        ASSERT_TRUE (h.processor->inspect().deltaRamping);
         ASSERT_NE (h.processor->loudnessMatch.getGainDb(), 0.0f);
         TestClock::nowMs += 10;   // a live reset this soon after the last block would declick
 

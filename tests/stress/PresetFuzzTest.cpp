@@ -139,7 +139,7 @@ TEST (PresetFuzz, DamagedUserPresetsLoadSafely)
 
     // Damaged files are listed or not, but they never break the list.
     int userEntries = 0;
-    for (const auto& entry : presets.entries)
+    for (const auto& entry : presets.getEntries())
         userEntries += entry.isFactory ? 0 : 1;
     EXPECT_LE (userEntries, (int) files.size());
 
@@ -148,8 +148,8 @@ TEST (PresetFuzz, DamagedUserPresetsLoadSafely)
         SCOPED_TRACE ("preset file \"" + file.name.toStdString() + "\"");
 
         int index = -1;
-        for (int i = 0; i < (int) presets.entries.size(); ++i)
-            if (! presets.entries[(size_t) i].isFactory && presets.entries[(size_t) i].name == file.name)
+        for (int i = 0; i < (int) presets.getEntries().size(); ++i)
+            if (! presets.getEntries()[(size_t) i].isFactory && presets.getEntries()[(size_t) i].name == file.name)
                 index = i;
         if (index < 0)
         {
@@ -177,11 +177,11 @@ TEST (PresetFuzz, DamagedUserPresetsLoadSafely)
     }
 
     // Every factory preset too, for completeness of the ranges.
-    for (int i = 0; i < (int) presets.entries.size(); ++i)
-        if (presets.entries[(size_t) i].isFactory)
+    for (int i = 0; i < (int) presets.getEntries().size(); ++i)
+        if (presets.getEntries()[(size_t) i].isFactory)
         {
             presets.load (i);
-            ASSERT_EQ (stress::parameterRangeProblems (*processor), "") << presets.entries[(size_t) i].name;
+            ASSERT_EQ (stress::parameterRangeProblems (*processor), "") << presets.getEntries()[(size_t) i].name;
         }
 }
 

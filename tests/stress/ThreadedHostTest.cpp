@@ -149,7 +149,7 @@ TEST (HostThreads, ThreadedAudioWhileTheMessageThreadEdits)
                 processor->setStateInformation (state.getData(), (int) state.getSize());
                 break;
             }
-            case 5: presets.load ((int) (rng() % (unsigned) presets.entries.size())); break;
+            case 5: presets.load ((int) (rng() % (unsigned) presets.getEntries().size())); break;
             case 6: rng() % 2u == 0u ? presets.loadInit() : presets.step (rng() % 2u == 0u ? 1 : -1); break;
             case 7: processor->abCompare.select ((int) (rng() % 2u)); break;
             case 8: processor->abCompare.copyActiveToOther(); break;

@@ -4,7 +4,7 @@
 // ITU-R BS.1770 publishes them for 48 kHz, and an integrated (ungated)
 // K-weighted loudness meter built on them.
 
-#include "velko_plugin/LoudnessMatch.h"
+#include "velko_plugin/dsp/LoudnessMatch.h"
 #include <cmath>
 #include <complex>
 #include <utility>

@@ -76,6 +76,9 @@ public:
         ring.clear();
         writePos = 0;
         setEffectLatency (latency);
+
+        if (onPrepareEffect)
+            onPrepareEffect();
     }
 
     void processEffect (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain) override
@@ -138,6 +141,7 @@ public:
     int requestedLatency = -1;                         // the effect switches to it in its next block
     std::function<int()> latencyFromParameters;        // none: no latency follows from the parameters
     std::function<void (juce::ValueTree&, int)> onMigrate;
+    std::function<void()> onPrepareEffect;             // called last while preparing
     int effectCalls = 0, resetCalls = 0, bypassedCalls = 0;
     int largestEffectBlock = 0;
     int lastSidechainChannels = 0;

@@ -719,10 +719,18 @@ TEST_F (SpectrumAnalyzerTest, GridLabelsKeepClearOfTheEdges)
 
 TEST_F (SpectrumAnalyzerTest, FormatsFrequencies)
 {
-    EXPECT_EQ (SpectrumAnalyzer::formatHz (99.5f), "99.5 Hz");
-    EXPECT_EQ (SpectrumAnalyzer::formatHz (150.0f), "150 Hz");
-    EXPECT_EQ (SpectrumAnalyzer::formatHz (1250.0f), "1.25 kHz");
-    EXPECT_EQ (SpectrumAnalyzer::formatHz (12500.0f), "12.5 kHz");
+    // Every branch and its edges: one decimal below 100 Hz (also below 10 Hz, where the
+    // parameter texts show two), whole hertz with halves to even below 1 kHz, then kHz
+    // with two decimals and, from 10 kHz, one; 1065 Hz lies halfway and rounds up.
+    const std::pair<float, const char*> cases[] {
+        { 5.0f, "5.0 Hz" },      { 9.99f, "10.0 Hz" },   { 10.0f, "10.0 Hz" },    { 30.25f, "30.2 Hz" },
+        { 99.5f, "99.5 Hz" },    { 100.5f, "100 Hz" },   { 101.5f, "102 Hz" },    { 150.0f, "150 Hz" },
+        { 999.6f, "1000 Hz" },   { 1000.0f, "1.00 kHz" }, { 1065.0f, "1.07 kHz" }, { 1250.0f, "1.25 kHz" },
+        { 9999.0f, "10.00 kHz" }, { 12500.0f, "12.5 kHz" }, { 96000.0f, "96.0 kHz" },
+    };
+
+    for (const auto& [hz, text] : cases)
+        EXPECT_EQ (SpectrumAnalyzer::formatHz (hz), text) << hz << " Hz";
 }
 
 TEST_F (SpectrumAnalyzerTest, SettingsMenuFollowsTheQueuesAndPlainClicksOpenNothing)

@@ -18,8 +18,7 @@ struct AB : ::testing::Test
 
     float slotValue (int slot, const juce::String& id)
     {
-        const juce::ScopedLock sl (ab.lock);
-        return (float) velko::VelkoProcessor::paramChild (ab.slots[slot], id)["value"];
+        return (float) velko::VelkoProcessor::paramChild (ab.inspect().slots[slot], id)["value"];
     }
 
     TestProduct processor;
@@ -37,20 +36,20 @@ TEST_F (AB, FirstSwitchToBCopiesAWithoutChangingAnythingAndASecondDoesNothing)
     EXPECT_EQ (ab.getActive(), 1);
     EXPECT_EQ (normalisedValues (processor), before);
     EXPECT_EQ (counter.totalBegins(), 0);
-    ASSERT_TRUE (ab.slots[0].isValid());
-    ASSERT_TRUE (ab.slots[1].isValid());
-    EXPECT_TRUE (ab.slots[0].isEquivalentTo (ab.slots[1]));
-    EXPECT_NE (ab.slots[0], ab.slots[1]); // copies, not one shared tree
+    ASSERT_TRUE (ab.inspect().slots[0].isValid());
+    ASSERT_TRUE (ab.inspect().slots[1].isValid());
+    EXPECT_TRUE (ab.inspect().slots[0].isEquivalentTo (ab.inspect().slots[1]));
+    EXPECT_NE (ab.inspect().slots[0], ab.inspect().slots[1]); // copies, not one shared tree
 
     // Selecting B again neither captures nor applies: a change made since stays
     // live and the stored A is untouched.
     editPlain (processor, "threshold", -10.0f);
-    const auto storedA = ab.slots[0].createCopy();
+    const auto storedA = ab.inspect().slots[0].createCopy();
     ab.select (1);
     ab.select (5); // any index above 0 means B
     EXPECT_EQ (ab.getActive(), 1);
     EXPECT_FLOAT_EQ (plainValue (processor, "threshold"), -10.0f);
-    EXPECT_TRUE (ab.slots[0].isEquivalentTo (storedA));
+    EXPECT_TRUE (ab.inspect().slots[0].isEquivalentTo (storedA));
 }
 
 TEST_F (AB, SwitchingBackRestoresAAndKeepsBsChangeInB)
@@ -115,14 +114,14 @@ TEST_F (AB, StateHoldsTheActiveIndexAndOnlyTheInactiveSlot)
     state = ab.toState();
     EXPECT_EQ ((int) state["active"], 1);
     ASSERT_EQ (state.getNumChildren(), 1);
-    EXPECT_TRUE (state.getChild (0).isEquivalentTo (ab.slots[0]));
-    EXPECT_NE (state.getChild (0), ab.slots[0]);
+    EXPECT_TRUE (state.getChild (0).isEquivalentTo (ab.inspect().slots[0]));
+    EXPECT_NE (state.getChild (0), ab.inspect().slots[0]);
 
     // Restored elsewhere: B live, A in the other slot, switching back works.
     TestProduct other;
     other.abCompare.fromState (juce::ValueTree::fromXml (*state.createXml()));
     EXPECT_EQ (other.abCompare.getActive(), 1);
-    EXPECT_FALSE (other.abCompare.slots[1].isValid());
+    EXPECT_FALSE (other.abCompare.inspect().slots[1].isValid());
     other.abCompare.select (0);
     EXPECT_FLOAT_EQ (plainValue (other, "mix"), 70.0f);
     EXPECT_FLOAT_EQ (plainValue (other, "threshold"), -30.0f);
@@ -140,8 +139,8 @@ TEST_F (AB, FromStateOfAnythingElseEmptiesBothSlotsWithALive)
         SCOPED_TRACE (tree.getType().toString());
         ab.fromState (tree);
         EXPECT_EQ (ab.getActive(), 0);
-        EXPECT_FALSE (ab.slots[0].isValid());
-        EXPECT_FALSE (ab.slots[1].isValid());
+        EXPECT_FALSE (ab.inspect().slots[0].isValid());
+        EXPECT_FALSE (ab.inspect().slots[1].isValid());
     }
 
     // "active" without a stored slot: B is live and the first switch to A copies it.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "support/AllocationCounter.h"
+#include "support/ReferenceLoudness.h"
 #include "support/TestClock.h"
 #include "support/TestProduct.h"
 
@@ -50,7 +51,7 @@ struct Harness
         return { buffer.getReadPointer (0), buffer.getReadPointer (0) + n };
     }
 
-    void setBypass (bool on) { product.bypassParameter->setValueNotifyingHost (on ? 1.0f : 0.0f); }
+    void setBypass (bool on) { product.getBypassParameter()->setValueNotifyingHost (on ? 1.0f : 0.0f); }
 
     TestProduct product;
     TestPlayHead playHead;
@@ -299,8 +300,8 @@ TEST (AudioWrapper, AnOfflineResetLeavesNothingOfWhatCameBefore)
     used.run (sine, 200);
     used.product.deltaEnabled = false;
     used.run (sine, 20);
-    ASSERT_LT (used.product.declickPosition, used.product.declickLength);
-    ASSERT_TRUE (used.product.deltaRamp.isCountingDown());
+    ASSERT_TRUE (used.product.inspect().declicking);
+    ASSERT_TRUE (used.product.inspect().deltaRamping);
     ASSERT_GT (std::abs (used.product.loudnessMatch.getGainDb()), 1.0f);
 
     used.product.setNonRealtime (true);
@@ -463,55 +464,29 @@ TEST (DryDelay, ChangesCrossfadeWhileTheDryPathIsAudibleAndQueueOneMore)
     h.run (sine);
 
     const int fade = (int) std::nearbyint (0.01 * sampleRate); // 480
-    EXPECT_EQ (h.product.dryCrossfadeSamples, fade);
+    EXPECT_EQ (h.product.inspect().dryCrossfadeSamples, fade);
 
     h.product.requestedLatency = 4608;
     h.run (sine);
-    EXPECT_EQ (h.product.dryDelay.delay, 4608);
-    EXPECT_EQ (h.product.dryDelay.previousDelay, 0);
-    EXPECT_EQ (h.product.dryDelay.fadeRemaining, fade);
+    EXPECT_EQ (h.product.inspect().dryDelay.delay, 4608);
+    EXPECT_EQ (h.product.inspect().dryDelay.previousDelay, 0);
+    EXPECT_EQ (h.product.inspect().dryDelay.fadeRemaining, fade);
 
     // A second change during the crossfade waits; a third replaces it.
     h.product.requestedLatency = 100;
     h.run (sine);
-    EXPECT_EQ (h.product.dryDelay.pending, 100);
+    EXPECT_EQ (h.product.inspect().dryDelay.pending, 100);
     h.product.requestedLatency = 200;
     h.run (sine, 100);
-    EXPECT_EQ (h.product.dryDelay.pending, 200);
-    EXPECT_EQ (h.product.dryDelay.delay, 4608);
+    EXPECT_EQ (h.product.inspect().dryDelay.pending, 200);
+    EXPECT_EQ (h.product.inspect().dryDelay.delay, 4608);
 
     // The queued change crossfades after the first, over the same length.
     h.run (sine, 200);
-    EXPECT_EQ (h.product.dryDelay.delay, 200);
-    EXPECT_EQ (h.product.dryDelay.previousDelay, 4608);
-    EXPECT_EQ (h.product.dryDelay.pending, -1);
-    EXPECT_EQ (h.product.dryDelay.fadeRemaining, fade - (200 - (fade - 256 - 100)));
-}
-
-TEST (DryDelay, CrossfadeIsARaisedCosineBetweenTheTwoReadPositions)
-{
-    Harness h ({}, 0, 480);
-    h.prepare();
-    const auto ramp = [] (juce::int64 t) { return (float) t; };
-    h.run (ramp);
-    h.run (ramp);
-
-    auto& delay = h.product.dryDelay;
-    delay.moveTo (300, 480);
-    juce::AudioBuffer<float> in (1, 480), out (1, 480);
-    for (int i = 0; i < 480; ++i)
-        in.setSample (0, i, (float) (2000 + i));
-    delay.process (in, out, 1, 480);
-
-    for (int i = 0; i < 480; ++i)
-    {
-        const float oldValue = (float) (2000 + i);       // delay 0: the current sample
-        // 300 samples earlier: from the previous blocks (sample index t) or this one.
-        const float newValue = (float) (i < 300 ? 660 + i : 2000 + i - 300);
-        const float progress = 1.0f - (float) (480 - i) / 480.0f;
-        const float w = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * progress);
-        ASSERT_NEAR (out.getSample (0, i), oldValue + (newValue - oldValue) * w, 1e-2f) << "sample " << i;
-    }
+    EXPECT_EQ (h.product.inspect().dryDelay.delay, 200);
+    EXPECT_EQ (h.product.inspect().dryDelay.previousDelay, 4608);
+    EXPECT_EQ (h.product.inspect().dryDelay.pending, -1);
+    EXPECT_EQ (h.product.inspect().dryDelay.fadeRemaining, fade - (200 - (fade - 256 - 100)));
 }
 
 TEST (DryDelay, JumpsWithoutCrossfadeWhileNobodyHearsTheDryPath)
@@ -521,8 +496,8 @@ TEST (DryDelay, JumpsWithoutCrossfadeWhileNobodyHearsTheDryPath)
     h.run (sine);
     h.product.requestedLatency = 4608;
     h.run (sine);
-    EXPECT_EQ (h.product.dryDelay.delay, 4608);
-    EXPECT_EQ (h.product.dryDelay.fadeRemaining, 0);
+    EXPECT_EQ (h.product.inspect().dryDelay.delay, 4608);
+    EXPECT_EQ (h.product.inspect().dryDelay.fadeRemaining, 0);
 }
 
 // The audio thread never reports a latency to the host itself (JUCE's report takes a
@@ -535,7 +510,7 @@ TEST (LatencyReport, TheAudioThreadPublishesAndTheMessageThreadReports)
 
     h.product.requestedLatency = 4608;
     h.run (sine);
-    EXPECT_EQ (h.product.effectLatency, 4608);
+    EXPECT_EQ (h.product.inspect().effectLatency, 4608);
     EXPECT_EQ (h.product.getLatencySamples(), 0) << "reported from the audio thread";
 
     h.product.reportPublishedLatency();   // what the timer does on the message thread
@@ -562,7 +537,7 @@ TEST (DryDelay, LatencyAboveTheRingIsClampedForTheDryPathButReportedWhole)
 {
     Harness h ({}, 100000, 256);
     h.prepare();
-    EXPECT_EQ (h.product.dryDelay.delay, 65536);
+    EXPECT_EQ (h.product.inspect().dryDelay.delay, 65536);
     EXPECT_EQ (h.product.getLatencySamples(), 100000);
 }
 
@@ -574,7 +549,7 @@ TEST (DryDelay, ZeroDelayPassesTheInputSampleForSample)
     const auto start = h.time;
     h.run (sine);
     for (int i = 0; i < h.block; ++i)
-        ASSERT_EQ (h.product.dryBuffer.getSample (1, i), sine (start + i));
+        ASSERT_EQ (h.product.inspect().dryBuffer.getSample (1, i), sine (start + i));
 }
 
 //==============================================================================
@@ -624,8 +599,8 @@ TEST (AudioWrapper, ABlockAboveThePreparedSizeIsProcessedInPiecesWithoutAllocati
     // No allocation (operator new counted here; the stress tests count malloc too),
     // no buffer grown, no piece larger than prepared.
     EXPECT_EQ (oversized.audioThreadAllocations, 0u);
-    EXPECT_EQ (oversized.product.dryBuffer.getNumSamples(), prepared);
-    EXPECT_EQ (oversized.product.phaseDryBuffer.getNumSamples(), prepared);
+    EXPECT_EQ (oversized.product.inspect().dryBuffer.getNumSamples(), prepared);
+    EXPECT_EQ (oversized.product.inspect().phaseDryBuffer.getNumSamples(), prepared);
     EXPECT_LE (oversized.product.largestEffectBlock, prepared);
     ASSERT_EQ (out.size(), expected.size());
     for (size_t i = 0; i < out.size(); ++i)
@@ -666,4 +641,49 @@ TEST (AudioWrapper, NeverAllocatesOnTheAudioThreadAfterPrepare)
     }
 
     EXPECT_EQ (allocations, 0u);
+}
+
+//==============================================================================
+// Through the audio wrapper: a product whose effect is 6 dB of gain, with
+// Match on, plays at the loudness of its input.
+TEST (AudioWrapper, MatchPlaysTheEffectAtTheDryLoudness)
+{
+    constexpr double sr = 48000.0;
+    constexpr int blockSize = 512;
+
+    testsupport::TestProduct product;
+    product.gain = juce::Decibels::decibelsToGain (6.0f);
+    product.setMillisecondClock (&testsupport::TestClock::read);   // no gaps between test blocks
+    product.setPlayConfigDetails (2, 2, sr, blockSize);
+    product.prepareToPlay (sr, blockSize);
+    product.matchEnabled = true;
+
+    juce::Random random (2024);
+    juce::AudioBuffer<float> buffer (2, blockSize), input (2, blockSize);
+    juce::MidiBuffer midi;
+    testsupport::ReferenceLoudness inputLoudness (2), outputLoudness (2), unmatchedIn (2), unmatchedOut (2);
+
+    const int blocks = (int) (12.0 * sr) / blockSize;
+    for (int block = 0; block < blocks; ++block)
+    {
+        // Noise with a slowly moving level, so that the window truly slides.
+        const float level = 0.1f + 0.03f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * block * blockSize / sr / 3.0);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                input.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * level);
+        buffer.makeCopyOf (input, true);
+
+        product.processBlock (buffer, midi);
+
+        const double seconds = (double) block * blockSize / sr;
+        unmatchedIn.add (input, blockSize, seconds < 0.4);
+        unmatchedOut.add (buffer, blockSize, seconds < 0.4);
+        inputLoudness.add (input, blockSize, seconds >= 8.0);
+        outputLoudness.add (buffer, blockSize, seconds >= 8.0);
+    }
+
+    // Before a target exists the effect's 6 dB are heard; once settled, none.
+    EXPECT_NEAR (unmatchedOut.lufs() - unmatchedIn.lufs(), 6.0, 0.05);
+    EXPECT_NEAR (outputLoudness.lufs(), inputLoudness.lufs(), 0.5);
+    EXPECT_NEAR (product.loudnessMatch.getGainDb(), -6.0f, 0.3f);
 }

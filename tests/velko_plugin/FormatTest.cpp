@@ -34,6 +34,9 @@ TEST (Format, ValueTexts)
         { "hz 5", [] { return format::hz (5.0f); }, "5.00 Hz" },
         { "hz 100.5 halves to even", [] { return format::hz (100.5f); }, "100 Hz" },
         { "hz 101.5 halves to even", [] { return format::hz (101.5f); }, "102 Hz" },
+        { "hz 1065, halfway, as a float", [] { return format::hz (1065.0f); }, "1.07 kHz" },
+        { "hz 1135, halfway, as a float", [] { return format::hz (1135.0f); }, "1.13 kHz" },
+        { "hz 9999", [] { return format::hz (9999.0f); }, "10.00 kHz" },
 
         { "db -20", [] { return format::db (-20.0f, true); }, "-20.0 dB" },
         { "db 1.5 plus", [] { return format::db (1.5f, true); }, "+1.5 dB" },
@@ -47,6 +50,7 @@ TEST (Format, ValueTexts)
         { "db six significant digits", [] { return format::db (123456.7f, true); }, "+123457 dB" },
 
         { "ms 2000", [] { return format::ms (2000.0f); }, "2.00 s" },
+        { "ms 1065, halfway, as a float", [] { return format::ms (1065.0f); }, "1.07 s" },
         { "ms 200", [] { return format::ms (200.0f); }, "200 ms" },
         { "ms 30", [] { return format::ms (30.0f); }, "30.0 ms" },
         { "ms 0.1", [] { return format::ms (0.1f); }, "0.10 ms" },

@@ -67,7 +67,7 @@ TEST_F (Listener, AGestureBeginningAgainOnAnOpenParameterStartsANewTransaction)
     EXPECT_EQ (transactions(), 2);
     ASSERT_TRUE (processor.undoManager.undo());
     EXPECT_FLOAT_EQ (plainValue (processor, "threshold"), -40.0f);
-    EXPECT_TRUE (processor.openGestures.empty());
+    EXPECT_TRUE (processor.inspect().openGestures.empty());
 }
 
 TEST_F (Listener, ChangesOutsideAGestureAreNotRecordedByTheListener)
@@ -79,7 +79,7 @@ TEST_F (Listener, ChangesOutsideAGestureAreNotRecordedByTheListener)
 
 TEST_F (Listener, ThreadedAutomationRecordsNothingAndLeavesLatencyAlone)
 {
-    processor.prepared = true;
+    processor.prepareToPlay (48000.0, 256);
     auto& mode = parameter (processor, "mode");
 
     // A gesture open on the message thread, so that only the thread decides.
@@ -97,21 +97,22 @@ TEST_F (Listener, ThreadedAutomationRecordsNothingAndLeavesLatencyAlone)
 
     EXPECT_EQ (processor.undoManager.getNumActionsInCurrentTransaction(), actionsBefore);
     EXPECT_FLOAT_EQ (treeValue ("threshold"), -20.0f);
-    EXPECT_EQ (processor.openGestures, std::set<int> { threshold().getParameterIndex() });
+    EXPECT_EQ (processor.inspect().openGestures, std::set<int> { threshold().getParameterIndex() });
     EXPECT_EQ (processor.getLatencySamples(), 0);
     threshold().endChangeGesture();
 
     // The same change on the message thread refreshes the latency, but not
-    // while preparing or before the processor is prepared.
+    // while preparing (the effect reports its own then) or after the processor
+    // was released.
     mode.setValueNotifyingHost (0.0f);
-    processor.preparing = true;
-    mode.setValueNotifyingHost (1.0f);
+    processor.onPrepareEffect = [&] { mode.setValueNotifyingHost (1.0f); };
+    processor.prepareToPlay (48000.0, 256);
+    processor.onPrepareEffect = nullptr;
     EXPECT_EQ (processor.getLatencySamples(), 0);
-    processor.preparing = false;
     mode.setValueNotifyingHost (0.0f);
     mode.setValueNotifyingHost (1.0f);
     EXPECT_EQ (processor.getLatencySamples(), 4096);
-    processor.prepared = false;
+    processor.releaseResources();
     mode.setValueNotifyingHost (0.0f);
     EXPECT_EQ (processor.getLatencySamples(), 4096);
 }
@@ -122,7 +123,7 @@ TEST_F (Listener, BypassCompareTwiceRestoresMatchAndLeavesBypassOff)
     {
         SCOPED_TRACE (matchBefore);
         processor.matchEnabled = matchBefore;
-        juce::AudioProcessorParameter& bypass = *processor.bypassParameter;
+        juce::AudioProcessorParameter& bypass = *processor.getBypassParameter();
         const int index = bypass.getParameterIndex();
 
         ParameterGestureLog counter (processor);

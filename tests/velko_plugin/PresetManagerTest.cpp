@@ -45,7 +45,7 @@ struct ScopedDataHome
 std::vector<juce::String> names (const velko::PresetManager& pm)
 {
     std::vector<juce::String> result;
-    for (const auto& e : pm.entries)
+    for (const auto& e : pm.getEntries())
         result.push_back (e.name);
     return result;
 }
@@ -70,7 +70,7 @@ protected:
     velko::PresetManager& pm() { return processor->presetManager; }
     int indexOf (const juce::String& name, bool factory) const
     {
-        const auto& entries = processor->presetManager.entries;
+        const auto& entries = processor->presetManager.getEntries();
         for (size_t i = 0; i < entries.size(); ++i)
             if (entries[i].name == name && entries[i].isFactory == factory)
                 return (int) i;
@@ -90,10 +90,10 @@ TEST_F (PresetManagerTest, StepWrapsBetweenFactoryAndUserPresets)
     ASSERT_TRUE (pm().saveUserPreset ("User Two", {}));
 
     EXPECT_EQ (names (pm()), (std::vector<juce::String> { "Alpha", "Beta", "Gamma", "User One", "User Two" }));
-    EXPECT_EQ (pm().current, 4);
+    EXPECT_EQ (pm().getCurrentIndex(), 4);
 
     pm().step (1);
-    EXPECT_EQ (pm().current, 0);
+    EXPECT_EQ (pm().getCurrentIndex(), 0);
     EXPECT_EQ (pm().getCurrentName(), "Alpha");
     EXPECT_FLOAT_EQ (plainValue (*processor, "level"), 6.0f);
 
@@ -102,10 +102,10 @@ TEST_F (PresetManagerTest, StepWrapsBetweenFactoryAndUserPresets)
     EXPECT_NEAR (plainValue (*processor, "level"), 2.0f, 1.0e-4f);
 
     pm().step (-7); // wraps more than once
-    EXPECT_EQ (pm().current, 2);
+    EXPECT_EQ (pm().getCurrentIndex(), 2);
 
     pm().loadInit();
-    EXPECT_EQ (pm().current, -1);
+    EXPECT_EQ (pm().getCurrentIndex(), -1);
     pm().step (-1);
     EXPECT_EQ (pm().getCurrentName(), "User Two");
     pm().loadDefault();
@@ -120,10 +120,10 @@ TEST_F (PresetManagerTest, UserPresetNamedLikeAFactoryPreset)
 
     const auto user = indexOf ("Beta", false);
     ASSERT_GT (user, indexOf ("Beta", true));
-    EXPECT_EQ (pm().current, user);
+    EXPECT_EQ (pm().getCurrentIndex(), user);
 
     pm().revert(); // the first entry of the name is the factory one
-    EXPECT_EQ (pm().current, indexOf ("Beta", true));
+    EXPECT_EQ (pm().getCurrentIndex(), indexOf ("Beta", true));
     EXPECT_FLOAT_EQ (plainValue (*processor, "level"), -6.0f);
     EXPECT_FALSE (pm().isModified());
 }
@@ -133,7 +133,7 @@ TEST_F (PresetManagerTest, LoadingResetsUnlistedParametersButNeverBypass)
     setPlain (*processor, "amount", 80.0f);
     setPlain (*processor, "freq", 5000.0f);
     setPlain (*processor, "mode", 2.0f);
-    processor->bypassParameter->setValueNotifyingHost (1.0f);
+    processor->getBypassParameter()->setValueNotifyingHost (1.0f);
 
     pm().load (indexOf ("Gamma", true)); // lists "freq" and an id this product lacks
 
@@ -141,7 +141,7 @@ TEST_F (PresetManagerTest, LoadingResetsUnlistedParametersButNeverBypass)
     EXPECT_FLOAT_EQ (plainValue (*processor, "amount"), 50.0f);
     EXPECT_FLOAT_EQ (plainValue (*processor, "level"), 0.0f);
     EXPECT_FLOAT_EQ (plainValue (*processor, "mode"), 0.0f);
-    EXPECT_TRUE (processor->bypassParameter->get());
+    EXPECT_GE (processor->getBypassParameter()->getValue(), 0.5f);
     EXPECT_EQ (pm().getCurrentName(), "Gamma");
 
     pm().load (99); // out of range: nothing happens
@@ -175,7 +175,7 @@ TEST_F (PresetManagerTest, IsModifiedFollowsTheCurrentPreset)
         amount->setValueNotifyingHost (loaded);
         EXPECT_FALSE (pm().isModified());
 
-        processor->bypassParameter->setValueNotifyingHost (processor->bypassParameter->get() ? 0.0f : 1.0f);
+        processor->getBypassParameter()->setValueNotifyingHost (processor->getBypassParameter()->getValue() >= 0.5f ? 0.0f : 1.0f);
         EXPECT_FALSE (pm().isModified());
     }
 
@@ -240,13 +240,13 @@ TEST_F (PresetManagerTest, SavingTrimsOverwritesAndWritesTheSnapshotFormat)
     const auto file = pm().getUserDirectory().getChildFile ("Lead.velkopreset");
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (pm().getCurrentName(), "Lead");
-    EXPECT_EQ (pm().entries[(size_t) pm().current].file, file);
-    EXPECT_EQ (pm().entries[(size_t) pm().current].description, "first");
-    EXPECT_EQ (pm().entries[(size_t) pm().current].category, "User");
+    EXPECT_EQ (pm().getEntries()[(size_t) pm().getCurrentIndex()].file, file);
+    EXPECT_EQ (pm().getEntries()[(size_t) pm().getCurrentIndex()].description, "first");
+    EXPECT_EQ (pm().getEntries()[(size_t) pm().getCurrentIndex()].category, "User");
 
     setPlain (*processor, "level", -5.0f);
     ASSERT_TRUE (pm().saveUserPreset ("Lead", {}));
-    EXPECT_EQ (pm().entries.size(), 4u);
+    EXPECT_EQ (pm().getEntries().size(), 4u);
     // Only the preset itself: no temporary file is left behind.
     EXPECT_EQ (pm().getUserDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 1);
     EXPECT_EQ (pm().getUserDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
@@ -279,7 +279,7 @@ TEST_F (PresetManagerTest, SavingTrimsOverwritesAndWritesTheSnapshotFormat)
     auto described = juce::parseXML (pm().getUserDirectory().getChildFile ("Described.velkopreset"));
     ASSERT_NE (described, nullptr);
     EXPECT_EQ (attributes (*described), "plugin=Testee formatVersion=1 description=a \"quoted\" <text> savedBy=2.3.4");
-    EXPECT_EQ (pm().entries[(size_t) pm().current].description, "a \"quoted\" <text>");
+    EXPECT_EQ (pm().getEntries()[(size_t) pm().getCurrentIndex()].description, "a \"quoted\" <text>");
 }
 
 TEST_F (PresetManagerTest, PresetNamesNeverLeaveTheUserFolder)
@@ -337,8 +337,8 @@ TEST_F (PresetManagerTest, RenameKeepsFilesFavouritesAndTheCurrentName)
     ASSERT_TRUE (pm().saveUserPreset ("One", {}));
     setPlain (*processor, "level", 2.0f);
     ASSERT_TRUE (pm().saveUserPreset ("Two", {}));
-    const auto oneFile = pm().entries[(size_t) indexOf ("One", false)].file;
-    const auto twoFile = pm().entries[(size_t) indexOf ("Two", false)].file;
+    const auto oneFile = pm().getEntries()[(size_t) indexOf ("One", false)].file;
+    const auto twoFile = pm().getEntries()[(size_t) indexOf ("Two", false)].file;
     const auto oneText = oneFile.loadFileAsString();
     const auto twoText = twoFile.loadFileAsString();
 
@@ -358,9 +358,9 @@ TEST_F (PresetManagerTest, RenameKeepsFilesFavouritesAndTheCurrentName)
     EXPECT_FALSE (twoFile.exists());
     EXPECT_EQ (pm().getUserDirectory().getChildFile ("Second.velkopreset").loadFileAsString(), twoText);
     EXPECT_EQ (pm().getCurrentName(), "Second");
-    EXPECT_EQ (pm().current, indexOf ("Second", false));
+    EXPECT_EQ (pm().getCurrentIndex(), indexOf ("Second", false));
     EXPECT_TRUE (pm().isFavourite (indexOf ("Second", false)));
-    EXPECT_EQ (pm().favourites.joinIntoString ("|"), "F:Alpha|U:Second|U:One"); // the key keeps its place
+    EXPECT_EQ (pm().inspect().favourites.joinIntoString ("|"), "F:Alpha|U:Second|U:One"); // the key keeps its place
     EXPECT_EQ (pm().getPluginDirectory().getChildFile ("Favourites.txt").loadFileAsString(), "F:Alpha\r\nU:Second\r\nU:One\r\n");
 
     // Renaming a preset that is not current leaves the current name alone.
@@ -375,7 +375,7 @@ TEST_F (PresetManagerTest, DeleteMovesToTheTrashAndDropsTheFavourite)
 
     ASSERT_TRUE (pm().saveUserPreset ("Keep", {}));
     ASSERT_TRUE (pm().saveUserPreset ("Gone", {}));
-    const auto file = pm().entries[(size_t) indexOf ("Gone", false)].file;
+    const auto file = pm().getEntries()[(size_t) indexOf ("Gone", false)].file;
     const auto text = file.loadFileAsString();
     pm().setFavourite (indexOf ("Gone", false), true);
     pm().setFavourite (indexOf ("Keep", false), true);
@@ -387,8 +387,8 @@ TEST_F (PresetManagerTest, DeleteMovesToTheTrashAndDropsTheFavourite)
     EXPECT_FALSE (file.exists());
     EXPECT_EQ (indexOf ("Gone", false), -1);
     EXPECT_EQ (pm().getCurrentName(), "Gone"); // stays current by name, with no entry
-    EXPECT_EQ (pm().current, -1);
-    EXPECT_EQ (pm().favourites.joinIntoString ("|"), "U:Keep");
+    EXPECT_EQ (pm().getCurrentIndex(), -1);
+    EXPECT_EQ (pm().inspect().favourites.joinIntoString ("|"), "U:Keep");
 
     const auto trash = dataHome.folder.getChildFile ("Trash");
     EXPECT_EQ (trash.getChildFile ("files/Gone.velkopreset").loadFileAsString(), text);
@@ -397,9 +397,9 @@ TEST_F (PresetManagerTest, DeleteMovesToTheTrashAndDropsTheFavourite)
 
     // Deleting a file that vanished meanwhile fails and changes nothing else.
     const auto keep = indexOf ("Keep", false);
-    pm().entries[(size_t) keep].file.deleteFile();
+    pm().getEntries()[(size_t) keep].file.deleteFile();
     EXPECT_FALSE (pm().deleteUserPreset (keep));
-    EXPECT_EQ (pm().favourites.joinIntoString ("|"), "U:Keep");
+    EXPECT_EQ (pm().inspect().favourites.joinIntoString ("|"), "U:Keep");
     EXPECT_EQ (indexOf ("Keep", false), -1); // the list was rescanned
 }
 
@@ -414,7 +414,7 @@ TEST_F (PresetManagerTest, FavouritesFileReadsAnyLineEndingAndIsRewrittenWithCrL
         file.getParentDirectory().createDirectory();
         writeText (file, content);
         pm().loadFavourites();
-        EXPECT_EQ (pm().favourites.joinIntoString ("|"), "F:Beta|F:Alpha");
+        EXPECT_EQ (pm().inspect().favourites.joinIntoString ("|"), "F:Beta|F:Alpha");
         EXPECT_TRUE (pm().isFavourite (indexOf ("Alpha", true)));
         EXPECT_FALSE (pm().isFavourite (indexOf ("Gamma", true)));
 
@@ -429,7 +429,7 @@ TEST_F (PresetManagerTest, FavouritesFileReadsAnyLineEndingAndIsRewrittenWithCrL
     // Favourites are read again when the folder changes.
     file.deleteFile();
     pm().setUserRoot (root);
-    EXPECT_TRUE (pm().favourites.isEmpty());
+    EXPECT_TRUE (pm().inspect().favourites.isEmpty());
     EXPECT_FALSE (pm().isFavourite (99));
     EXPECT_EQ (pm().favouriteKey (99), juce::String());
 }

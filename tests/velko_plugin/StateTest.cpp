@@ -70,8 +70,8 @@ TEST (State, SaveAndLoadRoundTripEverything)
     expectNoStoredOnlyProperties (target.apvts.state);
 
     EXPECT_EQ (target.abCompare.getActive(), 1);
-    ASSERT_TRUE (target.abCompare.slots[0].isValid());
-    EXPECT_FALSE (target.abCompare.slots[1].isValid());
+    ASSERT_TRUE (target.abCompare.inspect().slots[0].isValid());
+    EXPECT_FALSE (target.abCompare.inspect().slots[1].isValid());
 
     // Switching back to A gives the same values on both instances.
     source.abCompare.select (0);
@@ -99,8 +99,8 @@ TEST (State, PropertiesNeverWrittenStayAbsentAndReadTheirDefaults)
     EXPECT_FALSE (target.apvts.state.hasProperty ("onyxFinish"));
     EXPECT_FLOAT_EQ (target.getUiScale(), 1.0f);
     EXPECT_EQ (target.abCompare.getActive(), 0);
-    EXPECT_FALSE (target.abCompare.slots[0].isValid());
-    EXPECT_FALSE (target.abCompare.slots[1].isValid());
+    EXPECT_FALSE (target.abCompare.inspect().slots[0].isValid());
+    EXPECT_FALSE (target.abCompare.inspect().slots[1].isValid());
 }
 
 TEST (State, ParametersMissingFromAnOlderStateLoadAtTheirDefaults)

@@ -2,6 +2,7 @@
 
 #include "velko_gui/Theme.h"
 #include "velko_gui/onyx/PlateCache.h"
+#include "velko_plugin/Params.h"
 
 #include <algorithm>
 #include <limits>
@@ -213,13 +214,11 @@ std::optional<SpectrumAnalyzer::Peak> SpectrumAnalyzer::findHoldPeakNear (float 
 
 juce::String SpectrumAnalyzer::formatHz (float hz)
 {
-    if (hz < 100.0f)
+    // The parameters' frequency text, except below 10 Hz: the readout keeps one decimal
+    // there where the parameter text shows two.
+    if (hz < 10.0f)
         return juce::String (hz, 1) + " Hz";
-    if (hz < 1000.0f)
-        return juce::String (juce::roundToInt (hz)) + " Hz";
-    if (hz < 10000.0f)
-        return juce::String (hz / 1000.0f, 2) + " kHz";
-    return juce::String (hz / 1000.0f, 1) + " kHz";
+    return format::hz (hz);
 }
 
 //==============================================================================

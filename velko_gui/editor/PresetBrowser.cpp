@@ -251,7 +251,7 @@ PresetBrowser::PresetBrowser (VelkoProcessor& processorToUse, juce::Component& a
     presets().addChangeListener (this);
     juce::Desktop::getInstance().addGlobalMouseListener (this);
 
-    highlight = presets().current;
+    highlight = presets().getCurrentIndex();
     rebuild();
 }
 
@@ -334,7 +334,7 @@ void PresetBrowser::rebuild()
     }
 
     if (row < 0)
-        row = rowOfEntry (presets().current);
+        row = rowOfEntry (presets().getCurrentIndex());
     if (row < 0)
         row = stepRow (rows, -1, 1);
 
@@ -404,10 +404,11 @@ void PresetBrowser::close()
 juce::PopupMenu PresetBrowser::createActionsMenu() const
 {
     auto& manager = presets();
-    const auto entry = manager.current;
+    const auto entry = manager.getCurrentIndex();
     const auto name = quoted (manager.getCurrentName());
-    const auto valid = entry >= 0 && entry < (int) manager.entries.size();
-    const auto isUserPreset = valid && ! manager.entries[(size_t) entry].isFactory;
+    const auto& entries = manager.getEntries();
+    const auto valid = entry >= 0 && entry < (int) entries.size();
+    const auto isUserPreset = valid && ! entries[(size_t) entry].isFactory;
 
     juce::PopupMenu menu;
 
@@ -431,10 +432,10 @@ juce::PopupMenu PresetBrowser::createActionsMenu() const
 
 void PresetBrowser::showActionsMenu()
 {
-    auto& manager = presets();
-    const auto entry = manager.current;
-    const auto file = entry >= 0 && entry < (int) manager.entries.size() ? manager.entries[(size_t) entry].file
-                                                                         : juce::File();
+    const auto& entries = presets().getEntries();
+    const auto entry = presets().getCurrentIndex();
+    const auto file = entry >= 0 && entry < (int) entries.size() ? entries[(size_t) entry].file
+                                                                 : juce::File();
 
     menuOpen = true;
     MenuPresenter::show (createActionsMenu(), juce::PopupMenu::Options().withTargetComponent (&moreKey),
@@ -458,8 +459,8 @@ void PresetBrowser::performAction (int id, int entry, const juce::File& file)
     if (file != juce::File())
     {
         entry = -1;
-        for (size_t i = 0; i < manager.entries.size(); ++i)
-            if (manager.entries[i].file == file)
+        for (size_t i = 0; i < manager.getEntries().size(); ++i)
+            if (manager.getEntries()[i].file == file)
                 entry = (int) i;
     }
 
@@ -517,7 +518,7 @@ void PresetBrowser::deletePreset (int entry, const juce::File& file)
         return;
     }
 
-    const auto name = manager.entries[(size_t) entry].name;
+    const auto name = manager.getEntries()[(size_t) entry].name;
     if (manager.deleteUserPreset (entry) || onNotice == nullptr)
         return;
 
@@ -673,9 +674,9 @@ void PresetBrowser::paintPresetRow (juce::Graphics& g, int row, int width, int h
         g.strokePath (star, juce::PathStrokeType (1.2f));
     }
 
-    if (searchBox.getText().trim().isNotEmpty() && entry >= 0 && entry < (int) manager.entries.size())
+    if (searchBox.getText().trim().isNotEmpty() && entry >= 0 && entry < (int) manager.getEntries().size())
     {
-        const auto category = PresetManager::displayCategory (manager.entries[(size_t) entry]);
+        const auto category = PresetManager::displayCategory (manager.getEntries()[(size_t) entry]);
         const auto font = Theme::font (11.5f, Weight::regular);
         const auto categoryWidth = juce::jmin (nameWidth, std::ceil (font.getStringWidthFloat (category)) + 6.0f);
 
@@ -688,7 +689,7 @@ void PresetBrowser::paintPresetRow (juce::Graphics& g, int row, int width, int h
         nameWidth -= categoryWidth;
     }
 
-    const auto isCurrent = entry == manager.current;
+    const auto isCurrent = entry == manager.getCurrentIndex();
     g.setFont (Theme::font (13.5f, isCurrent ? Weight::semiBold : Weight::regular));
     g.setColour (isCurrent ? accent : theme.text);
     text::drawFittedText (g, rows[(size_t) row].text,

@@ -34,10 +34,10 @@ void PresetPrompts::saveAs (const juce::String& name)
 
     // Saving the loaded user preset again is one Return; any other preset of that
     // name is only replaced when the user says so.
-    const auto current = presets.current;
-    const auto isLoadedFile = current >= 0 && current < (int) presets.entries.size()
-                              && ! presets.entries[(size_t) current].isFactory
-                              && presets.entries[(size_t) current].file == file;
+    const auto current = presets.getCurrentIndex();
+    const auto isLoadedFile = current >= 0 && current < (int) presets.getEntries().size()
+                              && ! presets.getEntries()[(size_t) current].isFactory
+                              && presets.getEntries()[(size_t) current].file == file;
 
     if (file.exists() && ! isLoadedFile)
     {
@@ -63,11 +63,11 @@ void PresetPrompts::write (const juce::String& name)
 //==============================================================================
 void PresetPrompts::rename (int entry)
 {
-    if (entry < 0 || entry >= (int) presets.entries.size() || presets.entries[(size_t) entry].isFactory)
+    if (entry < 0 || entry >= (int) presets.getEntries().size() || presets.getEntries()[(size_t) entry].isFactory)
         return;
 
-    const auto file = presets.entries[(size_t) entry].file;
-    dialogs.askText ("Rename preset", presets.entries[(size_t) entry].name, "Rename",
+    const auto file = presets.getEntries()[(size_t) entry].file;
+    dialogs.askText ("Rename preset", presets.getEntries()[(size_t) entry].name, "Rename",
                      [this, file] (const juce::String& name) { renameFile (file, name); }, {});
 }
 
@@ -80,8 +80,8 @@ void PresetPrompts::renameFile (const juce::File& file, const juce::String& name
 
     // Found again by its file: the list may have been read again since the prompt opened.
     auto entry = -1;
-    for (size_t i = 0; i < presets.entries.size(); ++i)
-        if (presets.entries[i].file == file)
+    for (size_t i = 0; i < presets.getEntries().size(); ++i)
+        if (presets.getEntries()[i].file == file)
             entry = (int) i;
 
     if (entry < 0)

@@ -26,7 +26,7 @@ struct EditorShell : ::testing::Test
         processor.undoManager.clearUndoHistory();
     }
 
-    float bypassValue() const { return processor.bypassParameter->get() ? 1.0f : 0.0f; }
+    float bypassValue() const { return processor.getBypassParameter()->getValue() >= 0.5f ? 1.0f : 0.0f; }
 
     ShellTestEditor& open()
     {

@@ -111,7 +111,7 @@ TEST_F (HeaderBarTest, PreviousAndNextWrapAround)
 {
     open();
     auto& presets = processor.presetManager;
-    const auto last = (int) presets.entries.size() - 1;
+    const auto last = (int) presets.getEntries().size() - 1;
     ASSERT_EQ (14 + 3 - 1, last);
 
     struct Step
@@ -125,14 +125,14 @@ TEST_F (HeaderBarTest, PreviousAndNextWrapAround)
     for (const auto& step : steps)
     {
         MouseDriver (*step.button).click ({ 14.0f, 17.0f });
-        EXPECT_EQ (step.expected, presets.current);
+        EXPECT_EQ (step.expected, presets.getCurrentIndex());
     }
 
     presets.loadInit();
     MouseDriver (header().prevButton).click ({ 14.0f, 17.0f });
-    EXPECT_EQ (last, presets.current) << "with no current preset, previous takes the last";
+    EXPECT_EQ (last, presets.getCurrentIndex()) << "with no current preset, previous takes the last";
     testsupport::pumpMessages (20);
-    EXPECT_EQ (presets.entries[(size_t) last].name, header().presetField.name);
+    EXPECT_EQ (presets.getEntries()[(size_t) last].name, header().presetField.name);
 }
 
 TEST_F (HeaderBarTest, SettingsMenuItemsOrderTicksAndActions)

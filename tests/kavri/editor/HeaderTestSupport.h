@@ -94,7 +94,7 @@ struct HeaderFixture : ::testing::Test
         // Three user presets, each a little different from the defaults.
         for (const auto& name : { "Glue Bus", "Old Mix", "Vocal Air" })
         {
-            setParameter ("output", 0.3f + 0.1f * (float) presets.entries.size() / 20.0f);
+            setParameter ("output", 0.3f + 0.1f * (float) presets.getEntries().size() / 20.0f);
             EXPECT_TRUE (presets.saveUserPreset (name, {}));
         }
 
@@ -132,7 +132,7 @@ struct HeaderFixture : ::testing::Test
 
     int entryNamed (const juce::String& name) const
     {
-        const auto& entries = processor.presetManager.entries;
+        const auto& entries = processor.presetManager.getEntries();
         for (size_t i = 0; i < entries.size(); ++i)
             if (entries[i].name == name)
                 return (int) i;

@@ -113,7 +113,7 @@ TEST_F (PresetBrowserTest, ArrowsPassEveryRowFavouritesIncludedAndClampAtTheEnds
         press (b.searchBox, juce::KeyPress::downKey);
     const auto chosen = b.getHighlight();
     press (b.searchBox, juce::KeyPress::returnKey);
-    EXPECT_EQ (chosen, presets.current);
+    EXPECT_EQ (chosen, presets.getCurrentIndex());
     testsupport::pumpMessages (20);
     EXPECT_EQ (nullptr, browser());
 }
@@ -222,13 +222,13 @@ TEST_F (PresetBrowserTest, AClickLoadsAndStaysOpenTheStarTogglesAFavouriteOnly)
     };
 
     clickRow ("Drum Bus Punch", 40.0f);
-    EXPECT_EQ (entryNamed ("Drum Bus Punch"), presets.current);
+    EXPECT_EQ (entryNamed ("Drum Bus Punch"), presets.getCurrentIndex());
     EXPECT_NE (nullptr, browser()) << "a click loads and keeps the browser open";
 
     clickRow ("Vocal Control", -12.0f);
     const auto vocal = entryNamed ("Vocal Control");
     EXPECT_TRUE (presets.isFavourite (vocal));
-    EXPECT_EQ (entryNamed ("Drum Bus Punch"), presets.current) << "the star does not load";
+    EXPECT_EQ (entryNamed ("Drum Bus Punch"), presets.getCurrentIndex()) << "the star does not load";
     EXPECT_EQ (vocal, b.getHighlight());
     EXPECT_TRUE (favourites.loadFileAsString().contains ("F:Vocal Control"));
     EXPECT_EQ ("Favourites", b.getRows()[0].text);

@@ -107,10 +107,6 @@ TEST (ScreenGeometry, TargetsUnderThePointerInTheirOrder)
 
 TEST (ScreenGeometry, CrossoversKeepTheirSpacingAndLimits)
 {
-    const auto spaced = kavri::spaceCrossovers ({ 400.0f, 450.0f, 500.0f });
-    EXPECT_FLOAT_EQ (504.0f, spaced[1]);
-    EXPECT_FLOAT_EQ (504.0f * 1.26f, spaced[2]);
-
     struct Case
     {
         const char* name;
@@ -146,15 +142,27 @@ TEST (ScreenGeometry, TextsAndTheirPlaces)
 {
     const juce::String minus = juce::CharPointer_UTF8 ("\xe2\x88\x92");
 
-    EXPECT_EQ (minus + "20.0 dB", kavri::decibels (-20.0f));
-    EXPECT_EQ (minus + "3.2 dB", kavri::decibels (-3.2f));
-    EXPECT_EQ ("0.0 dB", kavri::decibels (-0.04f));
-    EXPECT_EQ ("0.0 dB", kavri::decibels (0.04f));
+    // Every branch and its edges. Readings keep one decimal at any size, with the true
+    // minus, and read 0.0 within 0.05 dB of zero.
+    const std::pair<float, juce::String> readings[] {
+        { -20.0f, minus + "20.0 dB" }, { -3.2f, minus + "3.2 dB" }, { -0.04f, "0.0 dB" },  { 0.04f, "0.0 dB" },
+        { -0.05f, minus + "0.1 dB" },  { 0.06f, "0.1 dB" },         { 6.0f, "6.0 dB" },    { -99.94f, minus + "99.9 dB" },
+        { -99.96f, minus + "100.0 dB" }, { -120.0f, minus + "120.0 dB" }, { 171.25f, "171.2 dB" },
+    };
 
-    EXPECT_EQ ("120 Hz", kavri::crossoverText (120.0f));
-    EXPECT_EQ ("1000 Hz", kavri::crossoverText (999.6f));  // rounded after the kHz test
-    EXPECT_EQ ("1.00 kHz", kavri::crossoverText (1000.0f));
-    EXPECT_EQ ("12.5 kHz", kavri::crossoverText (12500.0f));
+    for (const auto& [db, text] : readings)
+        EXPECT_EQ (text, kavri::decibels (db)) << db << " dB";
+
+    // Whole hertz below 1 kHz (also below 100 Hz), rounded after the kHz test and with
+    // halves to even; then kHz with two decimals and, from 10 kHz, one.
+    const std::pair<float, const char*> crossovers[] {
+        { 30.0f, "30 Hz" },       { 30.5f, "30 Hz" },       { 31.5f, "32 Hz" },       { 99.6f, "100 Hz" },
+        { 120.0f, "120 Hz" },     { 999.6f, "1000 Hz" },    { 1000.0f, "1.00 kHz" }, { 1065.0f, "1.07 kHz" },
+        { 9999.0f, "10.00 kHz" }, { 10000.0f, "10.0 kHz" }, { 12500.0f, "12.5 kHz" }, { 16000.0f, "16.0 kHz" },
+    };
+
+    for (const auto& [hz, text] : crossovers)
+        EXPECT_EQ (text, kavri::crossoverText (hz)) << hz << " Hz";
 
     using J = juce::Justification;
     constexpr float none = 1.0e9f;

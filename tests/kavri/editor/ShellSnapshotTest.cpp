@@ -64,7 +64,7 @@ TEST_F (ShellSnapshot, ShellAtThreeScalesWithChipsOffAndOn)
         };
 
         editor->applyScale (scale);
-        processor.bypassParameter->setValueNotifyingHost (0.0f);
+        processor.getBypassParameter()->setValueNotifyingHost (0.0f);
         editor->deltaChip.setOn (false);
         processor.matchEnabled = false;
         editor->updateMatchReadout();
@@ -83,7 +83,7 @@ TEST_F (ShellSnapshot, ShellAtThreeScalesWithChipsOffAndOn)
         const auto deltaOff = testsupport::imageHash (off.getClippedImage (chip (editor->deltaChip)));
 
         // Everything on, a published match gain and the mouse over the plate.
-        processor.bypassParameter->setValueNotifyingHost (1.0f);
+        processor.getBypassParameter()->setValueNotifyingHost (1.0f);
         editor->deltaChip.setOn (true);
         processor.deltaEnabled = true;
         processor.matchEnabled = true;

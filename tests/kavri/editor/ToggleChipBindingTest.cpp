@@ -1,4 +1,5 @@
 #include "kavri/KavriProcessor.h"
+#include "velko_plugin/Params.h"
 #include "velko_gui/ToggleChip.h"
 #include "support/gui/GuiTestSupport.h"
 
@@ -18,7 +19,7 @@ struct BypassChip : ::testing::Test
     }
 
     kavri::KavriProcessor processor;
-    juce::RangedAudioParameter& bypass = *processor.bypassParameter;
+    juce::RangedAudioParameter& bypass = *processor.apvts.getParameter (velko::params::ids::bypass);
     velko::ToggleChip chip { "Bypass", &bypass, &processor.undoManager };
     testsupport::MouseDriver mouse { chip };
     std::vector<bool> toggles;

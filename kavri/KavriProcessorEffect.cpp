@@ -1,5 +1,6 @@
 #include "kavri/KavriProcessor.h"
-#include "kavri/KavriEngineMath.h"
+#include "kavri/CrossoverSpacing.h"
+#include "kavri/dsp/EngineMath.h"
 #include <cmath>
 
 namespace kavri
@@ -8,7 +9,6 @@ namespace kavri
 namespace
 {
     constexpr float minimumLevelDb = -120.0f;
-    constexpr float minimumCrossoverRatio = 1.26f;
 
     // The crossovers glide towards new frequencies with a 15 ms time constant, one
     // step every 16 samples, and snap to the target once within 0.1 % of it.
@@ -74,14 +74,10 @@ namespace
         return timeMs > 0.0f ? std::exp (-1.0f / (timeMs * 0.001f * sampleRate)) : 0.0f;
     }
 
-    /** The crossover frequencies the parameters ask for, kept at least a ratio
-        of 1.26 apart so that neighbouring slopes never cross. */
-    std::array<float, 3> crossoverTargets (float xover1, float xover2, float xover3) noexcept
+    /** The crossover frequencies the parameters ask for, spaced. */
+    std::array<float, 3> crossoverTargets (const std::array<juce::AudioParameterFloat*, 3>& crossoverParams) noexcept
     {
-        const auto t1 = xover1;
-        const auto t2 = std::max (xover2, minimumCrossoverRatio * t1);
-        const auto t3 = std::max (xover3, minimumCrossoverRatio * t2);
-        return { t1, t2, t3 };
+        return spaceCrossovers ({ valueOf (*crossoverParams[0]), valueOf (*crossoverParams[1]), valueOf (*crossoverParams[2]) });
     }
 
     // 20 / ln 10 and 10 / ln 10: dB from natural logarithms; ln 10 / 20 turns dB into exponents.
@@ -193,7 +189,7 @@ void KavriProcessor::prepareEffect (double sampleRate, int)
 
     // Design the kernels for the present crossovers right away (prepare left the split
     // with nothing designed, so this always runs the whole design).
-    const auto targets = crossoverTargets (valueOf (*crossoverParams[0]), valueOf (*crossoverParams[1]), valueOf (*crossoverParams[2]));
+    const auto targets = crossoverTargets (crossoverParams);
     linearSplit.restart (targets[0], targets[1], targets[2]);
 
     linearActive = phaseModeParam->getIndex() == 2;
@@ -328,8 +324,7 @@ KavriProcessor::BlockSettings KavriProcessor::readBlockParameters (const juce::A
     block.fresh = fresh;
     const auto sampleRate = block.sampleRate;
 
-    const auto& targets = block.crossoverTargets = crossoverTargets (valueOf (*crossoverParams[0]), valueOf (*crossoverParams[1]),
-                                                                     valueOf (*crossoverParams[2]));
+    const auto& targets = block.crossoverTargets = crossoverTargets (crossoverParams);
     block.glideFactor = std::exp (-(float) glideInterval / (glideTimeConstantSeconds * sampleRate));
     block.mode = phaseModeParam->getIndex();
     block.wantLinear = block.mode == 2;
@@ -381,7 +376,7 @@ KavriProcessor::BlockSettings KavriProcessor::readBlockParameters (const juce::A
     // The split is sized for the bus of the last preparation; should a host change the
     // layout without preparing again, a channel beyond it stays unprocessed instead of
     // being written past the split's buffers.
-    block.linearChannels = std::min (block.channels, linearSplit.channels);
+    block.linearChannels = std::min (block.channels, linearSplit.getChannels());
     return block;
 }
 

@@ -1,66 +1,16 @@
 #pragma once
 
+#include "kavri/dsp/ShelfSection.h"
 #include <array>
 
 namespace kavri
 {
-
-/** A second-order high shelf in trapezoidal state-variable form, two channels.
-
-    Gain 1 below the corner and `gain` above it, with the response
-    (G s^2 + k sqrt(G) s + 1) / (s^2 + k s + 1). The corner is pre-warped once per
-    frequency change (`tangent`), so that the per-sample gain updates of the dynamic
-    shelves need square roots and a division only, no tangent.
-
-    The default values are a pass-through until coefficients are computed.
-*/
-struct ShelfSection
-{
-    double sampleRate = 44100.0;
-    float k = 1.41421356f, frequency = 1000.0f, gain = 1.0f, tangent = 0.07f;
-    float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, hpGain = 1.0f, bpGain = 1.41421356f;
-    float ic1eq[2] {}, ic2eq[2] {};
-
-    /** Sets the corner, pre-warped at this section's rate (limited to 0.49 fs), and
-        recomputes the coefficients for the present gain.
-    */
-    void setFrequency (float frequencyHz) noexcept;
-
-    /** Sets the linear gain above the corner (floored at 1e-6) and recomputes the coefficients. */
-    void setGain (float linearGain) noexcept;
-
-    /** Coefficients from the present tangent, gain and damping. */
-    void updateCoefficients() noexcept;
-
-    float process (int channel, float v) noexcept
-    {
-        auto& ic1 = ic1eq[channel];
-        auto& ic2 = ic2eq[channel];
-
-        const auto e = v - ic2;
-        const auto bp = a1 * ic1 + a2 * e;
-        const auto lp = ic2 + a2 * ic1 + a3 * e;
-        ic1 = 2.0f * bp - ic1;
-        ic2 = 2.0f * lp - ic2;
-
-        const auto hp = v - k * bp - lp;
-        return hpGain * hp + bpGain * bp + lp;
-    }
-
-    void clearState() noexcept;
-};
 
 /** The nine shelf sections of the Dynamic phase mode, 12 dB shelves first, then the
     two sections of each 24 dB shelf (see `sections`), with their two chains. */
 class DynamicShelves
 {
 public:
-    /** 0..2: the 12 dB shelves at crossovers 1..3 (damping sqrt 2);
-        3..5: first sections of the 24 dB shelves at crossovers 1..3 (damping k1);
-        6..8: second sections of the 24 dB shelves at crossovers 1..3 (damping k2).
-    */
-    std::array<ShelfSection, 9> sections;
-
     /** Sample rate, zero states, damping k1/k2 of sections 3..8, coefficients for present frequency and gain. */
     void prepare (double sampleRate);
 
@@ -100,7 +50,20 @@ public:
     static constexpr double k1 = 1.8477457501847745;
     static constexpr double k2 = 0.765345170671973;
 
+    /** What tests measure of the inside: the nine sections, read in place. */
+    struct Inspection
+    {
+        const std::array<ShelfSection, 9>& sections;
+    };
+
+    Inspection inspect() const noexcept { return { sections }; }
+
 private:
+    /** 0..2: the 12 dB shelves at crossovers 1..3 (damping sqrt 2);
+        3..5: first sections of the 24 dB shelves at crossovers 1..3 (damping k1);
+        6..8: second sections of the 24 dB shelves at crossovers 1..3 (damping k2).
+    */
+    std::array<ShelfSection, 9> sections;
     float inputGain = 1.0f;   // band 1's floored gain from the last updateGains()
 };
 

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 #include "support/AllocationCounter.h"
 #include "support/ReferenceLoudness.h"
-#include "support/TestClock.h"
-#include "support/TestProduct.h"
-#include "velko_plugin/LoudnessMatch.h"
-#include "velko_plugin/VelkoProcessor.h"
+#include "velko_plugin/dsp/LoudnessMatch.h"
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -58,7 +55,8 @@ TEST_P (KWeightingResponse, MatchesPublishedFilters)
     match.prepare (sampleRate);
 
     // The dry and processed measurements must weight alike.
-    for (auto [dry, wet] : { std::pair { match.dryShelf, match.wetShelf }, std::pair { match.dryHighPass, match.wetHighPass } })
+    const auto inside = match.inspect();
+    for (auto [dry, wet] : { std::pair { inside.dryShelf, inside.wetShelf }, std::pair { inside.dryHighPass, inside.wetHighPass } })
     {
         EXPECT_EQ (dry.b0, wet.b0);
         EXPECT_EQ (dry.b1, wet.b1);
@@ -67,7 +65,7 @@ TEST_P (KWeightingResponse, MatchesPublishedFilters)
         EXPECT_EQ (dry.a2, wet.a2);
     }
 
-    BiquadRunner shelf { match.dryShelf }, highPass { match.dryHighPass };
+    BiquadRunner shelf { inside.dryShelf }, highPass { inside.dryHighPass };
     const int settle = (int) sampleRate;      // the 38 Hz high-pass rings for a while
     const int measured = (int) sampleRate;    // one second: whole periods of every integer frequency
     double energy = 0.0;
@@ -140,7 +138,7 @@ TEST (LoudnessMatch, ProcessWeightsBothSignals)
         }
 
         const double expectedDb = publishedKWeightingDb (1000.0) - publishedKWeightingDb (frequency);
-        EXPECT_NEAR (gainToDb (match.target), expectedDb, 0.03);
+        EXPECT_NEAR (gainToDb (match.inspect().target), expectedDb, 0.03);
     }
 }
 
@@ -158,7 +156,7 @@ TEST_P (LoudnessMatchAtRate, SixDbLouderSettlesAtMinusSix)
 
     LoudnessMatch match;
     match.prepare (sr);
-    ASSERT_EQ (match.blockLength, blockLength);
+    ASSERT_EQ (match.inspect().blockLength, blockLength);
 
     juce::Random random (1234);
     juce::AudioBuffer<float> dry (2, 512), wet (2, 512), original (2, 512);
@@ -192,15 +190,15 @@ TEST_P (LoudnessMatchAtRate, SixDbLouderSettlesAtMinusSix)
         run (512, false);
     run ((int) (firstTargetAt - 1 - processed), false);
 
-    EXPECT_EQ (match.target, 1.0);
+    EXPECT_EQ (match.inspect().target, 1.0);
     EXPECT_EQ (match.getGainDb(), 0.0f);
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ (0, std::memcmp (wet.getReadPointer (c), original.getReadPointer (c), sizeof (float) * (size_t) wet.getNumSamples()));
 
     // The fifth block completes: the target is the level difference.
     run (1, false);
-    EXPECT_NEAR (gainToDb (match.target), -6.0f, 0.01f);
-    const double target = match.target;
+    EXPECT_NEAR (gainToDb (match.inspect().target), -6.0f, 0.01f);
+    const double target = match.inspect().target;
 
     // One time constant later the gain has covered 1 - 1/e of the way.
     while (processed + 512 <= firstTargetAt + (juce::int64) (1.5 * sr))
@@ -266,12 +264,12 @@ TEST_P (LoudnessMatchGate, TargetOnlyAboveTheGateAndWithinLimits)
 
     if (! p.setsTarget)
     {
-        EXPECT_EQ (match.target, 1.0);
+        EXPECT_EQ (match.inspect().target, 1.0);
         EXPECT_EQ (match.getGainDb(), 0.0f);
         return;
     }
 
-    EXPECT_NEAR (gainToDb (match.target), p.expectedDb, 0.05);
+    EXPECT_NEAR (gainToDb (match.inspect().target), p.expectedDb, 0.05);
     EXPECT_NEAR (match.getGainDb(), p.expectedDb, 0.1);
     EXPECT_LE (largestDb, 24.0f + 1.0e-4f);
     EXPECT_GE (smallestDb, -24.0f - 1.0e-4f);
@@ -305,7 +303,7 @@ TEST (LoudnessMatch, SilenceOnBothSidesKeepsTheTarget)
         match.process (dry, wet, 2, 512, true);
     }
 
-    const double settledTarget = match.target;
+    const double settledTarget = match.inspect().target;
     ASSERT_NEAR (gainToDb (settledTarget), 6.02f, 0.02f);
 
     dry.clear();
@@ -313,7 +311,7 @@ TEST (LoudnessMatch, SilenceOnBothSidesKeepsTheTarget)
     for (int block = 0; block < (int) (6.0 * sr) / 512; ++block)
         match.process (dry, wet, 2, 512, true);
 
-    EXPECT_NEAR (match.target, settledTarget, settledTarget * 1.0e-4);
+    EXPECT_NEAR (match.inspect().target, settledTarget, settledTarget * 1.0e-4);
     EXPECT_NEAR (match.getGainDb(), 6.02f, 0.05f);
 }
 
@@ -349,7 +347,7 @@ TEST (LoudnessMatch, OffReturnsToExactlyZeroDb)
     EXPECT_GT (match.getGainDb(), matchedDb);
 
     // The glide ends where the gain is within 1e-5 of unity.
-    const double expectedSeconds = 1.5 * std::log ((1.0 - match.gain) / 1.0e-5);
+    const double expectedSeconds = 1.5 * std::log ((1.0 - match.inspect().gain) / 1.0e-5);
     float previousDb = match.getGainDb();
     int blocks = 0;
     for (; blocks < (int) (30.0 * sr) / 512 && match.getGainDb() != 0.0f; ++blocks)
@@ -360,7 +358,7 @@ TEST (LoudnessMatch, OffReturnsToExactlyZeroDb)
     }
 
     EXPECT_EQ (match.getGainDb(), 0.0f);
-    EXPECT_EQ (match.gain, 1.0);
+    EXPECT_EQ (match.inspect().gain, 1.0);
     EXPECT_NEAR (blocks * 512 / sr, expectedSeconds, 0.05);
 
     run (false);
@@ -369,8 +367,8 @@ TEST (LoudnessMatch, OffReturnsToExactlyZeroDb)
 
     // On again: a new measurement, the gain starting from unity.
     run (true);
-    EXPECT_EQ (match.filled, 0);
-    EXPECT_EQ (match.target, 1.0);
+    EXPECT_EQ (match.inspect().filled, 0);
+    EXPECT_EQ (match.inspect().target, 1.0);
     EXPECT_EQ (match.getGainDb(), 0.0f);
 }
 
@@ -414,7 +412,7 @@ TEST_P (LoudnessMatchChannels, MeasuresAndScalesOnlyTheUsedChannels)
     const double expectedDb = p.expectedUsed == 1 ? -20.0 * std::log10 (2.0)
                             : p.expectedUsed == 2 ? 10.0 * std::log10 (2.0 / (4.0 + 0.25))
                                                   : 0.0;
-    EXPECT_NEAR (gainToDb (match.target), expectedDb, 0.01);
+    EXPECT_NEAR (gainToDb (match.inspect().target), expectedDb, 0.01);
 
     for (int c = 0; c < p.wetChannels; ++c)
     {
@@ -489,51 +487,6 @@ TEST (LoudnessMatch, PrepareRestoresAFreshState)
                 << "block " << block;
     }
     EXPECT_EQ (used.getGainDb(), fresh.getGainDb());
-}
-
-//==============================================================================
-// Through the audio wrapper: a product whose effect is 6 dB of gain, with
-// Match on, plays at the loudness of its input.
-TEST (LoudnessMatch, WrapperPlaysAtTheDryLoudness)
-{
-    constexpr double sr = 48000.0;
-    constexpr int blockSize = 512;
-
-    testsupport::TestProduct product;
-    product.gain = juce::Decibels::decibelsToGain (6.0f);
-    product.setMillisecondClock (&testsupport::TestClock::read);   // no gaps between test blocks
-    product.setPlayConfigDetails (2, 2, sr, blockSize);
-    product.prepareToPlay (sr, blockSize);
-    product.matchEnabled = true;
-
-    juce::Random random (2024);
-    juce::AudioBuffer<float> buffer (2, blockSize), input (2, blockSize);
-    juce::MidiBuffer midi;
-    ReferenceLoudness inputLoudness (2), outputLoudness (2), unmatchedIn (2), unmatchedOut (2);
-
-    const int blocks = (int) (12.0 * sr) / blockSize;
-    for (int block = 0; block < blocks; ++block)
-    {
-        // Noise with a slowly moving level, so that the window truly slides.
-        const float level = 0.1f + 0.03f * (float) std::sin (2.0 * pi * block * blockSize / sr / 3.0);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                input.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * level);
-        buffer.makeCopyOf (input, true);
-
-        product.processBlock (buffer, midi);
-
-        const double seconds = (double) block * blockSize / sr;
-        unmatchedIn.add (input, blockSize, seconds < 0.4);
-        unmatchedOut.add (buffer, blockSize, seconds < 0.4);
-        inputLoudness.add (input, blockSize, seconds >= 8.0);
-        outputLoudness.add (buffer, blockSize, seconds >= 8.0);
-    }
-
-    // Before a target exists the effect's 6 dB are heard; once settled, none.
-    EXPECT_NEAR (unmatchedOut.lufs() - unmatchedIn.lufs(), 6.0, 0.05);
-    EXPECT_NEAR (outputLoudness.lufs(), inputLoudness.lufs(), 0.5);
-    EXPECT_NEAR (product.loudnessMatch.getGainDb(), -6.0f, 0.3f);
 }
 
 } // namespace

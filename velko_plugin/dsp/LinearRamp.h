@@ -12,14 +12,9 @@ namespace velko
     juce::SmoothedValue it can be set to "current = target, not counting down"
     explicitly, which the wrapper needs after a restart and after a gap in the stream.
 */
-struct LinearRamp
+class LinearRamp
 {
-    float current = 0.0f;
-    float target = 0.0f;
-    int countdown = 0;
-    float step = 0.0f;
-    int lengthInSteps = 0;
-
+public:
     /** Setting the length makes the ramp rest at its target. */
     void setLength (int steps) noexcept
     {
@@ -61,6 +56,8 @@ struct LinearRamp
     }
 
     bool isCountingDown() const noexcept { return countdown > 0; }
+    float getCurrent() const noexcept { return current; }
+    float getTarget() const noexcept { return target; }
 
     static bool nearlyEqual (float a, float b) noexcept
     {
@@ -69,6 +66,13 @@ struct LinearRamp
             return true;
         return diff <= 1.1920929e-07f * std::max (std::abs (a), std::abs (b));
     }
+
+private:
+    float current = 0.0f;
+    float target = 0.0f;
+    int countdown = 0;
+    float step = 0.0f;
+    int lengthInSteps = 0;
 };
 
 } // namespace velko

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "kavri/LinearPhaseSplit.h"
+#include "kavri/dsp/LinearPhaseSplit.h"
 #include "support/AllocationCounter.h"
 
 #include <cmath>
@@ -24,10 +24,12 @@ namespace
         Bands out;
         const float x[2] { x0, x1 };
 
-        for (int c = 0; c < split.channels; ++c)
+        const auto channels = split.getChannels();
+
+        for (int c = 0; c < channels; ++c)
             split.write (c, x[c]);
 
-        for (int c = 0; c < split.channels; ++c)
+        for (int c = 0; c < channels; ++c)
         {
             const auto b1 = split.band (c, 0);
             const auto b2 = split.band (c, 1);
@@ -86,7 +88,8 @@ namespace
     // The spectra of the kernel set in use: tail partitions, then head partitions.
     std::pair<std::vector<float>, std::vector<float>> activeSpectra (const LinearPhaseSplit& split)
     {
-        return { split.tailKernelSpectra[(size_t) split.activeSet], split.headKernelSpectra[(size_t) split.activeSet] };
+        const auto inside = split.inspect();
+        return { inside.tailKernelSpectra[(size_t) inside.activeSet], inside.headKernelSpectra[(size_t) inside.activeSet] };
     }
 } // namespace
 
@@ -104,21 +107,22 @@ TEST_P (LinearPhaseSplitSizes, FollowTheSampleRate)
     const auto expected = GetParam();
     LinearPhaseSplit split;
     split.prepare (expected.sampleRate, 2);
+    const auto inside = split.inspect();
 
-    EXPECT_EQ (split.kernelLength, expected.kernelLength);
-    EXPECT_EQ (1 << split.kernelOrder, split.kernelLength);
-    EXPECT_EQ (split.partitionLength, expected.partitionLength);
-    EXPECT_EQ (1 << split.partitionOrder, split.partitionLength);
-    EXPECT_EQ (split.partitionCount, expected.kernelLength / expected.partitionLength);
-    EXPECT_EQ (split.binCount, expected.partitionLength + 1);
-    EXPECT_EQ (split.headLength, expected.headLength);
-    EXPECT_EQ (split.headCount * split.headLength, split.partitionLength);
+    EXPECT_EQ (inside.kernelLength, expected.kernelLength);
+    EXPECT_EQ (1 << inside.kernelOrder, inside.kernelLength);
+    EXPECT_EQ (inside.partitionLength, expected.partitionLength);
+    EXPECT_EQ (1 << inside.partitionOrder, inside.partitionLength);
+    EXPECT_EQ (inside.partitionCount, expected.kernelLength / expected.partitionLength);
+    EXPECT_EQ (inside.binCount, expected.partitionLength + 1);
+    EXPECT_EQ (inside.headLength, expected.headLength);
+    EXPECT_EQ (inside.headCount * inside.headLength, inside.partitionLength);
     EXPECT_EQ (split.getLatency(), expected.latency);
-    EXPECT_EQ (split.stagesPerStep, expected.stagesPerStep);
-    EXPECT_EQ (split.stepsPerKernel, expected.stepsPerKernel);
-    EXPECT_EQ (split.ringSize, expected.ringSize);
-    EXPECT_EQ (split.tailFft.getSize(), 2 * expected.partitionLength);
-    EXPECT_EQ (split.headFft.getSize(), 2 * expected.headLength);
+    EXPECT_EQ (inside.stagesPerStep, expected.stagesPerStep);
+    EXPECT_EQ (inside.stepsPerKernel, expected.stepsPerKernel);
+    EXPECT_EQ (inside.ringSize, expected.ringSize);
+    EXPECT_EQ (inside.tailFftSize, 2 * expected.partitionLength);
+    EXPECT_EQ (inside.headFftSize, 2 * expected.headLength);
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, LinearPhaseSplitSizes, ::testing::Values (
@@ -135,17 +139,19 @@ TEST (LinearPhaseSplit, UnpreparedDefaults)
 {
     LinearPhaseSplit split;
     EXPECT_EQ (split.getLatency(), 4608);
-    EXPECT_EQ (split.channels, 2);
-    EXPECT_EQ (split.partitionCount, 16);
-    EXPECT_EQ (split.targetFrequencies, (Frequencies { -1.0f, -1.0f, -1.0f }));
+    const auto unprepared = split.inspect();
+    EXPECT_EQ (split.getChannels(), 2);
+    EXPECT_EQ (unprepared.partitionCount, 16);
+    EXPECT_EQ (unprepared.targetFrequencies, (Frequencies { -1.0f, -1.0f, -1.0f }));
 
     split.prepare (48000.0, 1);
-    EXPECT_EQ (split.channels, 1);
-    EXPECT_EQ (split.tailInputSpectra.size(), (size_t) 15 * 513 * 2);
-    EXPECT_EQ (split.headInputSpectra.size(), (size_t) 8 * 65 * 2);
-    EXPECT_EQ (split.tailAccumulators[0].size(), (size_t) 513 * 6);
-    EXPECT_EQ (split.tailKernelSpectra[1].size(), (size_t) 15 * 513 * 6);
-    EXPECT_EQ (split.headKernelSpectra[1].size(), (size_t) 8 * 65 * 6);
+    const auto mono = split.inspect();
+    EXPECT_EQ (split.getChannels(), 1);
+    EXPECT_EQ (mono.tailInputSpectra.size(), (size_t) 15 * 513 * 2);
+    EXPECT_EQ (mono.headInputSpectra.size(), (size_t) 8 * 65 * 2);
+    EXPECT_EQ (mono.tailAccumulators[0].size(), (size_t) 513 * 6);
+    EXPECT_EQ (mono.tailKernelSpectra[1].size(), (size_t) 15 * 513 * 6);
+    EXPECT_EQ (mono.headKernelSpectra[1].size(), (size_t) 8 * 65 * 6);
 }
 
 //==============================================================================
@@ -159,7 +165,8 @@ TEST (LinearPhaseSplit, DesignMatchesNaiveInverseTransform)
     {
         SCOPED_TRACE (std::to_string (c.fs) + " Hz, " + describe (c.f));
         auto split = makeSplit (c.fs, 1, c.f);
-        const auto N = split->kernelLength;
+        const auto& kernels = split->inspect().kernels;
+        const auto N = split->inspect().kernelLength;
 
         std::vector<std::array<double, 3>> target ((size_t) N);
 
@@ -194,7 +201,7 @@ TEST (LinearPhaseSplit, DesignMatchesNaiveInverseTransform)
                 const auto taper = d < N / 8 ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * d / (N / 8)) : 1.0;
                 const auto expected = taper * sum / N;
 
-                worst = std::max (worst, std::abs (expected - split->kernels[(size_t) k][(size_t) i]));
+                worst = std::max (worst, std::abs (expected - kernels[(size_t) k][(size_t) i]));
                 scale = std::max (scale, std::abs (expected));
             }
 
@@ -216,8 +223,9 @@ TEST_P (LinearPhaseSplitShapes, KernelsHaveLinkwitzRileyMagnitudes)
     SCOPED_TRACE (describe (f));
     const double fs = 48000.0;
     auto split = makeSplit (fs, 1, f);
-    const auto N = split->kernelLength;
-    const auto& low = split->kernels[0];
+    const auto& kernels = split->inspect().kernels;
+    const auto N = split->inspect().kernelLength;
+    const auto& low = kernels[0];
 
     float peak = 0.0f, asymmetry = 0.0f;
 
@@ -233,7 +241,7 @@ TEST_P (LinearPhaseSplitShapes, KernelsHaveLinkwitzRileyMagnitudes)
     double sums[3] {};
 
     for (int k = 0; k < 3; ++k)
-        for (auto tap : split->kernels[(size_t) k])
+        for (auto tap : kernels[(size_t) k])
             sums[k] += tap;
 
     EXPECT_NEAR (sums[0], 1.0, 1e-3);
@@ -257,7 +265,7 @@ TEST_P (LinearPhaseSplitShapes, KernelsHaveLinkwitzRileyMagnitudes)
         std::array<double, 4> measured {};
 
         for (int k = 0; k < 3; ++k)
-            measured[(size_t) k] = kernelMagnitude (split->kernels[(size_t) k], probe, fs);
+            measured[(size_t) k] = kernelMagnitude (kernels[(size_t) k], probe, fs);
 
         // Band 4 is the delayed input minus the others: 1 - (sum of their zero-phase responses).
         double rest = 1.0;
@@ -268,7 +276,7 @@ TEST_P (LinearPhaseSplitShapes, KernelsHaveLinkwitzRileyMagnitudes)
             double re = 0;
 
             for (int i = 0; i < N; ++i)
-                re += split->kernels[(size_t) k][(size_t) i] * std::cos (juce::MathConstants<double>::twoPi * probe / fs * (i - centre));
+                re += kernels[(size_t) k][(size_t) i] * std::cos (juce::MathConstants<double>::twoPi * probe / fs * (i - centre));
 
             rest -= re;
         }
@@ -316,8 +324,9 @@ TEST_P (LinearPhaseSplitSignal, BandsAreTheKernelsAndSumToTheDelayedInput)
                   + ", seed " + std::to_string (seed));
 
     auto split = makeSplit (c.sampleRate, c.channels, c.f);
-    const auto N = split->kernelLength;
-    const auto L = split->partitionLength;
+    const auto& kernels = split->inspect().kernels;
+    const auto N = split->inspect().kernelLength;
+    const auto L = split->inspect().partitionLength;
     const auto latency = split->getLatency();
     const auto length = latency + N + 3 * L + 37;
 
@@ -356,7 +365,7 @@ TEST_P (LinearPhaseSplitSignal, BandsAreTheKernelsAndSumToTheDelayedInput)
         // whole kernel: output n is sum over i of kernel[i] * input[n - L - i].
         for (int k = 0; k < 3; ++k)
         {
-            const auto& taps = split->kernels[(size_t) k];
+            const auto& taps = kernels[(size_t) k];
             double worst = 0, scale = 0, errorPower = 0, bandPower = 0;
 
             for (int n = L; n < length; n += 97)
@@ -397,8 +406,9 @@ INSTANTIATE_TEST_SUITE_P (Cases, LinearPhaseSplitSignal, ::testing::Values (
 TEST (LinearPhaseSplit, ImpulseResponseIsTheKernel)
 {
     auto split = makeSplit (48000.0, 2, { 80.0f, 900.0f, 6000.0f });
-    const auto N = split->kernelLength;
-    const auto L = split->partitionLength;
+    const auto& kernels = split->inspect().kernels;
+    const auto N = split->inspect().kernelLength;
+    const auto L = split->inspect().partitionLength;
 
     for (int n = 0; n < 3 * L + 5; ++n)
         step (*split, 0.0f);
@@ -410,7 +420,7 @@ TEST (LinearPhaseSplit, ImpulseResponseIsTheKernel)
         for (int k = 0; k < 3; ++k)
         {
             const auto tap = n - L;
-            const auto expected = tap >= 0 && tap < N ? split->kernels[(size_t) k][(size_t) tap] : 0.0f;
+            const auto expected = tap >= 0 && tap < N ? kernels[(size_t) k][(size_t) tap] : 0.0f;
             ASSERT_NEAR (out.value[0][k], expected, 2e-7f) << "band " << k + 1 << ", sample " << n;
             ASSERT_NEAR (out.value[1][k], -expected, 2e-7f) << "band " << k + 1 << ", sample " << n;
         }
@@ -430,22 +440,22 @@ TEST_P (LinearPhaseSplitPacing, RunningChangeArrivesOnScheduleWithoutClick)
     SCOPED_TRACE (std::to_string (fs) + " Hz");
     const Frequencies before { 200.0f, 2000.0f, 8000.0f }, after { 200.0f, 500.0f, 8000.0f };
     auto split = makeSplit (fs, 2, before);
-    const auto L = split->partitionLength;
-    const auto P = split->partitionCount;
-    const auto expectedBlocks = 3 * split->stepsPerKernel + (3 * P + 15) / 16;
+    const auto L = split->inspect().partitionLength;
+    const auto P = split->inspect().partitionCount;
+    const auto expectedBlocks = 3 * split->inspect().stepsPerKernel + (3 * P + 15) / 16;
 
     const auto omega = juce::MathConstants<double>::twoPi * 1130.0 / fs;
     long n = 0;
     auto sine = [&] { return (float) std::sin (omega * (double) n++); };
 
     // Settle, then change the targets at a block boundary.
-    for (int i = 0; i < split->getLatency() + split->kernelLength; ++i)
+    for (int i = 0; i < split->getLatency() + split->inspect().kernelLength; ++i)
     {
         const auto x = sine();
         step (*split, x, x);
     }
 
-    ASSERT_EQ (split->blockPos, 0);
+    ASSERT_EQ (split->inspect().blockPos, 0);
 
     float inputStep = 0.0f, bandStep[2] {};
     float previousInput = sine();
@@ -470,18 +480,18 @@ TEST_P (LinearPhaseSplitPacing, RunningChangeArrivesOnScheduleWithoutClick)
             previous = out;
         }
 
-        if (split->newSetPending && blocksUntilPending < 0)
+        if (split->inspect().newSetPending && blocksUntilPending < 0)
             blocksUntilPending = block;
 
-        if (split->crossfading)
+        if (split->inspect().crossfading)
             ++crossfadeBlocks;
     }
 
     EXPECT_EQ (blocksUntilPending, expectedBlocks);
     EXPECT_EQ (crossfadeBlocks, 1);
-    EXPECT_EQ (split->activeFrequencies, after);
-    EXPECT_EQ (split->designedFrequencies, after);
-    EXPECT_FALSE (split->designBusy);
+    EXPECT_EQ (split->inspect().activeFrequencies, after);
+    EXPECT_EQ (split->inspect().designedFrequencies, after);
+    EXPECT_FALSE (split->inspect().designBusy);
 
     EXPECT_LE (bandStep[0], inputStep);
     EXPECT_LE (bandStep[1], inputStep);
@@ -514,7 +524,7 @@ TEST (LinearPhaseSplit, IdleDesignWaitsForStillnessAndSpreadsItsWork)
     auto split = makeSplit (48000.0, 2, first);
     auto reference = makeSplit (48000.0, 2, final);
     const int S = 64;
-    const auto jobCalls = split->designBlocks * split->partitionLength / S;
+    const auto jobCalls = split->inspect().designBlocks * split->inspect().partitionLength / S;
 
     // A control that keeps moving never starts a design.
     for (int i = 0; i < 600; ++i)
@@ -522,7 +532,7 @@ TEST (LinearPhaseSplit, IdleDesignWaitsForStillnessAndSpreadsItsWork)
         const auto f = (i / 150) % 2 == 0 ? moving : first;
         split->setTargetFrequencies (f[0], f[1], f[2]);
         split->idleDesign (S);
-        ASSERT_FALSE (split->designBusy) << "call " << i;
+        ASSERT_FALSE (split->inspect().designBusy) << "call " << i;
     }
 
     split->setTargetFrequencies (final[0], final[1], final[2]);
@@ -531,10 +541,10 @@ TEST (LinearPhaseSplit, IdleDesignWaitsForStillnessAndSpreadsItsWork)
 
     for (int call = 1; call <= 400; ++call)
     {
-        const bool wasBusy = split->designBusy;
+        const bool wasBusy = split->inspect().designBusy;
         split->idleDesign (S);
 
-        if (! wasBusy && startedAt < 0 && (split->designBusy || split->activeFrequencies == final))
+        if (! wasBusy && startedAt < 0 && (split->inspect().designBusy || split->inspect().activeFrequencies == final))
         {
             startedAt = call;
             costBefore = 0;
@@ -542,11 +552,11 @@ TEST (LinearPhaseSplit, IdleDesignWaitsForStillnessAndSpreadsItsWork)
 
         if (wasBusy || startedAt == call)
         {
-            largestCall = std::max (largestCall, split->designCostDone - costBefore);
-            costBefore = split->designCostDone;
+            largestCall = std::max (largestCall, split->inspect().designCostDone - costBefore);
+            costBefore = split->inspect().designCostDone;
         }
 
-        if (doneAt < 0 && split->activeFrequencies == final)
+        if (doneAt < 0 && split->inspect().activeFrequencies == final)
             doneAt = call;
     }
 
@@ -556,22 +566,22 @@ TEST (LinearPhaseSplit, IdleDesignWaitsForStillnessAndSpreadsItsWork)
 
     int largestSlice = 0;
 
-    for (const auto& slice : split->designSlices)
+    for (const auto& slice : split->inspect().designSlices)
         largestSlice = std::max (largestSlice, slice.cost);
 
-    EXPECT_LE (largestCall, split->designCost / jobCalls + largestSlice);
-    EXPECT_FALSE (split->newSetPending);
-    EXPECT_FALSE (split->designBusy);
+    EXPECT_LE (largestCall, split->inspect().designCost / jobCalls + largestSlice);
+    EXPECT_FALSE (split->inspect().newSetPending);
+    EXPECT_FALSE (split->inspect().designBusy);
 
     // A later switch into Linear needs no design: the split runs at once with the
     // kernels of the final frequencies.
     split->reset();
     EXPECT_EQ (activeSpectra (*split), activeSpectra (*reference));
 
-    for (int n = 0; n < 4 * split->partitionLength; ++n)
+    for (int n = 0; n < 4 * split->inspect().partitionLength; ++n)
     {
         step (*split, 0.5f, 0.5f);
-        ASSERT_FALSE (split->designBusy);
+        ASSERT_FALSE (split->inspect().designBusy);
     }
 }
 
@@ -586,31 +596,31 @@ TEST (LinearPhaseSplit, RestartDesignsOnlyWhenNeeded)
         step (*split, 0.25f, -0.25f);
 
     split->idleDesign (64);
-    ASSERT_EQ (split->candidateFrequencies, f);
+    ASSERT_EQ (split->inspect().candidateFrequencies, f);
 
     const auto spectra = activeSpectra (*split);
-    const auto accumulators = split->tailAccumulators;
-    const auto activeSet = split->activeSet;
-    const auto blockPos = split->blockPos;
-    const auto tailStep = split->tailStep;
+    const auto accumulators = split->inspect().tailAccumulators;
+    const auto activeSet = split->inspect().activeSet;
+    const auto blockPos = split->inspect().blockPos;
+    const auto tailStep = split->inspect().tailStep;
 
     split->restart (f[0], f[1], f[2]);
 
-    EXPECT_EQ (split->candidateFrequencies, (Frequencies { -1.0f, -1.0f, -1.0f }));
+    EXPECT_EQ (split->inspect().candidateFrequencies, (Frequencies { -1.0f, -1.0f, -1.0f }));
     EXPECT_EQ (activeSpectra (*split), spectra);
-    EXPECT_EQ (split->tailAccumulators, accumulators);
-    EXPECT_EQ (split->activeSet, activeSet);
-    EXPECT_EQ (split->blockPos, blockPos);
-    EXPECT_EQ (split->tailStep, tailStep);
-    EXPECT_FALSE (split->designBusy);
+    EXPECT_EQ (split->inspect().tailAccumulators, accumulators);
+    EXPECT_EQ (split->inspect().activeSet, activeSet);
+    EXPECT_EQ (split->inspect().blockPos, blockPos);
+    EXPECT_EQ (split->inspect().tailStep, tailStep);
+    EXPECT_FALSE (split->inspect().designBusy);
 
     split->restart (g[0], g[1], g[2]);
     auto reference = makeSplit (48000.0, 2, g);
-    EXPECT_EQ (split->activeFrequencies, g);
-    EXPECT_EQ (split->designedFrequencies, g);
-    EXPECT_FALSE (split->designBusy);
-    EXPECT_FALSE (split->newSetPending);
-    EXPECT_EQ (split->kernels, reference->kernels);
+    EXPECT_EQ (split->inspect().activeFrequencies, g);
+    EXPECT_EQ (split->inspect().designedFrequencies, g);
+    EXPECT_FALSE (split->inspect().designBusy);
+    EXPECT_FALSE (split->inspect().newSetPending);
+    EXPECT_EQ (split->inspect().kernels, reference->inspect().kernels);
     EXPECT_EQ (activeSpectra (*split), activeSpectra (*reference));
 }
 
@@ -622,13 +632,13 @@ TEST (LinearPhaseSplit, InterruptedIdleDesignEndsWithCompleteKernels)
     const Frequencies a { 100.0f, 1000.0f, 5000.0f }, b { 200.0f, 2000.0f, 8000.0f }, c { 400.0f, 3000.0f, 10000.0f };
     auto split = makeSplit (48000.0, 2, a);
     auto reference = makeSplit (48000.0, 2, c);
-    const auto firstTransform = std::find_if (split->designSlices.begin(), split->designSlices.end(), [] (const auto& slice)
+    const auto firstTransform = std::find_if (split->inspect().designSlices.begin(), split->inspect().designSlices.end(), [] (const auto& slice)
                                               { return slice.kind == LinearPhaseSplit::DesignSlice::Kind::tailPartition; })
-                              - split->designSlices.begin();
+                              - split->inspect().designSlices.begin();
 
     split->setTargetFrequencies (b[0], b[1], b[2]);
 
-    while (! split->newSetPending)
+    while (! split->inspect().newSetPending)
         step (*split, 0.1f, 0.1f);
 
     for (int n = 0; n < 100; ++n)
@@ -637,18 +647,18 @@ TEST (LinearPhaseSplit, InterruptedIdleDesignEndsWithCompleteKernels)
     // Linear mode off: design c until it is into its partition transforms.
     split->setTargetFrequencies (c[0], c[1], c[2]);
 
-    while (! (split->designBusy && split->designStep > firstTransform))
+    while (! (split->inspect().designBusy && split->inspect().designStep > firstTransform))
         split->idleDesign (512);
 
-    ASSERT_TRUE (split->designBusy);
+    ASSERT_TRUE (split->inspect().designBusy);
 
     // Back into Linear mode: the switch resets the split, the job goes on while running.
     split->reset();
 
-    while (split->designBusy || split->newSetPending || split->crossfading)
+    while (split->inspect().designBusy || split->inspect().newSetPending || split->inspect().crossfading)
         step (*split, 0.1f, 0.1f);
 
-    EXPECT_EQ (split->activeFrequencies, c);
+    EXPECT_EQ (split->inspect().activeFrequencies, c);
     EXPECT_EQ (activeSpectra (*split), activeSpectra (*reference));
 }
 
@@ -658,23 +668,24 @@ TEST (LinearPhaseSplit, PrepareAgainDesignsAfresh)
 {
     const Frequencies f { 100.0f, 1000.0f, 5000.0f };
     auto split = makeSplit (48000.0, 2, f);
+    const auto& kernels = split->inspect().kernels;
     split->setTargetFrequencies (300.0f, 3000.0f, 9000.0f);
 
-    for (int n = 0; n < 5 * split->partitionLength; ++n)
+    for (int n = 0; n < 5 * split->inspect().partitionLength; ++n)
         step (*split, 0.1f, 0.1f);
 
-    ASSERT_TRUE (split->designBusy);
+    ASSERT_TRUE (split->inspect().designBusy);
 
     for (double fs : { 192000.0, 48000.0 })
     {
         split->prepare (fs, 2);
-        EXPECT_FALSE (split->designBusy);
+        EXPECT_FALSE (split->inspect().designBusy);
         split->restart (f[0], f[1], f[2]);
         split->setTargetFrequencies (f[0], f[1], f[2]);
 
         double dc = 0;
 
-        for (auto tap : split->kernels[0])
+        for (auto tap : kernels[0])
             dc += tap;
 
         EXPECT_NEAR (dc, 1.0, 1e-3);
@@ -682,7 +693,7 @@ TEST (LinearPhaseSplit, PrepareAgainDesignsAfresh)
         // DC through the running split lands in band 1.
         Bands out;
 
-        for (int n = 0; n < split->getLatency() + split->kernelLength / 2 + 2 * split->partitionLength; ++n)
+        for (int n = 0; n < split->getLatency() + split->inspect().kernelLength / 2 + 2 * split->inspect().partitionLength; ++n)
             out = step (*split, 1.0f, 1.0f);
 
         EXPECT_NEAR (out.value[0][0], 1.0f, 1e-3f);
@@ -705,7 +716,7 @@ TEST (LinearPhaseSplit, NoAllocationAfterPrepare)
     // A running design job and its crossfade.
     split.setTargetFrequencies (200.0f, 2000.0f, 8000.0f);
 
-    for (int n = 0; n < 20 * split.partitionLength; ++n)
+    for (int n = 0; n < 20 * split.inspect().partitionLength; ++n)
         step (split, 0.3f, -0.3f);
 
     // Idle design of another change, taken at once.
@@ -714,14 +725,13 @@ TEST (LinearPhaseSplit, NoAllocationAfterPrepare)
     for (int i = 0; i < 400; ++i)
         split.idleDesign (64);
 
+    // A whole design at once, for new frequencies.
     split.setTargetFrequencies (400.0f, 2500.0f, 9000.0f);
-    split.designBusy = true;
-    split.designStep = 0;
-    split.finishDesign();
+    split.restart (400.0f, 2500.0f, 9000.0f);
     split.reset();
 
     EXPECT_EQ (counter.getCount(), 0u);
-    EXPECT_EQ (split.activeFrequencies, (Frequencies { 400.0f, 2500.0f, 9000.0f }));
+    EXPECT_EQ (split.inspect().activeFrequencies, (Frequencies { 400.0f, 2500.0f, 9000.0f }));
 }
 
 // reset clears every trace of the signal: after a burst of huge values and a reset
@@ -741,7 +751,7 @@ TEST (LinearPhaseSplit, ResetClearsSignalHistory)
     std::mt19937 rng (seed);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
 
-    for (int n = 0; n < used->getLatency() + 3 * used->partitionLength; ++n)
+    for (int n = 0; n < used->getLatency() + 3 * used->inspect().partitionLength; ++n)
     {
         const auto x0 = noise (rng), x1 = noise (rng);
         const auto a = step (*used, x0, x1);

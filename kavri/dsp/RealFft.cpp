@@ -1,4 +1,4 @@
-#include "kavri/RealFft.h"
+#include "kavri/dsp/RealFft.h"
 
 #include <algorithm>
 

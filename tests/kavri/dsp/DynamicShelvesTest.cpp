@@ -11,7 +11,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "kavri/ShelfSection.h"
+#include "kavri/dsp/DynamicShelves.h"
 
 // The shelves are measured as the processor drives them: band gains and the slope
 // blend are fed every sample, the response is taken from impulses and noise.
@@ -58,32 +58,6 @@ namespace
     }
 
     float fromDb (float db) { return std::pow (10.0f, db / 20.0f); }
-}
-
-//==============================================================================
-TEST (ShelfSection, AFreshSectionPassesItsInputThrough)
-{
-    kavri::ShelfSection section;
-
-    for (auto x : noise (500, 1))
-        ASSERT_EQ (section.process (1, x), x);
-}
-
-TEST (ShelfSection, CornerIsLimitedAndGainFloored)
-{
-    kavri::ShelfSection atLimit, beyond;
-    atLimit.sampleRate = beyond.sampleRate = 48000.0;
-    atLimit.setFrequency (0.49f * 48000.0f);
-    beyond.setFrequency (40000.0f);
-
-    EXPECT_EQ (beyond.frequency, 40000.0f);
-    EXPECT_EQ (beyond.tangent, atLimit.tangent);
-    EXPECT_TRUE (std::isfinite (beyond.tangent));
-
-    beyond.setGain (0.0f);
-    EXPECT_EQ (beyond.gain, 1.0e-6f);
-    EXPECT_EQ (beyond.hpGain, 1.0e-6f);
-    EXPECT_TRUE (std::isfinite (beyond.a1) && std::isfinite (beyond.bpGain));
 }
 
 //==============================================================================
@@ -185,6 +159,7 @@ TEST (DynamicShelves, SlopeChangeBlendsLinearlyOverTwentyMilliseconds)
     auto blended = makeShelves (fs, crossovers);
     auto only12 = blended;
     auto only24 = blended;
+    const auto& sections = blended.inspect().sections;
 
     std::array<float, 4> gains { 0.5f, 0.8f, 0.3f, 0.9f };
     std::array<float, 4> twelveDbState {};
@@ -227,8 +202,7 @@ TEST (DynamicShelves, SlopeChangeBlendsLinearlyOverTwentyMilliseconds)
         {
             EXPECT_TRUE (wasRamping);
             EXPECT_EQ (s, 1.0f);   // the ramp ends after exactly floor(0.02 fs) steps
-            twelveDbState = { blended.sections[0].ic1eq[0], blended.sections[0].ic2eq[0],
-                              blended.sections[2].ic1eq[0], blended.sections[2].ic2eq[0] };
+            twelveDbState = { sections[0].ic1eq[0], sections[0].ic2eq[0], sections[2].ic1eq[0], sections[2].ic2eq[0] };
         }
 
         if (n >= switchAt && n < switchAt + rampSteps - 1)
@@ -238,8 +212,7 @@ TEST (DynamicShelves, SlopeChangeBlendsLinearlyOverTwentyMilliseconds)
     }
 
     // After the ramp the 12 dB sections neither ran nor moved.
-    EXPECT_EQ (twelveDbState, (std::array<float, 4> { blended.sections[0].ic1eq[0], blended.sections[0].ic2eq[0],
-                                                      blended.sections[2].ic1eq[0], blended.sections[2].ic2eq[0] }));
+    EXPECT_EQ (twelveDbState, (std::array<float, 4> { sections[0].ic1eq[0], sections[0].ic2eq[0], sections[2].ic1eq[0], sections[2].ic2eq[0] }));
 }
 
 TEST (DynamicShelves, ClearedStateEqualsAFreshInstance)
@@ -262,13 +235,14 @@ TEST (DynamicShelves, ClearedStateEqualsAFreshInstance)
 
     // clear24 empties the six 24 dB sections and leaves the 12 dB ones running.
     run (used, noise (100, 44, 1.0e10f), gains, 0.5f, true, 0);
-    const auto kept = used.sections[1].ic2eq[0];
+    const auto& sections = used.inspect().sections;
+    const auto kept = sections[1].ic2eq[0];
     used.clear24();
 
     for (size_t i = 3; i < 9; ++i)
-        EXPECT_TRUE (used.sections[i].ic1eq[0] == 0.0f && used.sections[i].ic2eq[0] == 0.0f) << "section " << i;
+        EXPECT_TRUE (sections[i].ic1eq[0] == 0.0f && sections[i].ic2eq[0] == 0.0f) << "section " << i;
 
-    EXPECT_EQ (used.sections[1].ic2eq[0], kept);
+    EXPECT_EQ (sections[1].ic2eq[0], kept);
     EXPECT_NE (kept, 0.0f);
 }
 
@@ -282,7 +256,7 @@ TEST (DynamicShelves, PrepareSetsRateDampingAndZeroStates)
     for (size_t i = 0; i < 9; ++i)
     {
         SCOPED_TRACE (testing::Message() << "section " << i);
-        const auto& s = shelves.sections[i];
+        const auto& s = shelves.inspect().sections[i];
         EXPECT_EQ (s.sampleRate, 96000.0);
         EXPECT_EQ (s.k, i < 3 ? 1.41421356f : i < 6 ? 1.8477457501847745f : 0.765345170671973f);
         EXPECT_EQ (s.ic1eq[0], 0.0f);
@@ -311,7 +285,7 @@ TEST (DynamicShelves, GainUpdateEqualsEachSectionsOwnUpdate)
         const Gains gains { fromDb (db (rng)), fromDb (db (rng)), fromDb (db (rng)), fromDb (db (rng)) };
         const auto blend = n % 3 == 0 ? 1.0f : (n % 3 == 1 ? 0.0f : 0.37f);
         const bool need24 = n % 4 != 1;
-        auto expected = shelves.sections;
+        auto expected = shelves.inspect().sections;
         shelves.updateGains (gains, blend, need24);
 
         for (size_t j = 0; j < 3; ++j)
@@ -330,7 +304,7 @@ TEST (DynamicShelves, GainUpdateEqualsEachSectionsOwnUpdate)
 
         for (size_t i = 0; i < 9; ++i)
         {
-            const auto& a = shelves.sections[i];
+            const auto& a = shelves.inspect().sections[i];
             const auto& e = expected[i];
             ASSERT_TRUE (a.gain == e.gain && a.a1 == e.a1 && a.a2 == e.a2 && a.a3 == e.a3 && a.hpGain == e.hpGain && a.bpGain == e.bpGain)
                 << "seed " << seed << ", update " << n << ", section " << i;

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "kavri/KavriEngineMath.h"
+#include "kavri/dsp/EngineMath.h"
 #include <bit>
 #include <cmath>
 #include <random>

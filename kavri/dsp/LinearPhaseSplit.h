@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kavri/RealFft.h"
+#include "kavri/dsp/RealFft.h"
 #include <juce_dsp/juce_dsp.h>
 #include <array>
 #include <complex>
@@ -55,9 +55,6 @@ public:
     /** One sample step, after the input of every channel was written. */
     void advance() noexcept;
 
-    /** Runs the design job to its end at once. */
-    void finishDesign() noexcept;
-
     /** The design work for a block of numSamples while the split is not running, so
         that a later switch into Linear mode finds kernels for the current frequencies. */
     void idleDesign (int numSamples) noexcept;
@@ -67,6 +64,9 @@ public:
 
     /** N/2 + L samples: the kernels' centre delay plus one partition. */
     int getLatency() const noexcept { return kernelLength / 2 + partitionLength; }
+
+    /** The channels prepared for, 1 or 2: the caller writes and reads no others. */
+    int getChannels() const noexcept { return channels; }
 
     //==============================================================================
     // Sample access, channel < channels.
@@ -90,7 +90,6 @@ public:
     }
 
     //==============================================================================
-    using Complex = std::complex<float>;
     using Frequencies = std::array<float, 3>;
 
     /** One slice of a design job: a stretch of the target spectrum, of one butterfly
@@ -105,6 +104,38 @@ public:
         int stage;
         int cost;           // estimated work, in units of about half a nanosecond
     };
+
+    /** What tests and benchmarks measure of the split's inside: its sizes, kernels and
+        the progress of its design and convolution. The numbers are taken at the call;
+        the buffers are the split's own, read in place. The processor reads none of it. */
+    struct Inspection
+    {
+        int kernelOrder, kernelLength, partitionOrder, partitionLength, partitionCount, binCount;
+        int headLength, headCount;
+        int tailFftSize, headFftSize, ringSize;
+        int stagesPerStep, stepsPerKernel, designBlocks;
+
+        const std::array<std::vector<float>, 3>& kernels;
+        const std::array<std::vector<float>, 2>& tailKernelSpectra;
+        const std::array<std::vector<float>, 2>& headKernelSpectra;
+        int activeSet;
+        const std::vector<float>& tailInputSpectra;
+        const std::vector<float>& headInputSpectra;
+        const std::array<std::vector<float>, 2>& tailAccumulators;
+        bool crossfading;
+        int blockPos, tailStep;
+
+        Frequencies targetFrequencies, designedFrequencies, activeFrequencies, candidateFrequencies;
+        bool designBusy, newSetPending;
+        const std::vector<DesignSlice>& designSlices;
+        std::int64_t designCost, designCostDone;
+        int designStep;
+    };
+
+    Inspection inspect() const noexcept;
+
+private:
+    using Complex = std::complex<float>;
 
     double sampleRate = 48000.0;
     int channels = 2;
@@ -202,15 +233,26 @@ public:
     bool designBusy = false;
     bool newSetPending = false;
 
-private:
+    // The steps of prepare, in their order.
+    void chooseSizes();
+    void prepareDesignTables();
+    void allocateSignalBuffers();
+    void buildDesignSlices();
+    void forgetDesigns() noexcept;
+
     void startJob() noexcept;
+    /** Runs the design job to its end at once. */
+    void finishDesign() noexcept;
     void activatePendingSet() noexcept;
     void restartAccumulation() noexcept;
     void progressDesign (std::int64_t ticks) noexcept;
-    std::int64_t designClockEnd() const noexcept;
+    std::int64_t designClockEnd() const noexcept { return (std::int64_t) designBlocks * (designBlocks - 1) * partitionLength; }
     void runSlice (const DesignSlice& slice) noexcept;
+    void fillTargetSpectrum (const DesignSlice& slice) noexcept;
+    void runButterflies (const DesignSlice& slice) noexcept;
+    void extractKernelTaps (const DesignSlice& slice) noexcept;
+    void transformKernelPartition (const DesignSlice& slice) noexcept;
     void endJob() noexcept;
-    void buildDesignSlices();
 
     int tailStepCount() const noexcept;
     std::int64_t tailStepCost (int step) const noexcept;

@@ -1,4 +1,4 @@
-#include "velko_plugin/LoudnessMatch.h"
+#include "velko_plugin/dsp/LoudnessMatch.h"
 
 namespace velko
 {

@@ -10,18 +10,10 @@ namespace velko
     the old and the new read position with a raised cosine; one further change
     can wait in `pending` while a crossfade runs.
 */
-struct LookaheadDelay
+class LookaheadDelay
 {
+public:
     static constexpr int maximumDelay = 65536;
-
-    juce::AudioBuffer<float> buffer;
-    int size = 1;
-    int writePos = 0;
-    int delay = 0;
-    int previousDelay = 0;
-    int fadeRemaining = 0;
-    int fadeLength = 0;
-    int pending = -1;
 
     /** Sizes the ring for the given channels and maximum delay (allocates). */
     void prepare (int channels, int maxDelay);
@@ -42,6 +34,28 @@ struct LookaheadDelay
                   int numChannels, int numSamples) noexcept;
 
     bool isCrossfading() const noexcept { return fadeRemaining > 0; }
+
+    /** The ring's length: a power of two, one more than the largest delay it holds. */
+    int getSize() const noexcept { return size; }
+
+    /** Where the read position stands: the delay, the one a running crossfade leaves
+        and the samples left of that crossfade, and the delay queued after it (-1 for none). */
+    struct Position
+    {
+        int delay, previousDelay, fadeRemaining, pending;
+    };
+
+    Position getPosition() const noexcept { return { delay, previousDelay, fadeRemaining, pending }; }
+
+private:
+    juce::AudioBuffer<float> buffer;
+    int size = 1;
+    int writePos = 0;
+    int delay = 0;
+    int previousDelay = 0;
+    int fadeRemaining = 0;
+    int fadeLength = 0;
+    int pending = -1;
 };
 
 } // namespace velko

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "kavri/RealFft.h"
+#include "kavri/dsp/RealFft.h"
 #include "support/Signals.h"
 
 #include <cmath>

@@ -31,6 +31,27 @@ public:
     /** The applied gain in dB; safe to read from any thread. */
     float getGainDb() const noexcept { return gainDb.load (std::memory_order_relaxed); }
 
+    /** The applied gain in dB, published by the audio thread for the editor's readout. */
+    std::atomic<float> gainDb { 0.0f };
+
+    /** What tests measure of the inside: the filters, the measurement's block length
+        and progress, the applied gain and the gain it approaches. */
+    struct Inspection
+    {
+        Biquad dryShelf, dryHighPass, wetShelf, wetHighPass;
+        int blockLength, filled;
+        double gain, target;
+    };
+
+    Inspection inspect() const noexcept
+    {
+        return { dryShelf, dryHighPass, wetShelf, wetHighPass, blockLength, filled, gain, target };
+    }
+
+private:
+    void clearMeasurement() noexcept;
+    void finishBlock() noexcept;
+
     Biquad dryShelf, dryHighPass;
     double dryState[8] {};
     Biquad wetShelf, wetHighPass;
@@ -46,11 +67,6 @@ public:
     double gain = 1.0;
     double target = 1.0;
     double coefficient = 1e-5;
-    std::atomic<float> gainDb { 0.0f };
-
-private:
-    void clearMeasurement() noexcept;
-    void finishBlock() noexcept;
 };
 
 } // namespace velko

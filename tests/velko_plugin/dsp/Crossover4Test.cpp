@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "velko_plugin/Crossover4.h"
+#include "velko_plugin/dsp/Crossover4.h"
 
 // The crossover is measured, not inspected: impulse responses are taken band by band
 // and evaluated at exact frequencies with a direct Fourier sum.

@@ -1,4 +1,4 @@
-#include "Crossover4.h"
+#include "velko_plugin/dsp/Crossover4.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "velko_plugin/LookaheadDelay.h"
+#include "velko_plugin/dsp/LookaheadDelay.h"
 
 namespace velko
 {
