@@ -49,8 +49,8 @@ struct PresetPromptsTest : ::testing::Test
 
     int userEntry (const juce::String& name) const
     {
-        for (size_t i = 0; i < presets.entries.size(); ++i)
-            if (! presets.entries[i].isFactory && presets.entries[i].name == name)
+        for (size_t i = 0; i < presets.getEntries().size(); ++i)
+            if (! presets.getEntries()[i].isFactory && presets.getEntries()[i].name == name)
                 return (int) i;
         return -1;
     }
@@ -109,7 +109,7 @@ TEST_F (PresetPromptsTest, RenameAsksAgainWithTheReasonOrDoesNothingForTheSameNa
 
     // Factory presets and indices out of range are not renamed.
     asked.clear();
-    for (const auto entry : { 0, -1, (int) presets.entries.size() })
+    for (const auto entry : { 0, -1, (int) presets.getEntries().size() })
         prompts.rename (entry);
     EXPECT_TRUE (asked.empty());
 }
