@@ -686,7 +686,11 @@ void KavriScreen::paint (juce::Graphics& g)
     // The analyzer lies over the whole screen and paints the base beneath its traces:
     // where the window shows the base pixel for pixel, it draws the traces into a copy of
     // it, so that a frame copies pixels instead of blending the traces over the base.
+    // With the analyzer hidden nothing would, so the screen draws the base itself.
     analyzer.setBackdrop (base, baseScale);
+
+    if (! analyzer.isVisible())
+        velko::onyx::drawPixelExact (g, *this, base, {}, baseScale);
 }
 
 void KavriScreen::setShadingBaked (bool shouldBake)

@@ -48,7 +48,7 @@ struct PlayingEditor : ::testing::Test
     {
         editor.reset();
         velko::AnalyzerSettings::reset();
-        EXPECT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+        EXPECT_TRUE (testsupport::waitForPlates());
     }
 
     /** The editor at `scale`, painted whole once its plates have rendered. The analyzer's
@@ -63,7 +63,7 @@ struct PlayingEditor : ::testing::Test
         editor->setCachedComponentImage (recorder);
         paintScale = scale;
         testsupport::renderComponent (*editor, scale);
-        ASSERT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+        ASSERT_TRUE (testsupport::waitForPlates());
         shown = testsupport::renderComponent (*editor, scale);
         recorder->clear();
     }

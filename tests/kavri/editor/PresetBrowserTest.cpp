@@ -129,7 +129,7 @@ TEST_F (PresetBrowserTest, AFavouritesTwoRowsBothShowTheHighlightAndTheHover)
         presets.setFavourite (entryNamed (name), true);
     presets.load (entryNamed ("Gentle Master Glue"));
     auto& b = openBrowser();
-    ASSERT_TRUE (velko::onyx::PlateCache::waitForRenders (10000));
+    ASSERT_TRUE (testsupport::waitForPlates());
 
     // 0 Favourites, 1 Gentle, 2 Low-End, 3 Mastering, 4 Gentle, 5 Low-End, 6 the next section.
     const auto& rows = b.getRows();
