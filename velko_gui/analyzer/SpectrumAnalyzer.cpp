@@ -1,7 +1,7 @@
 #include "velko_gui/analyzer/SpectrumAnalyzer.h"
 
+#include "velko_gui/PixelGrid.h"
 #include "velko_gui/Theme.h"
-#include "velko_gui/onyx/PlateCache.h"
 #include "velko_plugin/Params.h"
 
 #include <algorithm>
@@ -668,7 +668,7 @@ SpectrumAnalyzer::Traces SpectrumAnalyzer::currentTraces()
 
 void SpectrumAnalyzer::paint (juce::Graphics& g)
 {
-    const auto pixelGrid = onyx::pixelGridOf (g, *this);
+    const auto pixelGrid = pixelGridOf (g, *this);
     const auto physical = pixelGrid.pixelsPerUnit;
     // Beyond this the traces are drawn scaled up rather than held in a picture that large.
     const auto rasterScale = std::min (physical, 4.0f);
@@ -679,7 +679,7 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     const auto intoBackdrop = backdrop.isValid() && ! grid && ! tracePainter && backdropScale == physical
                               && rasterScale == physical;
     if (backdrop.isValid() && ! intoBackdrop)
-        onyx::drawPixelExact (g, *this, backdrop, {}, backdropScale);
+        drawPixelExact (g, *this, backdrop, {}, backdropScale);
 
     if (grid)
         shownAxis().paintGrid (g, getLocalBounds().toFloat(), true, gridStepDb);
@@ -717,7 +717,7 @@ void SpectrumAnalyzer::drawPicture (juce::Graphics& g, const juce::Image& pictur
         const auto area = juce::Rectangle<float> (origin.x, origin.y + top, (float) picture.getWidth() / scale,
                                                   (float) bands[band].getHeight() / scale);
         if (g.clipRegionIntersects (area.getSmallestIntegerContainer()))
-            onyx::drawPixelExact (g, *this, bands[band], { 0.0f, top }, scale);
+            drawPixelExact (g, *this, bands[band], { 0.0f, top }, scale);
     }
 }
 

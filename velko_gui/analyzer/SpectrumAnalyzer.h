@@ -96,7 +96,7 @@ public:
     void setShades (std::span<const Shade> newShades);
 
     /** The opaque picture that lies beneath the analyzer, rendered at `scale` pixels per
-        unit with its top-left pixel where onyx::drawPixelExact puts an image drawn at the
+        unit with its top-left pixel where drawPixelExact puts an image drawn at the
         analyzer's origin; the analyzer paints it and its traces over it. When the window
         shows it pixel for pixel (its scale is the window's, up to 4, and no grid is
         drawn), the traces are drawn into a copy of it, so that a repaint is a plain copy
