@@ -666,7 +666,7 @@ bool KavriScreen::anySolo() const noexcept
 //==============================================================================
 void KavriScreen::paint (juce::Graphics& g)
 {
-    const auto scale = velko::onyx::cacheScale (g, *this, 2.0f, 4.0f);
+    const auto scale = velko::cacheScale (g, *this, 2.0f, 4.0f);
     const BackgroundKey key { getWidth(), getHeight(), scale, velko::AnalyzerSettings::rangeDb() };
 
     if (! (backgroundValid && key == backgroundKey))
@@ -719,7 +719,7 @@ void KavriScreen::BandShading::copyFrom (const BandShading& other)
 
 void KavriScreen::updateShading (juce::Graphics& g, float physicalScale)
 {
-    const auto grid = velko::onyx::pixelGridOf (g, *this);
+    const auto grid = velko::pixelGridOf (g, *this);
     gridOrigin = grid.origin;
 
     // The base holds shading only where it is drawn pixel for pixel.
@@ -758,7 +758,7 @@ void KavriScreen::updateShading (juce::Graphics& g, float physicalScale)
     analyzer.setShades (analyzerShades);
 }
 
-void KavriScreen::leaveTextsToTheLayers (const velko::onyx::PixelGrid& grid)
+void KavriScreen::leaveTextsToTheLayers (const velko::PixelGrid& grid)
 {
     // A band's texts may reach into its neighbours, and into a later band they went
     // under its muted shade. Drawn in colours seen under that shade they would not
@@ -993,9 +993,9 @@ void KavriScreen::paintOverChildren (juce::Graphics& g)
     }
     else
     {
-        velko::onyx::paintWithinWholePixels (g, layered, [&] { paintGainReduction (g, -1); });
+        velko::paintWithinWholePixels (g, layered, [&] { paintGainReduction (g, -1); });
         for (int b = 0; b < 4; ++b)
-            velko::onyx::paintWithinWholePixels (g, shading[(size_t) b].baked, [&] { paintGainReduction (g, b); });
+            velko::paintWithinWholePixels (g, shading[(size_t) b].baked, [&] { paintGainReduction (g, b); });
     }
 
     paintHandles (g);

@@ -135,7 +135,7 @@ private:
     };
 
     void updateShading (juce::Graphics& g, float physicalScale);
-    void leaveTextsToTheLayers (const velko::onyx::PixelGrid& grid);
+    void leaveTextsToTheLayers (const velko::PixelGrid& grid);
     juce::Rectangle<float> bandArea (int band) const noexcept;
     juce::Rectangle<float> nameBox (int band) const;
     juce::Rectangle<float> captionBox (int band) const;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "support/gui/GuiTestSupport.h"
+#include "velko_gui/PixelGrid.h"
 #include "velko_gui/onyx/PlateCache.h"
 #include "velko_gui/onyx/PlateRenderer.h"
 
+using namespace velko;
 using namespace velko::onyx;
 
 namespace

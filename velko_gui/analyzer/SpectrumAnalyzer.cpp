@@ -1,7 +1,7 @@
 #include "velko_gui/analyzer/SpectrumAnalyzer.h"
 
+#include "velko_gui/PixelGrid.h"
 #include "velko_gui/Theme.h"
-#include "velko_gui/onyx/PlateCache.h"
 #include "velko_plugin/Params.h"
 
 #include <algorithm>
@@ -33,88 +33,6 @@ constexpr int rectanglePixels = 3000;
 // is an old burst, not the signal of the moment.
 constexpr double staleAfterSeconds = SpectrumEngine::maxGraceSeconds;
 } // namespace
-
-//==============================================================================
-SpectrumAnalyzer::Trace::Trace (AnalyzerFifo* q) : queue (q)
-{
-    if (queue == nullptr)
-        return;
-
-    readBuffer.resize ((size_t) AnalyzerFifo::capacity);
-    owner = queue->claim (this);
-    if (owner)
-        queue->active = true;
-}
-
-SpectrumAnalyzer::Trace::~Trace()
-{
-    if (owner)
-    {
-        queue->active = false;
-        queue->release (this);
-    }
-}
-
-void SpectrumAnalyzer::Trace::setActive (bool on) noexcept
-{
-    if (queue == nullptr)
-        return;
-
-    if (! owner)
-    {
-        if (! queue->claim (this))
-            return;
-
-        // Taken over from another analyzer: what it left in the queue is not ours to show.
-        owner = true;
-        queue->pull (readBuffer.data(), (int) readBuffer.size());
-        active = ! on;
-    }
-
-    if (active == on)
-        return;
-
-    active = on;
-    queue->active = on;
-    if (on)
-        engine.restart();
-}
-
-bool SpectrumAnalyzer::Trace::update (float minHz, float topHz, int numPoints, float dt,
-                                      const SpectrumEngine::Feel& feel) noexcept
-{
-    if (queue == nullptr || ! owner || numPoints <= 0 || ! active)
-        return false;
-
-    // The analyzer sizes the engines when it is resized, so this only refills the
-    // curves when the span changed.
-    engine.setDisplay (minHz, topHz, numPoints);
-
-    const auto received = queue->pull (readBuffer.data(), (int) readBuffer.size());
-    engine.write (readBuffer.data(), received);
-    return engine.advance (dt, sampleRate(), feel);
-}
-
-void SpectrumAnalyzer::Trace::restart() noexcept
-{
-    if (queue == nullptr || ! owner)
-        return;
-
-    queue->pull (readBuffer.data(), (int) readBuffer.size());
-    engine.restart();
-}
-
-std::pair<float, float> SpectrumAnalyzer::Trace::refinePeak (float lowHz, float highHz, bool fromHold) const noexcept
-{
-    if (queue == nullptr)
-        return { 0.0f, SpectrumEngine::floorDb };
-    return engine.refinePeak (lowHz, highHz, sampleRate(), fromHold);
-}
-
-float SpectrumAnalyzer::Trace::sampleRate() const noexcept
-{
-    return queue != nullptr ? (float) queue->sampleRate.load() : 0.0f;
-}
 
 //==============================================================================
 SpectrumAnalyzer::SpectrumAnalyzer (AnalyzerFifo* preQueue, AnalyzerFifo* postQueue)
@@ -668,7 +586,7 @@ SpectrumAnalyzer::Traces SpectrumAnalyzer::currentTraces()
 
 void SpectrumAnalyzer::paint (juce::Graphics& g)
 {
-    const auto pixelGrid = onyx::pixelGridOf (g, *this);
+    const auto pixelGrid = pixelGridOf (g, *this);
     const auto physical = pixelGrid.pixelsPerUnit;
     // Beyond this the traces are drawn scaled up rather than held in a picture that large.
     const auto rasterScale = std::min (physical, 4.0f);
@@ -679,7 +597,7 @@ void SpectrumAnalyzer::paint (juce::Graphics& g)
     const auto intoBackdrop = backdrop.isValid() && ! grid && ! tracePainter && backdropScale == physical
                               && rasterScale == physical;
     if (backdrop.isValid() && ! intoBackdrop)
-        onyx::drawPixelExact (g, *this, backdrop, {}, backdropScale);
+        drawPixelExact (g, *this, backdrop, {}, backdropScale);
 
     if (grid)
         shownAxis().paintGrid (g, getLocalBounds().toFloat(), true, gridStepDb);
@@ -717,7 +635,7 @@ void SpectrumAnalyzer::drawPicture (juce::Graphics& g, const juce::Image& pictur
         const auto area = juce::Rectangle<float> (origin.x, origin.y + top, (float) picture.getWidth() / scale,
                                                   (float) bands[band].getHeight() / scale);
         if (g.clipRegionIntersects (area.getSmallestIntegerContainer()))
-            onyx::drawPixelExact (g, *this, bands[band], { 0.0f, top }, scale);
+            drawPixelExact (g, *this, bands[band], { 0.0f, top }, scale);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "velko_gui/analyzer/FrequencyAxis.h"
 #include "velko_gui/analyzer/PeakPick.h"
 #include "velko_gui/analyzer/SpectrumEngine.h"
+#include "velko_gui/analyzer/Trace.h"
 #include "velko_gui/analyzer/TraceLayer.h"
 #include "velko_gui/analyzer/TraceRaster.h"
 #include "velko_plugin/Meters.h"
@@ -37,45 +38,8 @@ class SpectrumAnalyzer : public juce::Component
 {
 public:
     using Peak = SpectrumPeak;
-
-    /** One analysed signal: a queue (or none), its engine and a read buffer. */
-    class Trace
-    {
-    public:
-        explicit Trace (AnalyzerFifo* queue);
-        ~Trace();
-
-        bool hasQueue() const noexcept { return queue != nullptr; }
-
-        /** Whether this trace holds its queue; a queue read by another analyzer is
-            claimed in the first frame after that one lets it go. */
-        bool ownsQueue() const noexcept { return owner; }
-
-        /** Switches the queue on or off for this trace; switching on starts the
-            analysis afresh. */
-        void setActive (bool on) noexcept;
-
-        /** Reads what the queue holds into the engine and advances it; true when the
-            curves changed. */
-        bool update (float minHz, float topHz, int numPoints, float dt, const SpectrumEngine::Feel& feel) noexcept;
-
-        /** Drops what the queue holds and starts the analysis afresh. */
-        void restart() noexcept;
-
-        /** The engine's peak refinement at the queue's sample rate; {0, floorDb} without a queue. */
-        std::pair<float, float> refinePeak (float lowHz, float highHz, bool fromHold) const noexcept;
-        float sampleRate() const noexcept;
-
-        SpectrumEngine engine;
-
-    private:
-        AnalyzerFifo* queue;
-        std::vector<float> readBuffer;
-        bool active = true;
-        bool owner = false;
-
-        JUCE_DECLARE_NON_COPYABLE (Trace)
-    };
+    /** One analysed signal: the pre or the post trace. */
+    using Trace = velko::Trace;
 
     SpectrumAnalyzer (AnalyzerFifo* preQueue, AnalyzerFifo* postQueue);
     ~SpectrumAnalyzer() override;
@@ -96,7 +60,7 @@ public:
     void setShades (std::span<const Shade> newShades);
 
     /** The opaque picture that lies beneath the analyzer, rendered at `scale` pixels per
-        unit with its top-left pixel where onyx::drawPixelExact puts an image drawn at the
+        unit with its top-left pixel where drawPixelExact puts an image drawn at the
         analyzer's origin; the analyzer paints it and its traces over it. When the window
         shows it pixel for pixel (its scale is the window's, up to 4, and no grid is
         drawn), the traces are drawn into a copy of it, so that a repaint is a plain copy

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "velko_gui/LookAndFeel.h"
+#include "velko_gui/PixelGrid.h"
 #include "velko_gui/Theme.h"
 #include "velko_gui/TimedCallback.h"
 #include "velko_gui/ToggleChip.h"
 #include "velko_gui/editor/FooterBar.h"
 #include "velko_gui/editor/HeaderBar.h"
-#include "velko_gui/onyx/PlateCache.h"
 #include "velko_plugin/VelkoProcessor.h"
 #include <functional>
 #include <memory>
@@ -29,7 +29,7 @@ namespace velko
     Message thread only.
 */
 class VelkoEditor : public juce::AudioProcessorEditor,
-                    public onyx::CacheScaleHost
+                    public CacheScaleHost
 {
 public:
     /** The component that holds the header, the footer and the product's body. It keeps

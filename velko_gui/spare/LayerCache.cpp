@@ -1,7 +1,7 @@
 #include "velko_gui/spare/LayerCache.h"
 
+#include "velko_gui/PixelGrid.h"
 #include "velko_gui/Theme.h"
-#include "velko_gui/onyx/PlateCache.h"
 
 #include <cmath>
 #include <cstring>
@@ -55,7 +55,7 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, juce::Re
     if (area.isEmpty())
         return;
 
-    const auto scale = onyx::cacheScale (g, owner, lowestScale, highestScale);
+    const auto scale = cacheScale (g, owner, lowestScale, highestScale);
     const auto key = hashIn (inputs, themeKey());
 
     if (! image.isValid() || area != drawnArea || std::abs (scale - drawnScale) > 0.001f || key != drawnKey)
@@ -73,7 +73,7 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& owner, juce::Re
         drawnKey = key;
     }
 
-    onyx::drawPixelExact (g, owner, image, area.getPosition().toFloat(), drawnScale);
+    drawPixelExact (g, owner, image, area.getPosition().toFloat(), drawnScale);
 }
 
 } // namespace velko

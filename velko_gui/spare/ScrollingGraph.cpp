@@ -1,9 +1,9 @@
 #include "velko_gui/spare/ScrollingGraph.h"
 
 #include "velko_gui/Accessibility.h"
+#include "velko_gui/PixelGrid.h"
 #include "velko_gui/Text.h"
 #include "velko_gui/Theme.h"
-#include "velko_gui/onyx/PlateCache.h"
 #include "velko_gui/spare/Panel.h"
 #include "velko_plugin/Params.h"
 
@@ -50,7 +50,7 @@ class ScrollingGraph::CurveStrip
 public:
     void draw (juce::Graphics& g, const ScrollingGraph& graph)
     {
-        const auto s = onyx::cacheScale (g, graph, 0.5f, 4.0f);
+        const auto s = cacheScale (g, graph, 0.5f, 4.0f);
         const auto& plot = graph.plot;
         const auto n = (int) graph.history.size();
         const auto plotWidth = (double) plot.getWidth() * s;
@@ -99,8 +99,8 @@ public:
         g.reduceClipRegion (plot.withY (plot.getY() - plotMargin).withHeight (plot.getHeight() + 2.0f * plotMargin)
                                 .getSmallestIntegerContainer());
         const auto shown = image.getClippedImage ({ (int) (from - base), 0, (int) (to - from), rows });
-        onyx::drawPixelExact (g, graph, shown,
-                              { plot.getX() - (float) (left - (double) from) / scale, plot.getY() - plotMargin }, scale);
+        drawPixelExact (g, graph, shown,
+                        { plot.getX() - (float) (left - (double) from) / scale, plot.getY() - plotMargin }, scale);
     }
 
 private:

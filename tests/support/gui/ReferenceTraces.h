@@ -111,7 +111,7 @@ inline void paintReferenceTraces (juce::Graphics& g, const velko::TraceRaster::S
     {
         const auto first = (int) std::floor (part.getX() / scene.spacing - 0.5f) - partReachPoints;
         const auto last = (int) std::ceil (part.getRight() / scene.spacing - 0.5f) + partReachPoints;
-        velko::onyx::paintWithinWholePixels (g, juce::RectangleList<float> (part), [&] { drawLayers (first, last, shade); });
+        velko::paintWithinWholePixels (g, juce::RectangleList<float> (part), [&] { drawLayers (first, last, shade); });
     };
 
     juce::RectangleList<float> plain (area);
