@@ -690,7 +690,7 @@ void KavriScreen::paint (juce::Graphics& g)
     analyzer.setBackdrop (base, baseScale);
 
     if (! analyzer.isVisible())
-        velko::onyx::drawPixelExact (g, *this, base, {}, baseScale);
+        velko::drawPixelExact (g, *this, base, {}, baseScale);
 }
 
 void KavriScreen::setShadingBaked (bool shouldBake)
