@@ -12,10 +12,10 @@ namespace velko::onyx
 
 namespace
 {
-    constexpr float plateMargin = 32.0f;        // the image's shadow margin, logical pixels
+    constexpr float plateMargin = 32.0f; // the image's shadow margin, logical pixels
     constexpr float lowestPlateScale = 2.0f;
     constexpr float highestPlateScale = 4.0f;
-    constexpr float sameScale = 0.01f;          // closer scales reuse the image
+    constexpr float sameScale = 0.01f; // closer scales reuse the image
 
     int roundAway (double v) noexcept { return (int) std::lround (v); }
 
@@ -50,8 +50,7 @@ namespace
         // on a whole pixel or up to 1/8 pixel past it; a position a rounding error short
         // of the pixel goes through its resampling path, which costs about twice the
         // blit. A 1/256 pixel nudge past the pixel keeps snapped positions on the blit.
-        const auto snap = [physicalPerTopUnit] (float v)
-        {
+        const auto snap = [physicalPerTopUnit] (float v) {
             return ((float) std::round (v * physicalPerTopUnit) + 1.0f / 256.0f) / physicalPerTopUnit;
         };
 
@@ -92,8 +91,7 @@ namespace
 
 juce::Rectangle<float> PixelGrid::wholePixelsIn (juce::Rectangle<float> area) const noexcept
 {
-    const auto inward = [this] (float from, float low, float high)
-    {
+    const auto inward = [this] (float from, float low, float high) {
         const auto first = std::ceil ((low - from) * pixelsPerUnit - onPixelEdge);
         const auto last = std::max (first, std::floor ((high - from) * pixelsPerUnit + onPixelEdge));
         return std::pair { from + first / pixelsPerUnit, from + last / pixelsPerUnit };
@@ -106,8 +104,7 @@ juce::Rectangle<float> PixelGrid::wholePixelsIn (juce::Rectangle<float> area) co
 
 juce::Rectangle<float> PixelGrid::wholePixelsAround (juce::Rectangle<float> area) const noexcept
 {
-    const auto outward = [this] (float from, float low, float high)
-    {
+    const auto outward = [this] (float from, float low, float high) {
         const auto first = std::floor ((low - from) * pixelsPerUnit + onPixelEdge);
         const auto last = std::max (first, std::ceil ((high - from) * pixelsPerUnit - onPixelEdge));
         return std::pair { from + first / pixelsPerUnit, from + last / pixelsPerUnit };
@@ -274,7 +271,7 @@ private:
                 }
                 else
                 {
-                    wait (-1);  // woken by a new job or by stopThread
+                    wait (-1); // woken by a new job or by stopThread
                 }
             }
         }
@@ -303,14 +300,14 @@ private:
 struct PlateCache::Render
 {
     Key key;
-    juce::Image image;               // written by the worker before `done` is set
+    juce::Image image; // written by the worker before `done` is set
     std::atomic<bool> done { false };
 };
 
 bool PlateCache::Key::sameAs (const Key& other) const noexcept
 {
     return width == other.width && height == other.height && std::abs (scale - other.scale) <= sameScale
-        && finish == other.finish && variant == other.variant;
+           && finish == other.finish && variant == other.variant;
 }
 
 PlateCache::PlateCache() = default;
@@ -332,7 +329,7 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& owner, juce::R
     const bool current = image.isValid() && drawn.sameAs (wanted);
 
     if (current)
-        pending.reset();  // a render for an older request is of no use any more
+        pending.reset(); // a render for an older request is of no use any more
     else if (pending == nullptr || ! pending->key.sameAs (wanted))
     {
         auto render = std::make_shared<Render>();
@@ -343,15 +340,13 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& owner, juce::R
         // The owner is only asked to repaint: the request does not change it.
         juce::Component::SafePointer<juce::Component> repaintTarget (const_cast<juce::Component*> (&owner));
 
-        threads->addJob ([render, repaintTarget]
-        {
+        threads->addJob ([render, repaintTarget] {
             const auto& k = render->key;
             render->image = renderPlate ({ k.width, k.height }, k.scale, k.finish, k.variant,
                                          { 0.3f * (float) k.width, 6.4f }, k.width < 120 ? 12.0f : 18.0f);
             render->done.store (true, std::memory_order_release);
 
-            juce::MessageManager::callAsync ([repaintTarget]
-            {
+            juce::MessageManager::callAsync ([repaintTarget] {
                 if (auto* target = repaintTarget.getComponent())
                     target->repaint();
             });
@@ -359,7 +354,7 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& owner, juce::R
     }
 
     if (! image.isValid())
-        return;  // the first image is still being rendered
+        return; // the first image is still being rendered
 
     const juce::Point<float> corner ((float) bounds.getX() - plateMargin, (float) bounds.getY() - plateMargin);
     const auto position = snapToPhysicalPixel (g, owner, corner);

@@ -8,7 +8,7 @@ namespace
 {
 struct Entry
 {
-    juce::String text;  // "---" for a separator
+    juce::String text; // "---" for a separator
     bool ticked = false;
     bool enabled = true;
     std::function<void()> action;
@@ -64,14 +64,12 @@ protected:
 TEST_F (AnalyzerSettingsTest, MenuWithBothQueuesListsEveryItemWithTheDefaultsTicked)
 {
     const auto entries = entriesOf (AnalyzerSettings::createMenu (true));
-    EXPECT_EQ (textsOf (entries), juce::StringArray ({
-        "Show pre + post", "Show post only", "Show pre only", "Off", "---",
-        "Freeze", "Speed: slow", "Speed: medium (default)", "Speed: fast", "---",
-        "Range: default", "Range: 60 dB", "Range: 90 dB", "Range: 120 dB", "---",
-        "Slope: 0 dB/oct", "Slope: 3 dB/oct", "Slope: 4.5 dB/oct (default)", "Slope: 6 dB/oct", "---",
-        "Reset analyzer" }));
-    EXPECT_EQ (tickedOf (entries), juce::StringArray ({
-        "Show pre + post", "Speed: medium (default)", "Range: default", "Slope: 4.5 dB/oct (default)" }));
+    EXPECT_EQ (textsOf (entries), juce::StringArray ({ "Show pre + post", "Show post only", "Show pre only", "Off", "---",
+                                                       "Freeze", "Speed: slow", "Speed: medium (default)", "Speed: fast", "---",
+                                                       "Range: default", "Range: 60 dB", "Range: 90 dB", "Range: 120 dB", "---",
+                                                       "Slope: 0 dB/oct", "Slope: 3 dB/oct", "Slope: 4.5 dB/oct (default)", "Slope: 6 dB/oct", "---",
+                                                       "Reset analyzer" }));
+    EXPECT_EQ (tickedOf (entries), juce::StringArray ({ "Show pre + post", "Speed: medium (default)", "Range: default", "Slope: 4.5 dB/oct (default)" }));
 
     for (const auto& e : entries)
         EXPECT_TRUE (e.enabled) << e.text;
@@ -132,8 +130,7 @@ TEST_F (AnalyzerSettingsTest, FreezeTogglesAtTheTimeOfTheClick)
     // Two menus built before either click: each click flips what holds then.
     const auto first = entriesOf (AnalyzerSettings::createMenu (true));
     const auto second = entriesOf (AnalyzerSettings::createMenu (true));
-    auto freezeOf = [] (const std::vector<Entry>& entries)
-    {
+    auto freezeOf = [] (const std::vector<Entry>& entries) {
         return std::find_if (entries.begin(), entries.end(), [] (const Entry& e) { return e.text == "Freeze"; })->action;
     };
 

@@ -17,8 +17,7 @@ using Source = std::function<float()>;
 
 inline Source sine (double hz, double sampleRate, float amplitude = 1.0f)
 {
-    return [phase = 0.0, step = juce::MathConstants<double>::twoPi * hz / sampleRate, amplitude]() mutable
-    {
+    return [phase = 0.0, step = juce::MathConstants<double>::twoPi * hz / sampleRate, amplitude]() mutable {
         const auto s = amplitude * (float) std::sin (phase);
         phase = std::fmod (phase + step, juce::MathConstants<double>::twoPi);
         return s;
@@ -33,8 +32,7 @@ inline Source silence()
 /** Uniform white noise in ±1 (variance 1/3) from a fixed seed. */
 inline Source whiteNoise (unsigned seed)
 {
-    return [rng = std::mt19937 (seed), dist = std::uniform_real_distribution<float> (-1.0f, 1.0f)]() mutable
-    {
+    return [rng = std::mt19937 (seed), dist = std::uniform_real_distribution<float> (-1.0f, 1.0f)]() mutable {
         return dist (rng);
     };
 }
@@ -43,8 +41,7 @@ inline Source whiteNoise (unsigned seed)
     filter, accurate to about 0.05 dB over the audio band. */
 inline Source pinkNoise (unsigned seed, float level = 0.1f)
 {
-    return [white = whiteNoise (seed), b = std::vector<float> (7, 0.0f), level]() mutable
-    {
+    return [white = whiteNoise (seed), b = std::vector<float> (7, 0.0f), level]() mutable {
         const auto w = white();
         b[0] = 0.99886f * b[0] + w * 0.0555179f;
         b[1] = 0.99332f * b[1] + w * 0.0750759f;

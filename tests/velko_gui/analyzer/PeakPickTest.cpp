@@ -53,27 +53,20 @@ TEST_P (PickPeakPointTest, ChoosesTheExpectedPoint)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, PickPeakPointTest, ::testing::Values (
-    // Prominence: 3 dB above the lowest level within half an octave.
-    PickCase { "ProminentBump", levels (-40, { { 150, 3.5f } }), 150, -1, 150 },
-    PickCase { "BumpBelow3dB", levels (-40, { { 150, 2.5f } }), 150, -1, -1 },
-    // Two equal peaks: the one at the cursor beats the one at the window's edge.
-    PickCase { "NearerOfTwoEqualPeaks", levels (-40, { { 150, 10 }, { 150 + halfWindow, 10 } }), 150, -1, 150 },
-    PickCase { "NearerOfTwoEqualPeaksOtherSide", levels (-40, { { 150, 10 }, { 150 + halfWindow, 10 } }), 150 + halfWindow, -1, 150 + halfWindow },
-    // Outside the search window nothing is found.
-    PickCase { "PeakOutOfReach", levels (-40, { { 150, 10 } }), 150 + halfWindow + 6, -1, -1 },
-    // A peak drawn within 4 pixels of the bottom does not count (y = 300 at -84 dB).
-    PickCase { "PeakAtTheBottom", levels (-100, { { 150, 17 } }), 150, -1, -1 },
-    PickCase { "PeakJustVisible", levels (-100, { { 150, 20 } }), 150, -1, 150 },
-    // Stickiness: with the cursor between them, the previous peak stays unless
-    // the fresh one scores 3 dB better.
-    PickCase { "FreshPeakWithoutHistory", levels (-40, { { 144, 10 }, { 156, 12 } }), 150, -1, 156 },
-    PickCase { "PreviousPeakStaysAgainst2dB", levels (-40, { { 144, 10 }, { 156, 12 } }), 150, 144, 144 },
-    PickCase { "PreviousPeakFoundWithinTwoPoints", levels (-40, { { 144, 10 }, { 156, 12 } }), 150, 146, 144 },
-    PickCase { "FreshPeakWinsBy4dB", levels (-40, { { 144, 10 }, { 156, 14 } }), 150, 144, 156 },
-    PickCase { "PreviousPeakGoneUsesTheFreshOne", levels (-40, { { 156, 12 } }), 150, 144, 156 },
-    // Too few points to search.
-    PickCase { "SevenPoints", std::vector<float> { -40, -40, -40, -20, -40, -40, -40 }, 3, -1, -1 }),
-    [] (const auto& p) { return std::string (p.param.name); });
+                                                        // Prominence: 3 dB above the lowest level within half an octave.
+                                                        PickCase { "ProminentBump", levels (-40, { { 150, 3.5f } }), 150, -1, 150 }, PickCase { "BumpBelow3dB", levels (-40, { { 150, 2.5f } }), 150, -1, -1 },
+                                                        // Two equal peaks: the one at the cursor beats the one at the window's edge.
+                                                        PickCase { "NearerOfTwoEqualPeaks", levels (-40, { { 150, 10 }, { 150 + halfWindow, 10 } }), 150, -1, 150 }, PickCase { "NearerOfTwoEqualPeaksOtherSide", levels (-40, { { 150, 10 }, { 150 + halfWindow, 10 } }), 150 + halfWindow, -1, 150 + halfWindow },
+                                                        // Outside the search window nothing is found.
+                                                        PickCase { "PeakOutOfReach", levels (-40, { { 150, 10 } }), 150 + halfWindow + 6, -1, -1 },
+                                                        // A peak drawn within 4 pixels of the bottom does not count (y = 300 at -84 dB).
+                                                        PickCase { "PeakAtTheBottom", levels (-100, { { 150, 17 } }), 150, -1, -1 }, PickCase { "PeakJustVisible", levels (-100, { { 150, 20 } }), 150, -1, 150 },
+                                                        // Stickiness: with the cursor between them, the previous peak stays unless
+                                                        // the fresh one scores 3 dB better.
+                                                        PickCase { "FreshPeakWithoutHistory", levels (-40, { { 144, 10 }, { 156, 12 } }), 150, -1, 156 }, PickCase { "PreviousPeakStaysAgainst2dB", levels (-40, { { 144, 10 }, { 156, 12 } }), 150, 144, 144 }, PickCase { "PreviousPeakFoundWithinTwoPoints", levels (-40, { { 144, 10 }, { 156, 12 } }), 150, 146, 144 }, PickCase { "FreshPeakWinsBy4dB", levels (-40, { { 144, 10 }, { 156, 14 } }), 150, 144, 156 }, PickCase { "PreviousPeakGoneUsesTheFreshOne", levels (-40, { { 156, 12 } }), 150, 144, 156 },
+                                                        // Too few points to search.
+                                                        PickCase { "SevenPoints", std::vector<float> { -40, -40, -40, -20, -40, -40, -40 }, 3, -1, -1 }),
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 TEST (PickPeak, RefinesThePickedPointOnTheEngineAndPlacesItOnTheAxis)
 {

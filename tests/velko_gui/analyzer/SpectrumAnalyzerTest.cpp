@@ -17,13 +17,13 @@ using testsupport::RepaintRecorder;
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int samplesPerFrame = 800;  // 48 kHz at 60 frames per second
+constexpr int samplesPerFrame = 800; // 48 kHz at 60 frames per second
 constexpr double frameSeconds = 1.0 / 60;
 
 /** The processor side: two queues and the audio thread's pushes into them. */
 struct Queues
 {
-    std::unique_ptr<AnalyzerFifo> pre = std::make_unique<AnalyzerFifo>();   // 128 kB each: not on the stack
+    std::unique_ptr<AnalyzerFifo> pre = std::make_unique<AnalyzerFifo>(); // 128 kB each: not on the stack
     std::unique_ptr<AnalyzerFifo> post = std::make_unique<AnalyzerFifo>();
     Source preSignal = analyzertest::silence(), postSignal = analyzertest::silence();
     juce::AudioBuffer<float> block { 1, samplesPerFrame };
@@ -94,9 +94,10 @@ protected:
 
 juce::Image renderOver (SpectrumAnalyzer& analyzer, float scale, juce::Colour background)
 {
-    return testsupport::renderPainting (analyzer.getWidth(), analyzer.getHeight(), scale,
-                                        [&] (juce::Graphics& g) { analyzer.paintEntireComponent (g, false); },
-                                        background);
+    return testsupport::renderPainting (
+        analyzer.getWidth(), analyzer.getHeight(), scale,
+        [&] (juce::Graphics& g) { analyzer.paintEntireComponent (g, false); },
+        background);
 }
 
 /** The x of the column whose ink reaches highest: the top of the curve's peak. */
@@ -154,15 +155,9 @@ TEST_P (AnalyzerViewTest, QueuesAreSwitchedOnOnlyForTheTracesShown)
     EXPECT_FALSE (queues.post->active);
 }
 
-INSTANTIATE_TEST_SUITE_P (Views, AnalyzerViewTest, ::testing::Values (
-    ViewCase { AnalyzerSettings::preAndPost, true, true, true },
-    ViewCase { AnalyzerSettings::postOnly, true, false, true },
-    ViewCase { AnalyzerSettings::preOnly, true, true, false },
-    ViewCase { AnalyzerSettings::off, true, false, false },
-    // With one queue, "post only" still shows the one trace there is.
-    ViewCase { AnalyzerSettings::postOnly, false, true, false },
-    ViewCase { AnalyzerSettings::preOnly, false, true, false },
-    ViewCase { AnalyzerSettings::off, false, false, false }));
+INSTANTIATE_TEST_SUITE_P (Views, AnalyzerViewTest, ::testing::Values (ViewCase { AnalyzerSettings::preAndPost, true, true, true }, ViewCase { AnalyzerSettings::postOnly, true, false, true }, ViewCase { AnalyzerSettings::preOnly, true, true, false }, ViewCase { AnalyzerSettings::off, true, false, false },
+                                                                      // With one queue, "post only" still shows the one trace there is.
+                                                                      ViewCase { AnalyzerSettings::postOnly, false, true, false }, ViewCase { AnalyzerSettings::preOnly, false, true, false }, ViewCase { AnalyzerSettings::off, false, false, false }));
 
 TEST_F (SpectrumAnalyzerTest, ASecondAnalyzerOnTheSameQueuesWaitsUntilTheFirstIsGone)
 {
@@ -270,7 +265,7 @@ TEST_F (SpectrumAnalyzerTest, FreezeHoldsTheCurvesWhileTheQueuesKeepFilling)
     const std::vector<float> held (analyzer.getPost().engine.points().begin(), analyzer.getPost().engine.points().end());
     AnalyzerSettings::setFrozen (true);
     queues.postSignal = analyzertest::sine (5000.0, sampleRate);
-    AnalyzerSettings::setView (AnalyzerSettings::preOnly);  // waits for the freeze to end too
+    AnalyzerSettings::setView (AnalyzerSettings::preOnly); // waits for the freeze to end too
     run (analyzer, 20);
 
     EXPECT_TRUE (std::equal (held.begin(), held.end(), analyzer.getPost().engine.points().begin()));
@@ -368,8 +363,7 @@ TEST_F (SpectrumAnalyzerTest, RepaintingWhatEachFrameAsksForKeepsThePictureWhole
     // Noise that jumps between loud and quiet every sixth of a second: the curves rise
     // and fall by tens of pixels.
     queues.preSignal = analyzertest::pinkNoise (11, 0.3f);
-    queues.postSignal = [noise = analyzertest::whiteNoise (12), n = 0]() mutable
-    {
+    queues.postSignal = [noise = analyzertest::whiteNoise (12), n = 0]() mutable {
         return noise() * ((n++ / 8000) % 2 == 0 ? 1.0f : 0.01f);
     };
     const auto background = juce::Colour (30, 30, 34);
@@ -414,24 +408,25 @@ TEST_F (SpectrumAnalyzerTest, TracesUnderAShadeLookAsWithTheShadeOverThem)
     SpectrumAnalyzer analyzer (queues.pre.get(), queues.post.get());
     playNoiseWithHover (analyzer, 21, 22);
 
-    const auto paintBackground = [] (juce::Graphics& g)
-    {
+    const auto paintBackground = [] (juce::Graphics& g) {
         g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (70, 72, 80), 0.0f, juce::Colour (12, 12, 16), 200.0f));
         g.fillRect (0, 0, 400, 200);
     };
 
-    struct Case { float scale; std::vector<SpectrumAnalyzer::Shade> shades; };
+    struct Case
+    {
+        float scale;
+        std::vector<SpectrumAnalyzer::Shade> shades;
+    };
     const Case cases[] {
-        { 1.0f, { { { 0.0f, 0.0f, 120.0f, 200.0f }, juce::Colours::black.withAlpha (0.36f) },
-                  { { 260.0f, 0.0f, 140.0f, 200.0f }, juce::Colour (20, 40, 90).withAlpha (0.5f) } } },
+        { 1.0f, { { { 0.0f, 0.0f, 120.0f, 200.0f }, juce::Colours::black.withAlpha (0.36f) }, { { 260.0f, 0.0f, 140.0f, 200.0f }, juce::Colour (20, 40, 90).withAlpha (0.5f) } } },
         { 2.0f, { { { 120.5f, 0.0f, 139.5f, 200.0f }, juce::Colours::black.withAlpha (0.6f) } } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.scale);
-        const auto paintShades = [&] (juce::Graphics& g)
-        {
+        const auto paintShades = [&] (juce::Graphics& g) {
             for (const auto& shade : c.shades)
             {
                 g.setColour (shade.colour);
@@ -439,16 +434,13 @@ TEST_F (SpectrumAnalyzerTest, TracesUnderAShadeLookAsWithTheShadeOverThem)
             }
         };
 
-        const auto overlaid = testsupport::renderPainting (400, 200, c.scale, [&] (juce::Graphics& g)
-        {
+        const auto overlaid = testsupport::renderPainting (400, 200, c.scale, [&] (juce::Graphics& g) {
             paintBackground (g);
             analyzer.paintEntireComponent (g, false);
             paintShades (g);
         });
-        const auto underneath = [&]
-        {
-            return testsupport::renderPainting (400, 200, c.scale, [&] (juce::Graphics& g)
-            {
+        const auto underneath = [&] {
+            return testsupport::renderPainting (400, 200, c.scale, [&] (juce::Graphics& g) {
                 paintBackground (g);
                 paintShades (g);
                 analyzer.paintEntireComponent (g, false);
@@ -522,15 +514,14 @@ TEST_F (SpectrumAnalyzerTest, PaintingAFrameAllocatesNothingOfItsOwn)
     juce::Image target (juce::Image::RGB, 1800, 600, true);
     juce::Graphics g (target);
     g.addTransform (juce::AffineTransform::scale (2.0f));
-    const auto allocationsOfAPaint = [&]
-    {
+    const auto allocationsOfAPaint = [&] {
         testsupport::ScopedAllocationCounter counter;
         const juce::Graphics::ScopedSaveState keep (g);
         analyzer.paint (g);
         return counter.getCount();
     };
 
-    allocationsOfAPaint();  // sizes what the analyzer keeps
+    allocationsOfAPaint(); // sizes what the analyzer keeps
     const auto standingStill = allocationsOfAPaint();
     for (int f = 0; f < 20; ++f)
     {
@@ -598,8 +589,7 @@ TEST_F (SpectrumAnalyzerTest, UnderTheOutputTheInputIsAFaintUnderlayAndView1Draw
     // The input's peak at 100 Hz, well above the output's curve there.
     const auto x = (int) std::lround (900.0 * std::log (5.0) / std::log (1000.0));
     const auto peakY = (int) analyzer.shownAxis().yOf (-6.0f, 0.0f, 300.0f);
-    auto inkAbovePeak = [&] (const juce::Image& image)
-    {
+    auto inkAbovePeak = [&] (const juce::Image& image) {
         float strongest = 0.0f;
         for (int y = 0; y < peakY + 20; ++y)
             strongest = std::max (strongest, image.getPixelAt (x, y).getFloatAlpha());
@@ -609,7 +599,7 @@ TEST_F (SpectrumAnalyzerTest, UnderTheOutputTheInputIsAFaintUnderlayAndView1Draw
     const auto both = renderOver (analyzer, 1.0f, juce::Colours::transparentBlack);
     const auto underlay = inkAbovePeak (both);
     EXPECT_GT (underlay, 0.05f);
-    EXPECT_LT (underlay, 0.2f);  // the line's alpha is 0.16
+    EXPECT_LT (underlay, 0.2f); // the line's alpha is 0.16
 
     AnalyzerSettings::setView (AnalyzerSettings::postOnly);
     run (analyzer, 1);
@@ -686,11 +676,9 @@ TEST_F (SpectrumAnalyzerTest, GridLabelsKeepClearOfTheEdges)
     // Level lines at 0 (the top edge) to -84 dB (the bottom): their labels at the
     // edges are left out. The 10k label at the right edge ends 3 pixels inside.
     const FrequencyAxis axis { 20.0f, 10000.0f, -84.0f, 0.0f };
-    const auto image = testsupport::renderPainting (400, 300, 1.0f, [&] (juce::Graphics& g)
-                                                    { axis.paintGrid (g, { 0.0f, 0.0f, 400.0f, 300.0f }, true, 12.0f); });
+    const auto image = testsupport::renderPainting (400, 300, 1.0f, [&] (juce::Graphics& g) { axis.paintGrid (g, { 0.0f, 0.0f, 400.0f, 300.0f }, true, 12.0f); });
 
-    auto strongInk = [&] (juce::Rectangle<int> region)
-    {
+    auto strongInk = [&] (juce::Rectangle<int> region) {
         juce::Rectangle<int> bounds;
         for (int y = region.getY(); y < region.getBottom(); ++y)
             for (int x = region.getX(); x < region.getRight(); ++x)
@@ -699,19 +687,18 @@ TEST_F (SpectrumAnalyzerTest, GridLabelsKeepClearOfTheEdges)
         return bounds;
     };
 
-    EXPECT_TRUE (strongInk ({ 0, 0, 400, 8 }).isEmpty());                      // no "0" at the top
-    const auto minus12 = strongInk ({ 360, 35, 40, 16 });                        // "-12" at y = 42.9
+    EXPECT_TRUE (strongInk ({ 0, 0, 400, 8 }).isEmpty()); // no "0" at the top
+    const auto minus12 = strongInk ({ 360, 35, 40, 16 }); // "-12" at y = 42.9
     EXPECT_FALSE (minus12.isEmpty());
     EXPECT_LE (minus12.getRight(), 396);
-    const auto bottomRight = strongInk ({ 340, 270, 60, 30 });                   // "10k"
+    const auto bottomRight = strongInk ({ 340, 270, 60, 30 }); // "10k"
     ASSERT_FALSE (bottomRight.isEmpty());
     EXPECT_LE (bottomRight.getRight(), 397);
     EXPECT_GE (bottomRight.getRight(), 392);
-    EXPECT_LE (bottomRight.getBottom(), 297);                                  // 3 pixels above the bottom
+    EXPECT_LE (bottomRight.getBottom(), 297); // 3 pixels above the bottom
 
     // A step of 0 dB draws the frequency grid alone instead of looping for ever.
-    const auto noLevels = testsupport::renderPainting (400, 300, 1.0f, [&] (juce::Graphics& g)
-                                                       { axis.paintGrid (g, { 0.0f, 0.0f, 400.0f, 300.0f }, true, 0.0f); });
+    const auto noLevels = testsupport::renderPainting (400, 300, 1.0f, [&] (juce::Graphics& g) { axis.paintGrid (g, { 0.0f, 0.0f, 400.0f, 300.0f }, true, 0.0f); });
     const auto lineY = juce::roundToInt (axis.yOf (-12.0f, 0.0f, 300.0f));
     EXPECT_GT (image.getPixelAt (200, lineY).getAlpha(), 0);
     EXPECT_EQ (noLevels.getPixelAt (200, lineY).getAlpha(), 0);
@@ -723,10 +710,21 @@ TEST_F (SpectrumAnalyzerTest, FormatsFrequencies)
     // parameter texts show two), whole hertz with halves to even below 1 kHz, then kHz
     // with two decimals and, from 10 kHz, one; 1065 Hz lies halfway and rounds up.
     const std::pair<float, const char*> cases[] {
-        { 5.0f, "5.0 Hz" },      { 9.99f, "10.0 Hz" },   { 10.0f, "10.0 Hz" },    { 30.25f, "30.2 Hz" },
-        { 99.5f, "99.5 Hz" },    { 100.5f, "100 Hz" },   { 101.5f, "102 Hz" },    { 150.0f, "150 Hz" },
-        { 999.6f, "1000 Hz" },   { 1000.0f, "1.00 kHz" }, { 1065.0f, "1.07 kHz" }, { 1250.0f, "1.25 kHz" },
-        { 9999.0f, "10.00 kHz" }, { 12500.0f, "12.5 kHz" }, { 96000.0f, "96.0 kHz" },
+        { 5.0f, "5.0 Hz" },
+        { 9.99f, "10.0 Hz" },
+        { 10.0f, "10.0 Hz" },
+        { 30.25f, "30.2 Hz" },
+        { 99.5f, "99.5 Hz" },
+        { 100.5f, "100 Hz" },
+        { 101.5f, "102 Hz" },
+        { 150.0f, "150 Hz" },
+        { 999.6f, "1000 Hz" },
+        { 1000.0f, "1.00 kHz" },
+        { 1065.0f, "1.07 kHz" },
+        { 1250.0f, "1.25 kHz" },
+        { 9999.0f, "10.00 kHz" },
+        { 12500.0f, "12.5 kHz" },
+        { 96000.0f, "96.0 kHz" },
     };
 
     for (const auto& [hz, text] : cases)
@@ -774,8 +772,7 @@ TEST_F (SpectrumAnalyzerTest, SnapshotOfPinkNoiseUnderACompressedTiltedOutput)
     // The output: the same noise tilted up by a first-order pre-emphasis and squeezed
     // by a peak compressor (4:1 above -18 dB, fast attack, 80 ms release).
     auto outputGain = std::make_shared<float> (1.8f);
-    queues.postSignal = [pink = analyzertest::pinkNoise (2024, 0.25f), last = 0.0f, envelope = 0.0f, outputGain]() mutable
-    {
+    queues.postSignal = [pink = analyzertest::pinkNoise (2024, 0.25f), last = 0.0f, envelope = 0.0f, outputGain]() mutable {
         const auto x = pink();
         const auto tilted = 1.6f * (x - 0.6f * last);
         last = x;
@@ -828,8 +825,7 @@ TEST (ThreadedSpectrumAnalyzer, ReadsItsQueuesWhileAnAudioThreadPushes)
     analyzer->setVisible (true);
 
     std::atomic<bool> running { true };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         while (running)
         {
             queues.pushFrame();
@@ -873,8 +869,7 @@ TEST (WindowedSpectrumAnalyzer, ShowsAToneThatAnAudioThreadFeeds)
 
     // The audio thread pushes a block every 1/60 s, as a host would.
     std::atomic<bool> running { true };
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         while (running)
         {
             queues.pushFrame();

@@ -13,7 +13,7 @@ using namespace analyzertest;
 namespace
 {
 constexpr float rate48k = 48000.0f;
-constexpr double binHz48k = 48000.0 / 4096.0;  // 11.71875 Hz
+constexpr double binHz48k = 48000.0 / 4096.0; // 11.71875 Hz
 
 // Equivalent noise bandwidth of the 4-term Blackman-Harris window in bins:
 // (a0^2 + (a1^2 + a2^2 + a3^2) / 2) / a0^2.
@@ -95,7 +95,7 @@ TEST (SpectrumEngine, OffGridSineRefinesWithinTwoHertzOnTheLiveAndTheHoldSpectru
         {
             const auto [found, db] = engine.refinePeak ((float) hz / 1.2f, (float) hz * 1.2f, rate48k, hold);
             EXPECT_NEAR (found, hz, 2.0);
-            EXPECT_NEAR (db, -6.02f, 1.0f);  // half scale, within the window's scalloping
+            EXPECT_NEAR (db, -6.02f, 1.0f); // half scale, within the window's scalloping
         }
     }
 }
@@ -135,14 +135,14 @@ TEST_P (PointReadingTest, ReadsTheInterpolatedBinOrTheBandMean)
 }
 
 INSTANTIATE_TEST_SUITE_P (Bands, PointReadingTest, ::testing::Values (
-    // the bin itself
-    PointReading { "OnTheBin", 50.0, 1.01, 0.0 },
-    // halfway to the next bin, whose power is 0.463 for a bin-centred sine:
-    // (1 + 0.463) / 2 in power, not the mean of the dB values (-1.67)
-    PointReading { "HalfwayToTheNextBin", 50.5, 1.01, 10.0 * std::log10 ((1.0 + 0.4631) / 2.0) },
-    // 18.4 bins wide around the sine: its power over the band's width
-    PointReading { "WideBandMean", 50.0, 1.2, 10.0 * std::log10 (blackmanHarrisEnbw / (50.0 * (1.2 - 1.0 / 1.2))) }),
-    [] (const auto& p) { return std::string (p.param.name); });
+                                                       // the bin itself
+                                                       PointReading { "OnTheBin", 50.0, 1.01, 0.0 },
+                                                       // halfway to the next bin, whose power is 0.463 for a bin-centred sine:
+                                                       // (1 + 0.463) / 2 in power, not the mean of the dB values (-1.67)
+                                                       PointReading { "HalfwayToTheNextBin", 50.5, 1.01, 10.0 * std::log10 ((1.0 + 0.4631) / 2.0) },
+                                                       // 18.4 bins wide around the sine: its power over the band's width
+                                                       PointReading { "WideBandMean", 50.0, 1.2, 10.0 * std::log10 (blackmanHarrisEnbw / (50.0 * (1.2 - 1.0 / 1.2))) }),
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 // Noise through a long average: white noise reads flat at its level per bin, and
 // pink noise reads flat once tilted by 3 dB per octave. The low points read
@@ -190,10 +190,8 @@ TEST_P (NoiseFlatnessTest, ReadsFlatFrom100HzTo10kHz)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Noise, NoiseFlatnessTest, ::testing::Values (
-    NoiseCase { "WhiteUntilted", false, 0.0f },
-    NoiseCase { "PinkTilted3dB", true, 3.0f }),
-    [] (const auto& p) { return std::string (p.param.name); });
+INSTANTIATE_TEST_SUITE_P (Noise, NoiseFlatnessTest, ::testing::Values (NoiseCase { "WhiteUntilted", false, 0.0f }, NoiseCase { "PinkTilted3dB", true, 3.0f }),
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 TEST (SpectrumEngine, TiltOf4p5dBPerOctavePivotsAt1kHz)
 {
@@ -249,7 +247,7 @@ TEST (SpectrumEngine, EmptyDisplayMakesAdvanceANoOp)
 struct StallCase
 {
     const char* name;
-    int silentFramesBetweenDeliveries;  // how bursty the host has been
+    int silentFramesBetweenDeliveries; // how bursty the host has been
     double expectedHoldSeconds;
 };
 
@@ -308,12 +306,10 @@ TEST_P (StallTest, HoldsThenFallsToTheFloorWithinHalfASecond)
     EXPECT_NEAR (floorReached - fallStart, 0.5, dt + 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P (Grace, StallTest, ::testing::Values (
-    StallCase { "SteadyStream", 0, 0.12 },
-    StallCase { "PausesOfAFifthOfASecond", 12, 0.4 },
-    // 2.5 x 83 ms, less the estimate's decay during the silence
-    StallCase { "PausesOf83ms", 5, 0.195 }),
-    [] (const auto& p) { return std::string (p.param.name); });
+INSTANTIATE_TEST_SUITE_P (Grace, StallTest, ::testing::Values (StallCase { "SteadyStream", 0, 0.12 }, StallCase { "PausesOfAFifthOfASecond", 12, 0.4 },
+                                                               // 2.5 x 83 ms, less the estimate's decay during the silence
+                                                               StallCase { "PausesOf83ms", 5, 0.195 }),
+                          [] (const auto& p) { return std::string (p.param.name); });
 
 TEST (SpectrumEngine, SamplesResumingMidFallKeepTheAveragesAndAfterTheFallStartOver)
 {
@@ -321,8 +317,7 @@ TEST (SpectrumEngine, SamplesResumingMidFallKeepTheAveragesAndAfterTheFallStartO
     auto tone = sine (100 * binHz48k, rate48k);
     auto zeros = silence();
 
-    auto stalledEngine = [&] (int silentFrames)
-    {
+    auto stalledEngine = [&] (int silentFrames) {
         auto e = std::make_unique<SpectrumEngine>();
         e->setDisplay (20.0f, 20000.0f, 200);
         runFrames (*e, tone, 60, 800, rate48k, feel);
@@ -402,8 +397,7 @@ TEST (SpectrumEngine, CurvesAtRestOnTheFloorWakeForSignalAndForANewTilt)
     Source source = [&] { return music[next++ % music.size()]; };
     auto zeros = silence();
 
-    const auto settle = [&] (SpectrumEngine& e, const SpectrumEngine::Feel& f)
-    {
+    const auto settle = [&] (SpectrumEngine& e, const SpectrumEngine::Feel& f) {
         int frames = 0;
         while (frames < 60 * 60 && runFrames (e, zeros, 1, 800, rate48k, f))
             ++frames;
@@ -468,8 +462,7 @@ TEST_P (BallisticsTest, SineOnAndOffReach63PercentInTheirTimeConstants)
     auto tone = sine (100 * rate / 4096.0, rate);
     const auto point = (int) (std::log (100 * rate / 4096.0 / 17000.0) / std::log (20000.0 / 17000.0) * 20);
 
-    auto timeToCross = [&] (Source& source, float threshold, bool rising)
-    {
+    auto timeToCross = [&] (Source& source, float threshold, bool rising) {
         for (int f = 1; f <= 3000; ++f)
         {
             runFrames (engine, source, 1, perFrame, rate, feel, dt);

@@ -120,24 +120,20 @@ struct CurveCase
 };
 
 const CurveCase curveCases[] {
-    { "programme", 300.0f, [] (int, float h, std::mt19937& random, float previous)
-      {
-          // A random walk: what noise and music look like.
-          return std::clamp (previous + std::normal_distribution<float> (0.0f, 3.0f) (random), 0.0f, h + 2.0f);
-      } },
+    { "programme", 300.0f, [] (int, float h, std::mt19937& random, float previous) {
+         // A random walk: what noise and music look like.
+         return std::clamp (previous + std::normal_distribution<float> (0.0f, 3.0f) (random), 0.0f, h + 2.0f);
+     } },
     { "steep zigzag", 300.0f, [] (int i, float h, std::mt19937&, float) { return i % 2 == 0 ? 0.1f * h : 0.9f * h; } },
-    { "narrow peaks and dips", 300.0f, [] (int i, float h, std::mt19937&, float)
-      {
-          if (i % 15 == 7)
-              return 0.08f * h;
-          if (i % 23 == 11)
-              return h + 2.0f;
-          return 0.7f * h + (float) (i % 3);
-      } },
-    { "clipped at the top and below the floor", 300.0f, [] (int i, float h, std::mt19937&, float)
-      { return h * (0.5f + 0.9f * std::sin (0.07f * (float) i)); } },
-    { "flat runs on and between pixel edges", 301.0f, [] (int i, float h, std::mt19937&, float)
-      { return (i / 20) % 2 == 0 ? std::round (0.4f * h) : std::round (0.6f * h) + 0.5f; } },
+    { "narrow peaks and dips", 300.0f, [] (int i, float h, std::mt19937&, float) {
+         if (i % 15 == 7)
+             return 0.08f * h;
+         if (i % 23 == 11)
+             return h + 2.0f;
+         return 0.7f * h + (float) (i % 3);
+     } },
+    { "clipped at the top and below the floor", 300.0f, [] (int i, float h, std::mt19937&, float) { return h * (0.5f + 0.9f * std::sin (0.07f * (float) i)); } },
+    { "flat runs on and between pixel edges", 301.0f, [] (int i, float h, std::mt19937&, float) { return (i / 20) % 2 == 0 ? std::round (0.4f * h) : std::round (0.6f * h) + 0.5f; } },
     { "gentle slopes", 300.0f, [] (int i, float h, std::mt19937&, float) { return 0.3f * h + 0.2f * (float) i; } },
     { "three pixels wide", 3.0f, [] (int i, float h, std::mt19937&, float) { return i == 0 ? 0.3f * h : 0.6f * h; } },
 };
@@ -153,7 +149,7 @@ struct RasterCase
 juce::String describe (const RasterCase& c)
 {
     return juce::String (curveCases[c.curve].name) + " at " + juce::String (c.scale) + (c.overBackdrop ? ", over a backdrop" : "")
-         + (c.shaded ? ", shaded" : "");
+           + (c.shaded ? ", shaded" : "");
 }
 
 void PrintTo (const RasterCase& c, std::ostream* os) { *os << describe (c); }
@@ -183,8 +179,7 @@ TEST_P (TraceRasterOracleTest, DrawsTheLayersAsJucesPathRendererDoes)
 
     const auto ours = rasterImage (scene, c.scale, backdrop);
     const auto theirs = referenceImage (scene, c.scale, backdrop);
-    testsupport::writeSideBySide (ours, theirs, "trace_raster_" + juce::String (curve.name).replaceCharacter (' ', '_') + "_"
-                                                    + juce::String (c.scale).replaceCharacter ('.', '_') + (c.overBackdrop ? "_backdrop" : ""));
+    testsupport::writeSideBySide (ours, theirs, "trace_raster_" + juce::String (curve.name).replaceCharacter (' ', '_') + "_" + juce::String (c.scale).replaceCharacter ('.', '_') + (c.overBackdrop ? "_backdrop" : ""));
 
     // In a picture three pixels wide JUCE's edge tables leave a 256th of the rightmost
     // column uncovered (they keep edges inside the clip), a third of all pixels there.
@@ -221,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P (Curves, TraceRasterOracleTest, ::testing::ValuesIn (ra
 // JUCE strokes (a line).
 struct NaiveCoverage
 {
-    std::vector<juce::Point<float>> points;  // the curve, in pixels
-    float halfWidth = 0.0f;                  // 0 for a fill
+    std::vector<juce::Point<float>> points; // the curve, in pixels
+    float halfWidth = 0.0f;                 // 0 for a fill
 
     bool insideFill (juce::Point<float> p) const
     {
@@ -257,8 +252,7 @@ struct NaiveCoverage
 
     bool insideCorner (juce::Point<float> a, juce::Point<float> v, juce::Point<float> b, juce::Point<float> p) const
     {
-        const auto normal = [this] (juce::Point<float> from, juce::Point<float> to)
-        {
+        const auto normal = [this] (juce::Point<float> from, juce::Point<float> to) {
             const auto d = to - from;
             return juce::Point<float> (d.y, -d.x) * (halfWidth / d.getDistanceFromOrigin());
         };
@@ -333,8 +327,7 @@ TEST (TraceRasterCoverage, IsTheAreaOfEachPixelThatTheShapeCovers)
                 if (lineWidth <= 0.0f)
                     naive.points.push_back ({ curve.width * scale, (sceneHeight + 2.0f) * scale });
 
-                const auto partial = [&ours] (int x, int y)
-                {
+                const auto partial = [&ours] (int x, int y) {
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx)
                             if (const auto a = ours.getPixelAt (x + dx, y + dy).getAlpha(); a != 0 && a != 255)
@@ -394,7 +387,7 @@ TEST_P (TraceRasterFramesTest, DrawingWhatMovedGivesThePictureDrawnWhole)
 
         auto layers = layersOf (curves, width, sceneHeight);
         if (frame % 20 >= 10)
-            layers.pop_back();  // the hold line fades out
+            layers.pop_back(); // the hold line fades out
         const auto shades = frame < 30 ? shadesFor (width, c.scale) : std::vector<TraceShade>();
         const auto scene = sceneOf (layers, shades, width);
 
@@ -406,8 +399,7 @@ TEST_P (TraceRasterFramesTest, DrawingWhatMovedGivesThePictureDrawnWhole)
 INSTANTIATE_TEST_SUITE_P (Scales, TraceRasterFramesTest,
                           ::testing::Values (FrameCase { 1.0f, false }, FrameCase { 1.0f, true }, FrameCase { 2.0f, true },
                                              FrameCase { 1.37f, false }, FrameCase { 1.37f, true }),
-                          [] (const ::testing::TestParamInfo<FrameCase>& param)
-                          { return nameOf ("at " + juce::String (param.param.scale) + (param.param.overBackdrop ? " over a backdrop" : "")); });
+                          [] (const ::testing::TestParamInfo<FrameCase>& param) { return nameOf ("at " + juce::String (param.param.scale) + (param.param.overBackdrop ? " over a backdrop" : "")); });
 
 // A frame draws the columns near the points that moved and, in them, the rows between
 // where the curves were and where they are; nothing when nothing moved.

@@ -206,7 +206,7 @@ TEST (FooterBar, LightSkinDrawsOnlyItsRuleBehindTheText)
     const testsupport::ThemeScope light (Skin::instrument);
     juce::Component watched;
     FooterBar footer (watched);
-    footer.setBounds (0, 0, 100, 32);   // too narrow for text
+    footer.setBounds (0, 0, 100, 32); // too narrow for text
     const auto image = testsupport::renderComponent (footer, 2.0f);
 
     EXPECT_TRUE (testsupport::coloursNear (image.getPixelAt (100, 3), Theme::get().text, 4)) << "the rule";

@@ -79,8 +79,8 @@ TEST (HeaderRules, NamesAreShortenedToTheirLongestFittingPrefix)
     };
 
     const Case cases[] = {
-        { "Punch", 1000, "Punch" },                 // fits: unchanged
-        { "Punch", width ("Punch"), "Punch" },      // exactly fits
+        { "Punch", 1000, "Punch" },                  // fits: unchanged
+        { "Punch", width ("Punch"), "Punch" },       // exactly fits
         { "Big Room", width ("Big ..."), "Big..." }, // the blank before the dots goes
         { "W", 1, "W..." },                          // one character is never cut
         { "", 0, "" },
@@ -158,9 +158,7 @@ TEST (PresetBrowserRules, KeyboardStepsPassEveryRowAndClamp)
 {
     using Row = velko::PresetManager::BrowserRow;
     // A favourite (entry 1) shows twice: in "Favourites" and in its category.
-    const std::vector<Row> rows { { true, "Favourites", -1 }, { false, "B", 1 },
-                                  { true, "Bass", -1 },       { false, "A", 0 }, { false, "B", 1 }, { false, "C", 2 },
-                                  { true, "Drums", -1 },      { false, "D", 3 } };
+    const std::vector<Row> rows { { true, "Favourites", -1 }, { false, "B", 1 }, { true, "Bass", -1 }, { false, "A", 0 }, { false, "B", 1 }, { false, "C", 2 }, { true, "Drums", -1 }, { false, "D", 3 } };
 
     struct Case
     {
@@ -168,11 +166,20 @@ TEST (PresetBrowserRules, KeyboardStepsPassEveryRowAndClamp)
     };
 
     const Case cases[] = {
-        { 1, 1, 3 },  { 3, 1, 4 },   { 4, 1, 5 },  { 5, 1, 7 }, // down passes the favourite's second row
-        { 7, 1, 7 },  { 1, -1, 1 },                             // the ends hold
-        { 5, -1, 4 }, { 4, -1, 3 },                             // up from the favourite's own row
-        { -1, 1, 1 }, { -1, -1, 7 }, { -1, 8, 7 }, { -1, -8, 1 }, // no highlight: from the top or bottom
-        { 4, 8, 7 },  { 5, -8, 1 },                             // pages clamp
+        { 1, 1, 3 },
+        { 3, 1, 4 },
+        { 4, 1, 5 },
+        { 5, 1, 7 }, // down passes the favourite's second row
+        { 7, 1, 7 },
+        { 1, -1, 1 }, // the ends hold
+        { 5, -1, 4 },
+        { 4, -1, 3 }, // up from the favourite's own row
+        { -1, 1, 1 },
+        { -1, -1, 7 },
+        { -1, 8, 7 },
+        { -1, -8, 1 }, // no highlight: from the top or bottom
+        { 4, 8, 7 },
+        { 5, -8, 1 }, // pages clamp
     };
 
     for (const auto& c : cases)

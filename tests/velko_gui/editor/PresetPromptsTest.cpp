@@ -31,17 +31,14 @@ struct PresetPromptsTest : ::testing::Test
     {
         PresetPrompts::Dialogs dialogs;
         dialogs.askText = [this] (const juce::String& title, const juce::String& text, const juce::String&,
-                                  std::function<void (const juce::String&)> onConfirm, const juce::String& message)
-        {
+                                  std::function<void (const juce::String&)> onConfirm, const juce::String& message) {
             asked.push_back ({ "text", title, text, message, std::move (onConfirm) });
         };
         dialogs.askConfirmation = [this] (const juce::String& title, const juce::String& message, const juce::String&,
-                                          std::function<void()> onConfirm)
-        {
+                                          std::function<void()> onConfirm) {
             asked.push_back ({ "confirm", title, {}, message, [onConfirm] (const juce::String&) { onConfirm(); } });
         };
-        dialogs.tell = [this] (const juce::String& title, const juce::String& message)
-        {
+        dialogs.tell = [this] (const juce::String& title, const juce::String& message) {
             asked.push_back ({ "tell", title, {}, message, {} });
         };
         return dialogs;

@@ -35,8 +35,8 @@ TEST (ShellRules, AChosenSizeKeepsTheLimitsAndFitsTheDisplay)
         { 5.0f, {}, { 2880, 1920 } },
         { 0.2f, {}, { 576, 384 } },
         { 1.0f, {}, { 960, 640 } },
-        { 1.26f, {}, { 1210, 806 } },        // 1209.6 and 806.4
-        { nan, {}, { 960, 640 } },           // a damaged state opens at the design size
+        { 1.26f, {}, { 1210, 806 } }, // 1209.6 and 806.4
+        { nan, {}, { 960, 640 } },    // a damaged state opens at the design size
         // A laptop: a 3x window would hide its resize corner below the screen's edge.
         { 3.0f, { 0, 0, 1280, 1024 }, { 1280, 853 } },
         { 2.0f, { 0, 27, 1920, 1053 }, { 1580, 1053 } },
@@ -66,7 +66,7 @@ TEST (ShellRules, ContentIsScaledByTheSmallerRatioAndCentredOnWholePixels)
     const Case cases[] = {
         { { 1000, 640 }, 1.0f, { 20, 0 } },
         { { 960, 700 }, 1.0f, { 0, 30 } },
-        { { 961, 640 }, 1.0f, { 0, 0 } },       // half a pixel of margin rounds down
+        { { 961, 640 }, 1.0f, { 0, 0 } }, // half a pixel of margin rounds down
         { { 1920, 1280 }, 2.0f, { 0, 0 } },
         { { 576, 400 }, 0.6f, { 0, 8 } },
     };
@@ -128,7 +128,7 @@ TEST (ShellRules, DesignProportionsAreAskedForOncePerSize)
 
     const juce::Rectangle<int> screen { 0, 0, 1920, 1200 }, belowAPanel { 0, 27, 1920, 1053 };
     const Case cases[] = {
-        { { 961, 640 }, settled, std::nullopt, {} },           // within 0.4 %
+        { { 961, 640 }, settled, std::nullopt, {} }, // within 0.4 %
         { { 1200, 0 }, settled, std::nullopt, {} },
         { { 960, 700 }, settled, juce::Point<int> (1050, 700), {} },    // the height changed more
         { { 1100, 700 }, settled, juce::Point<int> (1100, 733), {} },   // 14.6 % against 9.4 %
@@ -186,7 +186,7 @@ TEST (ShellRules, MatchReadoutInHalfDecibels)
         { true, 0.25f, "Match +0.5" },
         { true, -1.74f, "Match -1.5" },
         { true, -1.75f, "Match -2.0" },
-        { true, -0.2f, "Match 0.0" },   // no minus sign on a zero
+        { true, -0.2f, "Match 0.0" }, // no minus sign on a zero
         { true, 12.3f, "Match +12.5" },
     };
 

@@ -8,18 +8,24 @@ using namespace velko::onyx;
 
 namespace
 {
-    juce::Path boxAt (float x, float y)
-    {
-        juce::Path p;
-        p.addRectangle (x, y, 20.0f, 12.0f);
-        return p;
-    }
+juce::Path boxAt (float x, float y)
+{
+    juce::Path p;
+    p.addRectangle (x, y, 20.0f, 12.0f);
+    return p;
+}
 }
 
 // The fast blur must give JUCE's pixels exactly: same mask, same rounding, same placement.
 TEST (DropShadows, MatchJuceDropShadowPixelForPixel)
 {
-    struct Case { float scale; int radius; juce::Point<int> offset; juce::Path path; };
+    struct Case
+    {
+        float scale;
+        int radius;
+        juce::Point<int> offset;
+        juce::Path path;
+    };
     juce::Path knob;
     knob.addEllipse (30.3f, 12.7f, 41.0f, 37.0f);
     juce::Path thin;
@@ -58,8 +64,8 @@ TEST (ShadowCache, KeyQuantisesPositionToQuarters)
     const auto colour = juce::Colours::black.withAlpha (0.9f);
     const auto key = [&] (float x) { return shadowKey ("glass", { x, 3.0f, 20.0f, 12.5f }, colour, 6, { 0, 2 }); };
 
-    EXPECT_EQ (key (10.05f), key (10.1f));   // both fractions quantise to 0
-    EXPECT_NE (key (10.1f), key (10.4f));    // 0.4 quantises to 0.5
+    EXPECT_EQ (key (10.05f), key (10.1f)); // both fractions quantise to 0
+    EXPECT_NE (key (10.1f), key (10.4f));  // 0.4 quantises to 0.5
     EXPECT_EQ (key (10.4f), key (11.5f));
     EXPECT_TRUE (key (10.0f).startsWith ("glass:80x50:"));
     EXPECT_TRUE (key (10.0f).endsWith (":" + juce::String (colour.getARGB()) + ":6:0,2"));
@@ -93,7 +99,7 @@ TEST (ShadowCache, EmptiesItselfWhenItGrowsPast256Images)
     for (int i = 0; i < 600; ++i)
     {
         juce::Path p;
-        p.addRectangle (5.0f, 5.0f, 4.0f + (float) i * 0.25f, 4.0f);  // a new width, a new key
+        p.addRectangle (5.0f, 5.0f, 4.0f + (float) i * 0.25f, 4.0f); // a new width, a new key
         drawShadow (g, p, juce::Colours::black, 2, { 0, 1 }, "test-bound");
         const int now = cachedShadowCount();
         largest = std::max (largest, now);

@@ -13,14 +13,19 @@ namespace
 {
 TEST (GlassDropdownText, OnlyALeadingNumberSplitsOffAUnit)
 {
-    struct Case { const char* text; const char* value; const char* unit; };
+    struct Case
+    {
+        const char* text;
+        const char* value;
+        const char* unit;
+    };
     const Case cases[] = {
         { "12 dB/oct", "12", "dB/oct" },
         { "1.5 kHz", "1.5", "kHz" },
         { "24 dB", "24", "dB" },
         { "Dynamic", "Dynamic", "" },
-        { "-3 dB", "-3 dB", "" },           // a sign makes it a word, not a number
-        { " 12 dB", " 12 dB", "" },         // the first space must follow something
+        { "-3 dB", "-3 dB", "" },   // a sign makes it a word, not a number
+        { " 12 dB", " 12 dB", "" }, // the first space must follow something
         { "12dB", "12dB", "" },
         { "Low Mid", "Low Mid", "" },
         { "", "", "" },
@@ -44,8 +49,7 @@ struct ThreeChoices : ::testing::Test
         dropdown.getText = [this] { return juce::StringArray { "Dynamic", "Crossover", "Linear" }[index]; };
         dropdown.getIndex = [this] { return index; };
         dropdown.getCount = [this] { return count; };
-        dropdown.onSelect = [this] (int i)
-        {
+        dropdown.onSelect = [this] (int i) {
             selected.push_back (i);
             index = i;
         };
@@ -140,8 +144,7 @@ TEST_F (ThreeChoices, TextIsUpperCasedAndDimmedWhileDisabled)
     const testsupport::ThemeScope onyx (velko::Skin::onyx);
 
     // The value and the unit are both drawn in upper case.
-    const auto shows = [this] (const juce::String& text)
-    {
+    const auto shows = [this] (const juce::String& text) {
         dropdown.getText = [text] { return text; };
         return testsupport::renderComponent (dropdown, 2.0f);
     };

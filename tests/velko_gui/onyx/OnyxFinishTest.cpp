@@ -34,7 +34,13 @@ TEST (OnyxPalette, EachFinishHasItsFourteenColoursAndUnknownValuesGetBlack)
 
 TEST (OnyxFinish, ReadingRuleForEveryStoredForm)
 {
-    struct Case { const char* what; juce::var stored; bool present; Finish expected; };
+    struct Case
+    {
+        const char* what;
+        juce::var stored;
+        bool present;
+        Finish expected;
+    };
     const Case cases[] = {
         { "missing", {}, false, Finish::purple },
         { "1", 1, true, Finish::purple },
@@ -91,7 +97,8 @@ TEST (OnyxFinish, ColourMenuTicksTheStoredFinishAndPickingStoresItWithoutUndo)
     int changed = 0;
 
     juce::PopupMenu menu;
-    velko::onyx::addFinishMenu (menu, state, [&changed] { ++changed; }, processor.getStateLock());
+    velko::onyx::addFinishMenu (
+        menu, state, [&changed] { ++changed; }, processor.getStateLock());
     auto fresh = inspect (menu);
 
     ASSERT_NE (fresh.colour, nullptr);
@@ -157,7 +164,8 @@ TEST (OnyxFinish, SavedAndRestoredWithTheProcessorState)
     velko::onyx::setFinish (restored.apvts.state, Finish::purple, restored.getStateLock());
     restored.getStateInformation (data);
     EXPECT_EQ (juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize())
-                   ->getStringAttribute ("onyxFinish"), "1");
+                   ->getStringAttribute ("onyxFinish"),
+               "1");
 }
 
 // Hosts save the state from threads of their own while the user picks a finish on the
@@ -167,8 +175,7 @@ TEST (OnyxFinish, ThreadedHostSavesWhileTheUserPicksFinishes)
     testsupport::TestProduct processor;
     std::atomic<int> damaged { 0 };
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         for (int i = 0; i < 200; ++i)
         {
             juce::MemoryBlock data;
@@ -194,8 +201,7 @@ TEST (OnyxFinish, ThreadedHostHoldingTheStateLockDelaysTheWrite)
     juce::WaitableEvent locked;
     std::atomic<bool> released { false };
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         const juce::ScopedLock sl (processor.getStateLock());
         locked.signal();
         juce::Thread::sleep (50);

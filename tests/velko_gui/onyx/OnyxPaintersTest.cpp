@@ -30,22 +30,24 @@ protected:
 
 TEST_F (OnyxPainters, KnobPointerFollowsTheValueAndClampsOutsideTheRange)
 {
-    const auto knob = [] (float value)
-    {
+    const auto knob = [] (float value) {
         return paint (100, 100, 2.0f, [value] (juce::Graphics& g) { paintPearlKnob (g, { 50.0f, 50.0f }, 20.0f, value, true, 0.0f); });
     };
 
     // Half way out along the pointer the face is the pointer's near-black; a quarter
     // turn away it is the light pearl of the top face.
-    struct Case { float value; float pointerDegrees; };
+    struct Case
+    {
+        float value;
+        float pointerDegrees;
+    };
     const Case cases[] = { { 0.0f, -135.0f }, { 0.5f, 0.0f }, { 1.0f, 135.0f }, { 0.25f, -67.5f } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.value);
         const auto image = knob (c.value);
-        const auto along = [&] (float degrees)
-        {
+        const auto along = [&] (float degrees) {
             const float a = juce::degreesToRadians (degrees);
             return image.getPixelAt (juce::roundToInt (2.0f * (50.0f + 10.0f * std::sin (a))),
                                      juce::roundToInt (2.0f * (50.0f - 10.0f * std::cos (a))));
@@ -63,8 +65,7 @@ TEST_F (OnyxPainters, KnobPointerFollowsTheValueAndClampsOutsideTheRange)
 TEST_F (OnyxPainters, KnobSitsOnWholePhysicalPixelsAndNeverVanishes)
 {
     // A centre off the pixel grid paints exactly as the snapped one.
-    const auto at = [] (juce::Point<float> centre, float radius, float scale)
-    {
+    const auto at = [] (juce::Point<float> centre, float radius, float scale) {
         return paint (40, 40, scale, [=] (juce::Graphics& g) { paintPearlKnob (g, centre, radius, 0.3f, false, 0.5f); });
     };
     EXPECT_TRUE (testsupport::identical (at ({ 20.2f, 19.9f }, 9.0f, 1.0f), at ({ 20.0f, 20.0f }, 9.0f, 1.0f)));
@@ -82,8 +83,7 @@ TEST_F (OnyxPainters, KnobSitsOnWholePhysicalPixelsAndNeverVanishes)
 TEST_F (OnyxPainters, GlassTextLosesItsTrackingFirstThenShrinksToNoLessThan78Percent)
 {
     const juce::String value ("-12.5"), unit ("dB");
-    const auto layout = [&] (float width, juce::Justification j = juce::Justification::centred)
-    {
+    const auto layout = [&] (float width, juce::Justification j = juce::Justification::centred) {
         return layoutGlassText ({ 10.0f, 5.0f, width, 20.0f }, value, 13.0f, unit, j);
     };
 
@@ -140,8 +140,7 @@ TEST_F (OnyxPainters, LabelledHandleHasNoPearlPip)
     for (auto kind : { Handle::circle, Handle::diamond })
     {
         SCOPED_TRACE ((int) kind);
-        const auto handle = [kind] (const juce::String& label)
-        {
+        const auto handle = [kind] (const juce::String& label) {
             return paint (60, 60, 1.0f, [&] (juce::Graphics& g) { paintHandle (g, { 30.0f, 30.0f }, kind, 7.0f, false, label, 0.0f); });
         };
 
@@ -182,13 +181,12 @@ TEST_F (OnyxPainters, LampsGlassAndKeysShowTheirStates)
     juce::Path bar;
     bar.startNewSubPath (4.0f, 12.0f);
     bar.lineTo (20.0f, 12.0f);
-    const auto key = [&bar] (bool down)
-    {
+    const auto key = [&bar] (bool down) {
         return paint (60, 40, 2.0f, [&] (juce::Graphics& g) { paintPearlKey (g, { 10.0f, 5.0f, 40.0f, 26.0f }, bar, down, 0.0f); });
     };
     const auto up = key (false), pressed = key (true);
-    EXPECT_GT (luminance (up.getPixelAt (30, 20)), luminance (pressed.getPixelAt (30, 20)));  // the face, away from the icon
-    EXPECT_LT (luminance (up.getPixelAt (60, 36)), 60.0f);                                  // the icon's bar across the middle
+    EXPECT_GT (luminance (up.getPixelAt (30, 20)), luminance (pressed.getPixelAt (30, 20))); // the face, away from the icon
+    EXPECT_LT (luminance (up.getPixelAt (60, 36)), 60.0f);                                   // the icon's bar across the middle
 }
 
 TEST_F (OnyxPainters, RulesAndEdgesDrawOnlyTheirLines)
@@ -198,8 +196,8 @@ TEST_F (OnyxPainters, RulesAndEdgesDrawOnlyTheirLines)
     const auto edge = paint (20, 20, 1.0f, [] (juce::Graphics& g) { paintScreenEdge (g, 7.0f, 2.0f, 18.0f); });
 
     const auto lit = [] (const juce::Image& image) { return testsupport::countPixels (image, [] (juce::Colour c) { return c.getBrightness() > 0.5f; }); };
-    EXPECT_EQ (lit (dotted), 10);   // a dot every 6 pixels
-    EXPECT_EQ (lit (dashed), 40);   // 4 on, 2 off
+    EXPECT_EQ (lit (dotted), 10); // a dot every 6 pixels
+    EXPECT_EQ (lit (dashed), 40); // 4 on, 2 off
     EXPECT_EQ (testsupport::inkBounds (edge, juce::Colours::black, 2), juce::Rectangle<int> (7, 2, 1, 16));
 }
 
@@ -217,17 +215,16 @@ TEST_F (OnyxPainters, TracesBadgesAndScreenTexts)
     flat.startNewSubPath (10.0f, 30.0f);
     flat.lineTo (90.0f, 30.0f);
     EXPECT_TRUE (testsupport::inkBounds (paint (100, 50, 1.0f, [&] (juce::Graphics& g) { fillUnderTrace (g, flat, 45.0f, 1.0f); }),
-                                         juce::Colours::black).isEmpty());
+                                         juce::Colours::black)
+                     .isEmpty());
 
     // A value too wide for its badge shrinks and stays inside it.
-    const auto badge = paint (200, 60, 1.0f, [] (juce::Graphics& g)
-    {
+    const auto badge = paint (200, 60, 1.0f, [] (juce::Graphics& g) {
         paintReadoutBadge (g, { 20.0f, 7.0f, 150.0f, 46.0f }, "GR", "-123456.7", "dB");
     });
     EXPECT_TRUE (juce::Rectangle<int> (20, 7, 150, 46).contains (testsupport::inkBounds (badge, juce::Colours::black, 4)));
 
-    const auto text = paint (100, 30, 1.0f, [] (juce::Graphics& g)
-    {
+    const auto text = paint (100, 30, 1.0f, [] (juce::Graphics& g) {
         paintScreenText (g, "LOW", { 0.0f, 0.0f, 100.0f, 30.0f }, 1.0f, 12.0f, juce::Justification::centredLeft, Weight::bold);
     });
     const auto ink = testsupport::inkBounds (text, juce::Colours::black);

@@ -62,9 +62,9 @@ TEST_F (Meter, BarsRiseAtOnceAndFall15DbPerSecondOfSilenceAndHoldsDropAfterOneAn
     EXPECT_NEAR (leftDb - 15.0f, meter.channel (0).level, 1.0e-3);
     EXPECT_NEAR (rightDb - 15.0f, meter.channel (1).level, 1.0e-3);
 
-    frames (29);     // 89 frames of silence: the hold waits
+    frames (29); // 89 frames of silence: the hold waits
     EXPECT_FLOAT_EQ (leftDb, meter.channel (0).hold);
-    frames (2);      // 91, past 1.5 s: down to its bar
+    frames (2); // 91, past 1.5 s: down to its bar
     EXPECT_FLOAT_EQ (meter.channel (0).level, meter.channel (0).hold);
     EXPECT_FLOAT_EQ (meter.channel (1).level, meter.channel (1).hold);
 
@@ -84,7 +84,7 @@ TEST_F (Meter, BarsRiseAtOnceAndFall15DbPerSecondOfSilenceAndHoldsDropAfterOneAn
 
 TEST_F (Meter, FullScaleWithinAThousandthOfADecibelLatchesTheLamp)
 {
-    feed (source, 0.99988f, 0.99989f);    // -0.00104 dB and -0.00096 dB
+    feed (source, 0.99988f, 0.99989f); // -0.00104 dB and -0.00096 dB
     frames (1);
     EXPECT_FALSE (meter.channel (0).clip);
     EXPECT_TRUE (meter.channel (1).clip);
@@ -161,7 +161,7 @@ TEST_F (Meter, AfterAPauseTheBarsStartFromSilenceAndTheLampsAndReadoutStillLatch
 TEST (StripMeterStart, AFreshMeterShowsNothingThatArrivedBeforeIt)
 {
     LevelMeterSource source;
-    feed (source, 1.0f, 1.0f);    // audio that played while no editor was open
+    feed (source, 1.0f, 1.0f); // audio that played while no editor was open
 
     StripMeter meter (source);
     meter.onFrame (5.0);
@@ -191,7 +191,10 @@ TEST (StripScale, DecibelsToTheTube)
     const juce::Rectangle<float> glass (25.6f, 83.2f, 44.0f, 214.4f);
     const float top = 83.2f + 4.8f, length = 214.4f - 9.6f;
 
-    struct Case { float db, proportion; };
+    struct Case
+    {
+        float db, proportion;
+    };
     for (const auto& c : { Case { 6.0f, 0.0f }, Case { 0.0f, 0.0f }, Case { -12.0f, 0.31f }, Case { -24.0f, 0.62f },
                            Case { -42.0f, 0.81f }, Case { -60.0f, 1.0f }, Case { -120.0f, 1.0f } })
     {
@@ -202,7 +205,11 @@ TEST (StripScale, DecibelsToTheTube)
 
 TEST (StripScale, MarkCountsFollowTheMetersDesignHeight)
 {
-    struct Case { float designHeight; size_t marks; };
+    struct Case
+    {
+        float designHeight;
+        size_t marks;
+    };
     for (const auto& c : { Case { 301.0f, 10 }, Case { 261.0f, 8 }, Case { 259.0f, 5 }, Case { 268.0f, 8 } })
     {
         SCOPED_TRACE (c.designHeight);
@@ -215,10 +222,19 @@ TEST (StripScale, MarkCountsFollowTheMetersDesignHeight)
 
 TEST (StripScale, ReadoutTexts)
 {
-    struct Case { float db; juce::String text; };
+    struct Case
+    {
+        float db;
+        juce::String text;
+    };
     const Case cases[] = {
-        { -120.0f, "-" }, { -100.0f, "-" }, { -99.94f, minus + "99.9" }, { -6.0206f, minus + "6.0" },
-        { -0.3f, minus + "0.3" }, { 0.0f, "0.0" }, { 3.52f, "3.5" },
+        { -120.0f, "-" },
+        { -100.0f, "-" },
+        { -99.94f, minus + "99.9" },
+        { -6.0206f, minus + "6.0" },
+        { -0.3f, minus + "0.3" },
+        { 0.0f, "0.0" },
+        { 3.52f, "3.5" },
     };
 
     for (const auto& c : cases)
@@ -317,7 +333,7 @@ TEST_F (ProductStrip, ShowsTheBarHoldLampsAndRedReadoutUntilAClickResetsThem)
 {
     feed (product.outputMeter, 1.0f, 0.5f);
     double now = testsupport::runFrames (strip, 10.0, 1);
-    now = testsupport::runFrames (strip, now + 1.0 / 60.0, 30);     // half a second of silence
+    now = testsupport::runFrames (strip, now + 1.0 / 60.0, 30); // half a second of silence
 
     const auto& left = strip.getMeter().channel (0);
     ASSERT_NEAR (-7.5f, left.level, 0.01f);
@@ -376,7 +392,9 @@ TEST_F (ProductStrip, FramesRepaintTheMeterOnlyWhileSomethingOnItMoves)
     recorder.clear();
     now = testsupport::runFrames (strip, now + 1.0 / 60.0, 30);
     EXPECT_FALSE (recorder.any()) << "bars and holds gone, the readout keeps its peak";
-    EXPECT_EQ (juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92" "6.0")), velko::onyx::readoutText (strip.getMeter().getMaxReading()));
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92"
+                                                     "6.0")),
+               velko::onyx::readoutText (strip.getMeter().getMaxReading()));
 
     // A click resets the readout: the whole strip repaints once, and then nothing again.
     testsupport::MouseDriver (strip).click ({ 10.0f, 200.0f });

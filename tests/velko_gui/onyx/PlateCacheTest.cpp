@@ -8,59 +8,59 @@ using namespace velko::onyx;
 
 namespace
 {
-    /** Stands in for the editor: records the scale it is asked for and keeps the
+/** Stands in for the editor: records the scale it is asked for and keeps the
         recorded one while a live resize is on. */
-    struct StubEditor : juce::Component, CacheScaleHost
+struct StubEditor : juce::Component, CacheScaleHost
+{
+    float scaleForCaches (float scale) override
     {
-        float scaleForCaches (float scale) override
-        {
-            ++asked;
+        ++asked;
 
-            if (liveResize && recorded > 0.0f)
-                return recorded;
+        if (liveResize && recorded > 0.0f)
+            return recorded;
 
-            recorded = scale;
-            return scale;
-        }
-
-        bool liveResize = false;
-        float recorded = 0.0f;
-        int asked = 0;
-    };
-
-    /** A component that owns a plate over its whole bounds. */
-    struct PlateOwner : juce::Component
-    {
-        void paint (juce::Graphics& g) override { cache.paint (g, *this, plateBounds, finish, variant); }
-
-        PlateCache cache;
-        juce::Rectangle<int> plateBounds { 0, 0, 140, 60 };
-        Finish finish = Finish::purple;
-        int variant = 11;
-    };
-
-    /** Paints `c` at `physicalScale` into an image the size of its top-level component. */
-    juce::Image paintAt (juce::Component& c, float physicalScale)
-    {
-        auto& top = *c.getTopLevelComponent();
-        return top.createComponentSnapshot (top.getLocalBounds(), true, physicalScale);
+        recorded = scale;
+        return scale;
     }
 
-    /** Paints, lets the render in flight finish, and paints again. */
-    juce::Image paintSettled (juce::Component& c, float physicalScale)
-    {
-        paintAt (c, physicalScale);
-        EXPECT_TRUE (testsupport::waitForPlates());
-        return paintAt (c, physicalScale);
-    }
+    bool liveResize = false;
+    float recorded = 0.0f;
+    int asked = 0;
+};
 
-    float scaleIn (float physical, float lowest, float highest, const juce::Component& c)
-    {
-        juce::Image image (juce::Image::ARGB, 4, 4, true);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (physical));
-        return cacheScale (g, c, lowest, highest);
-    }
+/** A component that owns a plate over its whole bounds. */
+struct PlateOwner : juce::Component
+{
+    void paint (juce::Graphics& g) override { cache.paint (g, *this, plateBounds, finish, variant); }
+
+    PlateCache cache;
+    juce::Rectangle<int> plateBounds { 0, 0, 140, 60 };
+    Finish finish = Finish::purple;
+    int variant = 11;
+};
+
+/** Paints `c` at `physicalScale` into an image the size of its top-level component. */
+juce::Image paintAt (juce::Component& c, float physicalScale)
+{
+    auto& top = *c.getTopLevelComponent();
+    return top.createComponentSnapshot (top.getLocalBounds(), true, physicalScale);
+}
+
+/** Paints, lets the render in flight finish, and paints again. */
+juce::Image paintSettled (juce::Component& c, float physicalScale)
+{
+    paintAt (c, physicalScale);
+    EXPECT_TRUE (testsupport::waitForPlates());
+    return paintAt (c, physicalScale);
+}
+
+float scaleIn (float physical, float lowest, float highest, const juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, 4, 4, true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (physical));
+    return cacheScale (g, c, lowest, highest);
+}
 }
 
 TEST (CacheScale, ClampsThePhysicalScaleTo2Through4)
@@ -102,7 +102,13 @@ TEST (PlateCache, RendersAgainOnlyWhenSizeScaleFinishOrVariantChange)
     owner.setBounds (0, 0, 220, 140);
     auto& cache = owner.cache;
 
-    struct Step { const char* what; std::function<void()> change; float scale; int renders; };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        float scale;
+        int renders;
+    };
     const Step steps[] = {
         { "first paint", [] {}, 2.5f, 1 },
         { "repeated paint", [] {}, 2.5f, 1 },
@@ -157,7 +163,7 @@ TEST (PlateCacheThreaded, DrawsNothingUntilTheFirstImageArrivesThenKeepsTheOldOn
     PlateOwner owner;
     owner.setBounds (0, 0, 220, 140);
     owner.plateBounds = { 40, 40, 140, 60 };
-    const auto middle = [] (const juce::Image& shown) { return shown.getPixelAt (220, 140); };  // (110, 70) at scale 2
+    const auto middle = [] (const juce::Image& shown) { return shown.getPixelAt (220, 140); }; // (110, 70) at scale 2
 
     // The render runs on another thread: the first paint only starts it.
     EXPECT_TRUE (middle (paintAt (owner, 2.0f)).isTransparent());
@@ -169,7 +175,7 @@ TEST (PlateCacheThreaded, DrawsNothingUntilTheFirstImageArrivesThenKeepsTheOldOn
     owner.finish = Finish::black;
     const auto meanwhile = middle (paintAt (owner, 2.0f));
 
-    if (! PlateCache::waitForRenders (0))  // still rendering after that paint, so it drew the old plate
+    if (! PlateCache::waitForRenders (0)) // still rendering after that paint, so it drew the old plate
     {
         EXPECT_EQ (meanwhile, purple);
     }
@@ -181,8 +187,7 @@ TEST (PlateCacheThreaded, DrawsNothingUntilTheFirstImageArrivesThenKeepsTheOldOn
 
 TEST (PlateCacheThreaded, TheLastCacheGoingWaitsForTheRenderInHandAndEndsItsThreads)
 {
-    const auto threadsBecome = [] (int expected)
-    {
+    const auto threadsBecome = [] (int expected) {
         for (int waited = 0; waited < 5000; waited += 5)
         {
             int count = 0;
@@ -201,7 +206,7 @@ TEST (PlateCacheThreaded, TheLastCacheGoingWaitsForTheRenderInHandAndEndsItsThre
         PlateOwner owner;
         owner.setBounds (0, 0, 700, 460);
         owner.plateBounds = { 40, 40, 620, 380 };
-        paintAt (owner, 2.0f);  // a large render, likely still running when the cache goes
+        paintAt (owner, 2.0f); // a large render, likely still running when the cache goes
         EXPECT_TRUE (threadsBecome (2)) << "a thread takes its name once it runs";
     }
 
@@ -215,7 +220,10 @@ TEST (PlateCacheThreaded, TheLastCacheGoingWaitsForTheRenderInHandAndEndsItsThre
 // plate on screen is exactly renderPlate's image.
 TEST (PlateCache, ImageLandsOnWholePhysicalPixelsUnderTheEditorScale)
 {
-    struct Case { float editorScale, displayScale; };
+    struct Case
+    {
+        float editorScale, displayScale;
+    };
     const Case cases[] = { { 0.6f, 4.0f }, { 1.25f, 2.0f }, { 2.0f, 1.5f } };
 
     for (const auto& c : cases)
@@ -224,7 +232,7 @@ TEST (PlateCache, ImageLandsOnWholePhysicalPixelsUnderTheEditorScale)
         StubEditor editor;
         juce::Component content;
         PlateOwner owner;
-        editor.setBounds (0, 0, 300, 202);  // whole pixels at every display scale below
+        editor.setBounds (0, 0, 300, 202); // whole pixels at every display scale below
         editor.addAndMakeVisible (content);
         content.setBounds (0, 0, 400, 300);
         content.setTransform (juce::AffineTransform::scale (c.editorScale).translated (3.3f, 1.1f));
@@ -280,7 +288,7 @@ TEST (DrawPixelExact, SnapsThePositionToWholePhysicalPixels)
         juce::Component content;
         Drawer drawer;
         drawer.image = checker;
-        drawer.scale = editorScale;  // rendered at the physical scale of a 1x display
+        drawer.scale = editorScale; // rendered at the physical scale of a 1x display
         editor.setBounds (0, 0, 80, 80);
         editor.addAndMakeVisible (content);
         content.setBounds (0, 0, 120, 120);
@@ -312,19 +320,23 @@ TEST (DrawPixelExact, SnapsThePositionToWholePhysicalPixels)
 
 TEST (PixelGrid, FindsWholePixelsInsideAndAroundAnArea)
 {
-    struct Case { juce::Point<float> origin; float scale; juce::Rectangle<float> area, inside, around; };
+    struct Case
+    {
+        juce::Point<float> origin;
+        float scale;
+        juce::Rectangle<float> area, inside, around;
+    };
     const Case cases[] {
         { {}, 1.0f, { 10.3f, 7.6f, 20.2f, 13.1f }, { 11.0f, 8.0f, 19.0f, 12.0f }, { 10.0f, 7.0f, 21.0f, 14.0f } },
         { {}, 2.0f, { 10.3f, 7.6f, 20.2f, 13.1f }, { 10.5f, 8.0f, 20.0f, 12.5f }, { 10.0f, 7.5f, 20.5f, 13.5f } },
         { { 0.4f, 0.0f }, 1.25f, { 10.0f, 0.0f, 10.0f, 4.0f }, { 10.0f, 0.0f, 9.6f, 4.0f }, { 10.0f, 0.0f, 10.4f, 4.0f } },
-        { {}, 2.0f, { 3.2f, 3.2f, 0.2f, 0.2f }, {}, { 3.0f, 3.0f, 0.5f, 0.5f } },  // no whole pixel inside
+        { {}, 2.0f, { 3.2f, 3.2f, 0.2f, 0.2f }, {}, { 3.0f, 3.0f, 0.5f, 0.5f } }, // no whole pixel inside
     };
 
-    const auto near = [] (juce::Rectangle<float> a, juce::Rectangle<float> b)
-    {
+    const auto near = [] (juce::Rectangle<float> a, juce::Rectangle<float> b) {
         return (a.isEmpty() && b.isEmpty())
-            || (std::abs (a.getX() - b.getX()) < 1.0e-4f && std::abs (a.getY() - b.getY()) < 1.0e-4f
-                && std::abs (a.getWidth() - b.getWidth()) < 1.0e-4f && std::abs (a.getHeight() - b.getHeight()) < 1.0e-4f);
+               || (std::abs (a.getX() - b.getX()) < 1.0e-4f && std::abs (a.getY() - b.getY()) < 1.0e-4f
+                   && std::abs (a.getWidth() - b.getWidth()) < 1.0e-4f && std::abs (a.getHeight() - b.getHeight()) < 1.0e-4f);
     };
 
     for (const auto& c : cases)
@@ -393,7 +405,11 @@ TEST (Plates, StackGrowsUpwardsFromTheBottom)
 
 TEST (Plates, OpaqueAreaLeavesOutTheChamferedCorners)
 {
-    struct Case { juce::Rectangle<int> plate; int inset; };
+    struct Case
+    {
+        juce::Rectangle<int> plate;
+        int inset;
+    };
     const Case cases[] = { { { 5, 7, 120, 60 }, 15 }, { { 5, 7, 119, 60 }, 10 } };
 
     for (const auto& c : cases)

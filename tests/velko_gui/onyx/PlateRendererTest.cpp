@@ -9,20 +9,20 @@ using namespace velko::onyx;
 
 namespace
 {
-    juce::Image plate (juce::Point<int> size, float scale, Finish finish, int variant)
-    {
-        return renderPlate (size, scale, finish, variant, { 0.3f * (float) size.x, 6.4f }, size.x < 120 ? 12.0f : 18.0f);
-    }
+juce::Image plate (juce::Point<int> size, float scale, Finish finish, int variant)
+{
+    return renderPlate (size, scale, finish, variant, { 0.3f * (float) size.x, 6.4f }, size.x < 120 ? 12.0f : 18.0f);
+}
 
-    juce::Image controlPlate (Finish finish, int variant = 11) { return plate ({ 562, 133 }, 2.0f, finish, variant); }
+juce::Image controlPlate (Finish finish, int variant = 11) { return plate ({ 562, 133 }, 2.0f, finish, variant); }
 
-    float luminance (juce::Colour c) { return 0.2126f * c.getRed() + 0.7152f * c.getGreen() + 0.0722f * c.getBlue(); }
+float luminance (juce::Colour c) { return 0.2126f * c.getRed() + 0.7152f * c.getGreen() + 0.0722f * c.getBlue(); }
 }
 
 TEST (PlateRandom, StartsFromTheVariantSeedAndStepsTheCongruentialGenerator)
 {
     EXPECT_EQ (PlateRandom::seedFor (0), 1234567u);
-    EXPECT_EQ (PlateRandom::seedFor (11), 3430224162u);  // 1234567 + 11 * 2654435761, modulo 2^32
+    EXPECT_EQ (PlateRandom::seedFor (11), 3430224162u); // 1234567 + 11 * 2654435761, modulo 2^32
 
     PlateRandom random (0);
     EXPECT_EQ (random.current(), 1234567u);
@@ -34,15 +34,20 @@ TEST (PlateRandom, StartsFromTheVariantSeedAndStepsTheCongruentialGenerator)
 
 TEST (PlateRenderer, ImageSizeFollowsPlateSizeAndScaleWithTheShadowMargin)
 {
-    struct Case { juce::Point<int> size; float scale; int width, height; };
+    struct Case
+    {
+        juce::Point<int> size;
+        float scale;
+        int width, height;
+    };
     const Case cases[] = {
         { { 562, 133 }, 2.0f, 1252, 394 },
         { { 76, 536 }, 4.0f, 560, 2400 },
         { { 76, 536 }, 2.5f, 350, 1500 },
-        { { 10, 10 }, 2.25f, 167, 167 },   // 166.5 rounds up
+        { { 10, 10 }, 2.25f, 167, 167 }, // 166.5 rounds up
         { { 0, 0 }, 2.0f, 128, 128 },
         { { 1, 1 }, 2.0f, 130, 130 },
-        { { 0, 0 }, 0.0f, 1, 1 },          // never smaller than one pixel
+        { { 0, 0 }, 0.0f, 1, 1 }, // never smaller than one pixel
     };
 
     for (const auto& c : cases)
@@ -72,7 +77,7 @@ TEST (PlateRenderer, VariantChangesOnlyTheStoneField)
     const float k = 1.6f;
     const auto field = juce::Rectangle<float> (43.0f * k, 43.0f * k, (702.5f - 6.0f) * k, (166.25f - 6.0f) * k);
     const auto outside = field.expanded (2.0f);
-    const auto inside = field.reduced (20.0f * k);  // clear of the edge, the screws and the bevels
+    const auto inside = field.reduced (20.0f * k); // clear of the edge, the screws and the bevels
 
     int outsideDiffering = 0, insideDiffering = 0, insideCount = 0;
 
@@ -106,8 +111,7 @@ TEST (PlateRenderer, FinishChangesTheColoursAndOnlyBlackHasTheDiagonalStreak)
     // The streak is a faint white band across the field at 26 % of its diagonal. Average
     // the brightness on that band and on bands either side: only black rises there.
     const float k = 1.6f, wi = 696.5f * k, hi = 160.25f * k, origin = 43.0f * k;
-    const auto bump = [&] (const juce::Image& image)
-    {
+    const auto bump = [&] (const juce::Image& image) {
         double sum[3] = {}, count[3] = {};
         const float bands[3] = { 0.2f, 0.26f, 0.32f };
 
@@ -169,14 +173,13 @@ TEST (PlateRenderer, FlowLineEndsWhereItsDirectionVanishes)
     EXPECT_EQ (still.getBounds(), juce::Rectangle<float> (5.0f, 7.0f, 0.0f, 0.0f));
 
     // A field that dies out at x >= 11 stops the line after its third step.
-    const auto dying = detail::flowLine ({ 2.0f, 0.0f }, 100.0f, [] (juce::Point<float> p)
-    {
+    const auto dying = detail::flowLine ({ 2.0f, 0.0f }, 100.0f, [] (juce::Point<float> p) {
         return p.x < 11.0f ? juce::Point<float> (2.0f, 0.0f) : juce::Point<float>();
     });
     EXPECT_FLOAT_EQ (dying.getBounds().getRight(), 11.0f);
 
     const auto full = detail::flowLine ({ 0.0f, 0.0f }, 1.0e6f, [] (juce::Point<float>) { return juce::Point<float> (3.0f, 4.0f); });
-    EXPECT_NEAR (full.getBounds().getRight(), 260.0f * 3.0f * 0.6f, 1.0e-2f);  // at most 260 steps of 3 units
+    EXPECT_NEAR (full.getBounds().getRight(), 260.0f * 3.0f * 0.6f, 1.0e-2f); // at most 260 steps of 3 units
     EXPECT_FALSE (std::isnan (full.getBounds().getWidth()));
 }
 

@@ -42,11 +42,24 @@ const juce::StringArray bands { "1", "2", "3", "4" };
 
 TEST (SegmentSwitchGeometry, SegmentUnderThePointer)
 {
-    struct Case { float x, width; int count, segment; };
+    struct Case
+    {
+        float x, width;
+        int count, segment;
+    };
     const Case cases[] = {
-        { 0.0f, 100.0f, 4, 0 }, { 24.9f, 100.0f, 4, 0 }, { 25.0f, 100.0f, 4, 1 }, { 74.9f, 100.0f, 4, 2 },
-        { 99.9f, 100.0f, 4, 3 }, { 100.0f, 100.0f, 4, 3 }, { 250.0f, 100.0f, 4, 3 }, { -3.0f, 100.0f, 4, 0 },
-        { 60.0f, 100.0f, 2, 1 }, { 60.0f, 100.0f, 1, 0 }, { 10.0f, 0.0f, 4, -1 }, { 10.0f, 100.0f, 0, -1 },
+        { 0.0f, 100.0f, 4, 0 },
+        { 24.9f, 100.0f, 4, 0 },
+        { 25.0f, 100.0f, 4, 1 },
+        { 74.9f, 100.0f, 4, 2 },
+        { 99.9f, 100.0f, 4, 3 },
+        { 100.0f, 100.0f, 4, 3 },
+        { 250.0f, 100.0f, 4, 3 },
+        { -3.0f, 100.0f, 4, 0 },
+        { 60.0f, 100.0f, 2, 1 },
+        { 60.0f, 100.0f, 1, 0 },
+        { 10.0f, 0.0f, 4, -1 },
+        { 10.0f, 100.0f, 0, -1 },
     };
 
     for (const auto& c : cases)
@@ -77,9 +90,9 @@ TEST (SegmentSwitchMouse, ClicksSelectTheClickedQuarterAndTheSelectedOneSendsNot
 TEST (SegmentSwitchMouse, OnOffSwitchesFlipWhereverTheyAreClicked)
 {
     Switch offOn ({ "OFF", "ON" });
-    offOn.click (150.0f);                     // on the OFF segment's far side: ON
+    offOn.click (150.0f); // on the OFF segment's far side: ON
     offOn.click (150.0f);
-    offOn.click (10.0f);                      // on the OFF segment while off: ON
+    offOn.click (10.0f); // on the OFF segment while off: ON
     EXPECT_EQ ((std::vector<int> { 1, 0, 1 }), offOn.reports);
 
     Switch single ({ "Link" });
@@ -220,8 +233,7 @@ TEST (SegmentSwitchLabels, AWideLabelLosesItsTrackingFirstThenShrinksNoFurtherTh
     const auto font = velko::plateFont (10.5f, 3, false);
     ASSERT_GT (font.getExtraKerningFactor(), 0.0f) << "the plate face is tracked";
 
-    const auto widthOf = [] (const juce::Font& f, const juce::String& text)
-    { return std::ceil (velko::stringBounds (f, text).getWidth()); };
+    const auto widthOf = [] (const juce::Font& f, const juce::String& text) { return std::ceil (velko::stringBounds (f, text).getWidth()); };
 
     const juce::String label ("External");
     const auto tracked = widthOf (font, label);

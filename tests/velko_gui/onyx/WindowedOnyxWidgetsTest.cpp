@@ -21,8 +21,7 @@ struct WindowedOnyx : ::testing::Test
 
         dropdown.setBounds (10, 10, 120, 24);
         dropdown.getText = [this] { return choices[index]; };
-        dropdown.fillMenu = [this] (juce::PopupMenu& menu)
-        {
+        dropdown.fillMenu = [this] (juce::PopupMenu& menu) {
             for (int i = 0; i < choices.size(); ++i)
                 menu.addItem (choices[i], true, i == index, [this, i] { index = i; });
         };

@@ -99,13 +99,16 @@ TEST_F (ChoiceBoxTest, ADisabledBoxPassesTheWheelToItsParentAndIgnoresKeys)
 
 TEST_F (ChoiceBoxTest, UpAndDownAreConsumedAtTheEndsWithoutGestures)
 {
-    struct Step { int key, expectedIndex, expectedBegins; };
+    struct Step
+    {
+        int key, expectedIndex, expectedBegins;
+    };
     const Step steps[] = {
-        { juce::KeyPress::upKey,   0, 0 },
+        { juce::KeyPress::upKey, 0, 0 },
         { juce::KeyPress::downKey, 1, 1 },
         { juce::KeyPress::downKey, 2, 2 },
         { juce::KeyPress::downKey, 2, 2 },
-        { juce::KeyPress::upKey,   1, 3 },
+        { juce::KeyPress::upKey, 1, 3 },
     };
 
     for (const auto& s : steps)
@@ -153,13 +156,16 @@ TEST (ChoiceBox, IdealWidthFitsTheWidestChoiceAndTheLabel)
     testsupport::TestProduct processor;
     auto& mode = *dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter ("mode"));
 
-    struct Case { Skin skin; float valueSize, labelSize; };
+    struct Case
+    {
+        Skin skin;
+        float valueSize, labelSize;
+    };
     for (const auto& c : { Case { Skin::onyx, 12.5f, 11.0f }, Case { Skin::dark, 12.5f, 11.0f }, Case { Skin::instrument, 13.0f, 11.5f } })
     {
         SCOPED_TRACE ("skin " + juce::String ((int) c.skin));
         const testsupport::ThemeScope scope (c.skin);
-        const auto widest = [&]
-        {
+        const auto widest = [&] {
             float w = 0.0f;
             for (const auto& choice : mode.choices)
             {
@@ -172,7 +178,8 @@ TEST (ChoiceBox, IdealWidthFitsTheWidestChoiceAndTheLabel)
         EXPECT_EQ (widest + 44, ChoiceBox (mode, nullptr, "").getIdealWidth());
 
         const auto label = (int) std::ceil (velko::stringBounds (Theme::font (c.labelSize, velko::Weight::medium),
-                                                                 velko::printCase ("Detector Mode")).getWidth());
+                                                                 velko::printCase ("Detector Mode"))
+                                                .getWidth());
         EXPECT_EQ (widest + 44 + label + 6, ChoiceBox (mode, nullptr, "Detector Mode").getIdealWidth());
     }
 }

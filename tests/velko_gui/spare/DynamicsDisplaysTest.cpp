@@ -14,7 +14,7 @@ using velko::Skin;
 
 namespace
 {
-constexpr double frame = 1.0 / 1000.0;   // millisecond frames, to read time constants closely
+constexpr double frame = 1.0 / 1000.0; // millisecond frames, to read time constants closely
 
 /** 4:1 above -20 dB. */
 float compressor (float in) { return in <= -20.0f ? in : -20.0f + (in - -20.0f) / 4.0f; }
@@ -100,7 +100,7 @@ TEST (DynamicsCurve, CurveAndDotLieWhereTheFunctionPutsThem)
     const testsupport::ThemeScope onyx (Skin::onyx);
     AtomicLevel level;
     DynamicsCurve curve (compressor, &level);
-    curve.setSize (128, 128);   // a 120-pixel plot: 2 pixels per dB
+    curve.setSize (128, 128); // a 120-pixel plot: 2 pixels per dB
     hold (curve, level, -8.0f, 2.0, 10.0);
 
     const auto image = testsupport::renderComponent (curve);

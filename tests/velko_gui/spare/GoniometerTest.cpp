@@ -13,7 +13,7 @@ using velko::StereoScopeFifo;
 namespace
 {
 constexpr double frame = 1.0 / 60.0;
-constexpr int pairsPerFrame = 800;   // 48 kHz
+constexpr int pairsPerFrame = 800; // 48 kHz
 
 struct GoniometerTest : ::testing::Test
 {
@@ -179,8 +179,7 @@ TEST_F (GoniometerTest, FrameAxesAndLabelsAreDrawnOnce)
 TEST (GoniometerPixels, DotsBlendLikeAFilledRectangle)
 {
     const auto colour = juce::Colour (0xffd8ccff).withAlpha (0.32f);
-    const juce::Point<float> places[] = { { 10.0f, 10.0f }, { 20.5f, 10.25f }, { 30.3f, 11.9f }, { -0.75f, 5.0f },
-                                          { 38.8f, 38.6f }, { 5.0f, 5.0f }, { 5.6f, 5.2f } };   // the last two overlap
+    const juce::Point<float> places[] = { { 10.0f, 10.0f }, { 20.5f, 10.25f }, { 30.3f, 11.9f }, { -0.75f, 5.0f }, { 38.8f, 38.6f }, { 5.0f, 5.0f }, { 5.6f, 5.2f } }; // the last two overlap
 
     juce::Image reference (juce::Image::ARGB, 40, 40, true, juce::SoftwareImageType());
     juce::Image ours (juce::Image::ARGB, 40, 40, true, juce::SoftwareImageType());

@@ -29,7 +29,11 @@ struct GrRangeSwitchTest : ::testing::Test
 
 TEST_F (GrRangeSwitchTest, ShowsTheNearestSpanWithTiesToTheEarlierEntry)
 {
-    struct Case { float span; int index; };
+    struct Case
+    {
+        float span;
+        int index;
+    };
     for (const auto& c : { Case { 6.0f, 0 }, Case { -5.0f, 0 }, Case { 9.0f, 0 }, Case { 9.5f, 1 }, Case { 18.0f, 1 },
                            Case { 30.0f, 2 }, Case { 36.0f, 2 }, Case { 36.5f, 3 }, Case { 480.0f, 3 } })
     {
@@ -59,7 +63,11 @@ TEST_F (GrRangeSwitchTest, ShowsTheNearestSpanWithTiesToTheEarlierEntry)
 
 TEST_F (GrRangeSwitchTest, ArrowKeysStepAndWrapAroundTheSpans)
 {
-    struct Step { int key; float expected; };
+    struct Step
+    {
+        int key;
+        float expected;
+    };
     span = 48.0f;
     for (const auto& s : { Step { juce::KeyPress::rightKey, 6.0f }, Step { juce::KeyPress::leftKey, 48.0f },
                            Step { juce::KeyPress::downKey, 24.0f }, Step { juce::KeyPress::upKey, 48.0f },

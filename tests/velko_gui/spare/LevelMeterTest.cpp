@@ -83,7 +83,7 @@ TEST_F (LevelMeterTest, BarsFallAt15DbPerSecondAndRmsFollowsWith300Ms)
 TEST_F (LevelMeterTest, HoldKeepsAPeakFor1Point5SecondsThenRenews)
 {
     run (1, gainFor (-6.0f));
-    run (84, gainFor (-40.0f));   // 1.4 s after the peak
+    run (84, gainFor (-40.0f)); // 1.4 s after the peak
     EXPECT_NEAR (meter.channelState (0).hold, -6.0f, 0.01f);
 
     // Past 1.5 s it takes the bar, which has fallen 15 dB/s from the peak since.
@@ -111,14 +111,18 @@ TEST_F (LevelMeterTest, MonoSourceDrivesBothColumns)
 TEST_F (LevelMeterTest, AlmostFullScaleLightsTheClipLampUntilAClick)
 {
     testsupport::MouseDriver mouse (meter);
-    struct Case { float peakDb; bool clips; };
+    struct Case
+    {
+        float peakDb;
+        bool clips;
+    };
     for (auto [peakDb, clips] : { Case { -0.0005f, true }, Case { -0.002f, false } })
     {
         SCOPED_TRACE (peakDb);
         mouse.click ({ 20.0f, 100.0f });
         run (1, gainFor (peakDb));
         EXPECT_EQ (meter.channelState (0).clip, clips);
-        EXPECT_FALSE (meter.channelState (1).clip);   // 6 dB lower
+        EXPECT_FALSE (meter.channelState (1).clip); // 6 dB lower
 
         // The lamp and the number show it in the danger colour.
         const auto image = testsupport::renderComponent (meter);
@@ -157,7 +161,7 @@ TEST (LevelMeterOnAProcessor, ShowsTheInputTheAudioWrapperFeeds)
     juce::AudioBuffer<float> block (2, 800);
     juce::MidiBuffer midi;
     double now = 3.0;
-    for (int f = 0; f < 150; ++f)   // 2.5 s: the RMS has settled
+    for (int f = 0; f < 150; ++f) // 2.5 s: the RMS has settled
     {
         for (int i = 0; i < 800; ++i)
             for (int c = 0; c < 2; ++c)
@@ -305,8 +309,7 @@ TEST (LcdSegments, LightsTheRowsWhoseCentreLiesInTheRange)
     // A 30-pixel bar at scale 1: rows of 2 pixels every 3 from the bottom, centres at
     // 1/30, 4/30, ... of its height; [0, 0.5] takes the five lowest.
     const testsupport::ThemeScope light (Skin::instrument);
-    const auto image = testsupport::renderPainting (6, 30, 1.0f, [] (juce::Graphics& g)
-    {
+    const auto image = testsupport::renderPainting (6, 30, 1.0f, [] (juce::Graphics& g) {
         velko::lcd::paintSegments (g, {}, { 0.0f, 0.0f, 6.0f, 30.0f }, 0.0f, 0.5f, juce::Colours::red);
     });
 

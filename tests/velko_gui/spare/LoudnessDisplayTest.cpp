@@ -37,11 +37,16 @@ struct LoudnessDisplayTest : ::testing::Test
 TEST_F (LoudnessDisplayTest, DistanceToEachTargetInItsColour)
 {
     const auto& screen = velko::Theme::screen();
-    struct Case { int target; const char* text; juce::Colour colour; };
+    struct Case
+    {
+        int target;
+        const char* text;
+        juce::Colour colour;
+    };
     const Case cases[] = {
-        { 0, "+0.6 LU", screen.good },          // against -14
-        { 2, "-4.4 LU", screen.accent.main },   // against "Loud master", -9
-        { 3, "+9.6 LU", screen.warning },       // against "Broadcast (EBU R128)", -23
+        { 0, "+0.6 LU", screen.good },        // against -14
+        { 2, "-4.4 LU", screen.accent.main }, // against "Loud master", -9
+        { 3, "+9.6 LU", screen.warning },     // against "Broadcast (EBU R128)", -23
     };
 
     meter.integratedLufs = -13.4f;
@@ -136,7 +141,7 @@ TEST_F (LoudnessDisplayTest, UnmeasuredReadingsShowDashes)
 {
     meter.momentaryLufs = -90.0f;
     run (1);
-    EXPECT_EQ (display.shownValue (LoudnessDisplay::momentary), -70.0f);   // raised to -70
+    EXPECT_EQ (display.shownValue (LoudnessDisplay::momentary), -70.0f); // raised to -70
     EXPECT_EQ (LoudnessDisplay::lufsText (display.shownValue (LoudnessDisplay::momentary)), "--.-");
     EXPECT_EQ (LoudnessDisplay::lufsText (-69.9f), "--.-");
     EXPECT_EQ (LoudnessDisplay::lufsText (-69.8f), "-69.8");

@@ -103,8 +103,7 @@ TEST (Ornaments, BuildersFollowTheirShapes)
     // Lightning zig-zags the amplitude to either side of its line and stays open.
     const auto bolt = walk (onyx::lightning ({ 0.0f, 0.0f }, { 60.0f, 0.0f }, 4.0f));
     EXPECT_EQ (0, bolt.closes);
-    const std::vector<juce::Point<float>> zigzag { { 0.0f, 0.0f }, { 10.0f, 4.0f }, { 20.0f, -4.0f }, { 30.0f, 4.0f },
-                                                   { 40.0f, -4.0f }, { 50.0f, 4.0f }, { 60.0f, 0.0f } };
+    const std::vector<juce::Point<float>> zigzag { { 0.0f, 0.0f }, { 10.0f, 4.0f }, { 20.0f, -4.0f }, { 30.0f, 4.0f }, { 40.0f, -4.0f }, { 50.0f, 4.0f }, { 60.0f, 0.0f } };
     ASSERT_EQ (zigzag.size(), bolt.points.size());
     for (size_t i = 0; i < zigzag.size(); ++i)
     {
@@ -144,8 +143,7 @@ TEST (Ornaments, TheCloudIsBuiltOnceAsTwoStrokes)
 TEST (Ornaments, ScalesStayInsideTheirArea)
 {
     const auto red = juce::Colours::red;
-    const auto paint = [&] (juce::Rectangle<float> area, float size)
-    {
+    const auto paint = [&] (juce::Rectangle<float> area, float size) {
         return testsupport::renderPainting (80, 60, 1.0f, [&] (juce::Graphics& g) { onyx::paintScales (g, area, red, size); });
     };
 

@@ -15,13 +15,18 @@ namespace
 {
 TEST (Panel, ContentBoundsLeaveRoomForTheTitleAndNeverGoNegative)
 {
-    struct Case { const char* title; int width, height; juce::Rectangle<int> expected; };
+    struct Case
+    {
+        const char* title;
+        int width, height;
+        juce::Rectangle<int> expected;
+    };
     const Case cases[] = {
-        { "",       200, 100, { 12, 10, 176, 80 } },
+        { "", 200, 100, { 12, 10, 176, 80 } },
         { "Output", 200, 100, { 12, 28, 176, 62 } },
-        { "Output", 200,  32, { 12, 22, 176,  0 } }, // the title takes what is left, no more
-        { "Output",  20,  25, { 12, 15,   0,  0 } },
-        { "",         5,   5, { 12, 10,   0,  0 } },
+        { "Output", 200, 32, { 12, 22, 176, 0 } }, // the title takes what is left, no more
+        { "Output", 20, 25, { 12, 15, 0, 0 } },
+        { "", 5, 5, { 12, 10, 0, 0 } },
     };
 
     for (const auto& c : cases)
@@ -65,13 +70,19 @@ TEST (Panel, SnapToDeviceLandsOnWindowPixels)
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (1.5f));
 
-    struct Case { const juce::Component* component; float v; bool vertical; float expected; };
+    struct Case
+    {
+        const juce::Component* component;
+        float v;
+        bool vertical;
+        float expected;
+    };
     const Case cases[] = {
-        { &child,  10.2f,  false, 26.0f / 1.5f - 7.0f },  // window x 17.2 -> 25.8 px -> 26 px
-        { &child,  10.2f,  true,  20.0f / 1.5f - 3.0f },  // window y 13.2 -> 19.8 px -> 20 px
-        { &child,  -6.0f,  false, 2.0f / 1.5f - 7.0f },   // 1.5 px: halves round away from zero
-        { &window, 10.2f,  false, 15.0f / 1.5f },         // the window itself has no offset
-        { &window, -1.0f,  true,  -2.0f / 1.5f },         // -1.5 px -> -2 px
+        { &child, 10.2f, false, 26.0f / 1.5f - 7.0f }, // window x 17.2 -> 25.8 px -> 26 px
+        { &child, 10.2f, true, 20.0f / 1.5f - 3.0f },  // window y 13.2 -> 19.8 px -> 20 px
+        { &child, -6.0f, false, 2.0f / 1.5f - 7.0f },  // 1.5 px: halves round away from zero
+        { &window, 10.2f, false, 15.0f / 1.5f },       // the window itself has no offset
+        { &window, -1.0f, true, -2.0f / 1.5f },        // -1.5 px -> -2 px
     };
 
     for (const auto& c : cases)
@@ -98,15 +109,18 @@ TEST (Panel, ReadoutTagStrengthensOutlineAndTextWithEmphasis)
 
     const auto fill = juce::Colours::black.overlaidWith (screen.base.withAlpha (0.94f));
 
-    struct Case { float emphasis, outlineAlpha, textAlpha; };
+    struct Case
+    {
+        float emphasis, outlineAlpha, textAlpha;
+    };
     for (const auto& c : { Case { 0.0f, 0.6f, 0.78f }, Case { 1.0f, 1.0f, 1.0f }, Case { -1.0f, 0.6f, 0.78f }, Case { 3.0f, 1.0f, 1.0f } })
     {
         SCOPED_TRACE ("emphasis " + juce::String (c.emphasis));
         constexpr float scale = 3.0f;
-        const auto image = testsupport::renderPainting ((int) width, 30, scale, [&] (juce::Graphics& g)
-        {
+        const auto image = testsupport::renderPainting ((int) width, 30, scale, [&] (juce::Graphics& g) {
             Panel::paintReadoutTag (g, { 0.0f, 0.0f, width, 30.0f }, text, font, c.emphasis);
-        }, juce::Colours::black);
+        },
+                                                        juce::Colours::black);
 
         // The middle of the left edge: the outline over the fill.
         const auto outline = fill.overlaidWith (screen.lineStrong.withMultipliedAlpha (c.outlineAlpha));
@@ -122,7 +136,7 @@ TEST (Panel, ReadoutTagStrengthensOutlineAndTextWithEmphasis)
             {
                 const auto p = image.getPixelAt (x, y);
                 const auto contrast = std::abs (p.getRed() - fill.getRed()) + std::abs (p.getGreen() - fill.getGreen())
-                                    + std::abs (p.getBlue() - fill.getBlue());
+                                      + std::abs (p.getBlue() - fill.getBlue());
                 if (contrast > best)
                 {
                     best = contrast;
@@ -159,7 +173,11 @@ TEST (Panel, LightSkinSurfaceShowsOnlyItsTitleAndARuleWhereThereIsRoom)
 
 TEST (Panel, BackgroundsFollowStyleAndSkin)
 {
-    struct Case { Skin skin; Panel::Style style; };
+    struct Case
+    {
+        Skin skin;
+        Panel::Style style;
+    };
     for (const auto& c : { Case { Skin::instrument, Panel::Style::screen }, Case { Skin::dark, Panel::Style::screen },
                            Case { Skin::onyx, Panel::Style::surface } })
     {

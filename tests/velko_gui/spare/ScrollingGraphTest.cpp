@@ -39,7 +39,7 @@ struct ScrollingGraphTest : ::testing::Test
     }
 
     const testsupport::ThemeScope onyx { Skin::onyx };
-    testsupport::TestProduct product;   // its threshold parameter outlives the graph's attachment to it
+    testsupport::TestProduct product; // its threshold parameter outlives the graph's attachment to it
     std::unique_ptr<HistoryFifo> fifo = std::make_unique<HistoryFifo>();
     ScrollingGraph graph { *fifo, 4.0 };
     double now = 5.0;
@@ -106,8 +106,8 @@ TEST_F (ScrollingGraphTest, HistoryOfLessThanTwoFramesHoldsTwo)
             small->push (beat (i));
         tiny.onFrame (1.0);
         EXPECT_EQ (tiny.readoutAt (tiny.getPlot().getX()), "now   in " + juce::String (beat (3).inputDb, 1) + "   out "
-                                                                 + juce::String (beat (3).outputDb, 1) + "   GR "
-                                                                 + juce::String (beat (3).gainChangeDb, 1) + " dB");
+                                                               + juce::String (beat (3).outputDb, 1) + "   GR "
+                                                               + juce::String (beat (3).gainChangeDb, 1) + " dB");
         testsupport::renderComponent (tiny);
     }
 }
@@ -155,7 +155,7 @@ TEST_F (ScrollingGraphTest, ScrollingImageDrawsWhatAFreshDrawingWould)
         double t = 1.0;
         for (int f = 0; f < 400; ++f)
         {
-            for (int i = 0; i < 2 + (f % 3 == 0 ? 1 : 0); ++i)   // a little jitter in what arrives
+            for (int i = 0; i < 2 + (f % 3 == 0 ? 1 : 0); ++i) // a little jitter in what arrives
             {
                 scrollingFifo->push (beat (pushed));
                 freshFifo->push (beat (pushed++));
@@ -210,11 +210,10 @@ TEST_F (ScrollingGraphTest, CaptionHidesInputOutputAndLabelsButKeepsReductionAnd
     runConstant (300, { -10.0f, -14.0f, -6.0f, -12.0f });
 
     const auto plot = graph.getPlot();
-    const auto inkIn = [] (const juce::Image& image, juce::Rectangle<float> area)
-    {
+    const auto inkIn = [] (const juce::Image& image, juce::Rectangle<float> area) {
         return testsupport::countPixels (image.getClippedImage (area.toNearestInt()), [] (juce::Colour c) { return c.getAlpha() > 20; });
     };
-    const auto lowerPlot = plot.withTop (graph.yForDb (-30.0f)).withTrimmedBottom (20.0f);   // under the curves, above the caption
+    const auto lowerPlot = plot.withTop (graph.yForDb (-30.0f)).withTrimmedBottom (20.0f); // under the curves, above the caption
     const auto reduction = plot.withBottom (graph.yForDb (-4.0f)).withTrimmedLeft (10.0f).withTrimmedRight (10.0f);
     const auto labels = juce::Rectangle<float> (plot.getRight() + 2.0f, 0.0f, 26.0f, (float) graph.getHeight());
     const auto line = juce::Rectangle<float> (plot.getX(), graph.yForDb (-20.0f) - 1.0f, 60.0f, 3.0f);
@@ -270,7 +269,7 @@ struct ScrollingGraphThreshold : ScrollingGraphTest
         runConstant (10, beat (0));
     }
 
-    juce::RangedAudioParameter* threshold = product.apvts.getParameter ("threshold");   // -60..0 dB, default -20
+    juce::RangedAudioParameter* threshold = product.apvts.getParameter ("threshold"); // -60..0 dB, default -20
     testsupport::GestureCounter host { product };
 };
 
@@ -280,11 +279,15 @@ TEST_F (ScrollingGraphThreshold, DragMovesItOneDbPerDbOrFifteenHundredthsWithShi
     const auto startY = graph.yForDb (-20.0f);
     const auto dbPerPixel = 60.0f / graph.getPlot().getHeight();
 
-    struct Case { juce::ModifierKeys mods; float pixels, expectedDb; };
+    struct Case
+    {
+        juce::ModifierKeys mods;
+        float pixels, expectedDb;
+    };
     const Case cases[] = {
         { {}, 20.0f, -20.0f - 20.0f * dbPerPixel },
         { juce::ModifierKeys::shiftModifier, 20.0f, -20.0f - 0.15f * 20.0f * dbPerPixel },
-        { {}, -400.0f, 0.0f },      // held at the range's end
+        { {}, -400.0f, 0.0f }, // held at the range's end
     };
 
     for (const auto& c : cases)
@@ -313,7 +316,7 @@ TEST_F (ScrollingGraphThreshold, OnlyNearTheLineAndOnlyWhenEnabled)
     testsupport::MouseDriver mouse (graph);
     const auto y = graph.yForDb (-20.0f);
 
-    mouse.dragFromTo ({ 100.0f, y + 8.0f }, { 100.0f, y + 40.0f });   // 8 pixels away: a hover, not a drag
+    mouse.dragFromTo ({ 100.0f, y + 8.0f }, { 100.0f, y + 40.0f }); // 8 pixels away: a hover, not a drag
     EXPECT_EQ (host.begins, 0);
 
     graph.setEnabled (false);

@@ -46,7 +46,11 @@ struct LightSegmentedChoiceTest : SegmentedChoiceTest
 // Three segments of 102 units each; in the light skin at most 236 each.
 TEST_F (SegmentedChoiceTest, HitTestCoversTheFullWidthWhileSegmentsSitInsideTheFrame)
 {
-    struct Case { float x; int index; };
+    struct Case
+    {
+        float x;
+        int index;
+    };
     for (const auto& c : { Case { -5.0f, 0 }, Case { 1.0f, 0 }, Case { 101.9f, 0 }, Case { 102.0f, 1 },
                            Case { 305.9f, 2 }, Case { 306.0f, -1 }, Case { 400.0f, -1 } })
     {
@@ -115,13 +119,16 @@ TEST_F (SegmentedChoiceTest, ClicksSelectWithOneUndoableGestureOnlyWhenTheValueC
 
 TEST_F (SegmentedChoiceTest, ArrowKeysStepAndStopAtTheEndsWithoutEmptyGestures)
 {
-    struct Step { int key, expectedIndex, expectedBegins; };
+    struct Step
+    {
+        int key, expectedIndex, expectedBegins;
+    };
     const Step steps[] = {
-        { juce::KeyPress::leftKey,  0, 0 }, // already first: consumed, nothing sent
+        { juce::KeyPress::leftKey, 0, 0 }, // already first: consumed, nothing sent
         { juce::KeyPress::rightKey, 1, 1 },
-        { juce::KeyPress::downKey,  2, 2 },
+        { juce::KeyPress::downKey, 2, 2 },
         { juce::KeyPress::rightKey, 2, 2 }, // already last
-        { juce::KeyPress::upKey,    1, 3 },
+        { juce::KeyPress::upKey, 1, 3 },
     };
 
     for (const auto& s : steps)
@@ -231,8 +238,7 @@ TEST_F (LightSegmentedChoiceTest, KeysLightTheSelectedSegmentsLed)
     setFromHost (1);
 
     const auto image = testsupport::renderComponent (choice, 2.0f);
-    const auto ledAt = [&] (int i)
-    {
+    const auto ledAt = [&] (int i) {
         const auto s = choice.segmentBounds ((float) i);
         const auto bodyRight = s.getRight() - 4.0f;
         const auto faceTop = i == 1 ? 2.1f : 0.0f;

@@ -59,8 +59,7 @@ public:
 
     void resized() override
     {
-        const juce::Rectangle<int> bounds[] = { { 10, 10, 68, 300 }, { 82, 10, 52, 300 }, { 138, 10, 244, 300 },
-                                                { 386, 10, 224, 300 }, { 10, 314, 230, 230 }, { 244, 314, 366, 230 } };
+        const juce::Rectangle<int> bounds[] = { { 10, 10, 68, 300 }, { 82, 10, 52, 300 }, { 138, 10, 244, 300 }, { 386, 10, 224, 300 }, { 10, 314, 230, 230 }, { 244, 314, 366, 230 } };
         for (size_t i = 0; i < panels.size(); ++i)
         {
             panels[i].setBounds (bounds[i]);
@@ -76,7 +75,7 @@ public:
         g.fillAll (velko::Theme::get().window);
     }
 
-    testsupport::TestProduct product;   // the threshold parameter on the history
+    testsupport::TestProduct product; // the threshold parameter on the history
     testsupport::ProgrammeFeeds feeds;
     velko::DynamicsCurve curve;
     velko::GainReductionMeter gainReduction;
@@ -84,9 +83,7 @@ public:
     velko::LoudnessDisplay loudness;
     velko::Goniometer scope;
     velko::ScrollingGraph history;
-    std::array<velko::Panel, 6> panels { { { "Output", velko::Panel::Style::screen }, { "GR", velko::Panel::Style::screen },
-                                           { "Loudness", velko::Panel::Style::screen }, { "Vectorscope", velko::Panel::Style::screen },
-                                           { "Curve", velko::Panel::Style::screen }, { "History", velko::Panel::Style::screen } } };
+    std::array<velko::Panel, 6> panels { { { "Output", velko::Panel::Style::screen }, { "GR", velko::Panel::Style::screen }, { "Loudness", velko::Panel::Style::screen }, { "Vectorscope", velko::Panel::Style::screen }, { "Curve", velko::Panel::Style::screen }, { "History", velko::Panel::Style::screen } } };
     double now = 10.0;
 };
 
@@ -142,8 +139,7 @@ TEST (SpareDisplaysThreaded, AudioSideWritesWhileTheDisplaysReadAndPaint)
     std::atomic<bool> stop { false };
     std::atomic<int> audioFrames { 0 };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         while (! stop.load())
         {
             gallery.feeds.runFrame();

@@ -68,7 +68,7 @@ juce::Image renderColumn (Skin skin, const juce::String& name, float scale)
     testsupport::TestProduct glideProcessor;
     auto& glideMode = modeOf (glideProcessor);
     velko::SegmentedChoice hovered (glideMode, nullptr, detectors), gliding (glideMode, nullptr, detectors),
-                           disabled (glideMode, nullptr, detectors);
+        disabled (glideMode, nullptr, detectors);
     for (auto* c : { &hovered, &gliding, &disabled })
         c->setSize (300, 34);
     glideMode.setValueNotifyingHost (glideMode.convertTo0to1 (2.0f));
@@ -91,8 +91,7 @@ juce::Image renderColumn (Skin skin, const juce::String& name, float scale)
     const auto& theme = Theme::get();
     const auto tagFont = Theme::numeric (11.0f, velko::Weight::semiBold);
 
-    auto image = testsupport::renderPainting (columnWidth, columnHeight, scale, [&] (juce::Graphics& g)
-    {
+    auto image = testsupport::renderPainting (columnWidth, columnHeight, scale, [&] (juce::Graphics& g) {
         g.fillAll (theme.window);
         g.setColour (theme.text);
         g.setFont (Theme::font (14.0f, velko::Weight::semiBold));
@@ -151,12 +150,11 @@ juce::Image renderOrnaments (float scale)
     auto& autoRelease = *dynamic_cast<juce::AudioParameterBool*> (processor.apvts.getParameter ("autoRelease"));
     velko::Knob atMinimum (release, nullptr, "Release"), aboveIt (release, nullptr, "Release");
     const velko::AutoReleaseLink minimumLink (atMinimum, release, autoRelease, nullptr),
-                                 aboveLink (aboveIt, release, autoRelease, nullptr);
+        aboveLink (aboveIt, release, autoRelease, nullptr);
     atMinimum.setSize (60, 86);
     aboveIt.setSize (60, 86);
 
-    return testsupport::renderPainting (3 * columnWidth, ornamentsHeight, scale, [&] (juce::Graphics& g)
-    {
+    return testsupport::renderPainting (3 * columnWidth, ornamentsHeight, scale, [&] (juce::Graphics& g) {
         g.fillAll (onyx::colours::stone);
         caption (g, "onyx: ornaments (cloud, claws, curl, spiral ribbon, lightning, scales, plus and minus) and the GR range switch", 15, 20);
 

@@ -176,7 +176,11 @@ TEST_F (WindowedSpareControls, FocusShowsOnTheEdgeOfEachControl)
     // At 2x the second pixel row from the top lies inside each control's focus outline.
     const auto accent = velko::Theme::get().accent.main;
     const auto topMiddle = [] (juce::Component& c) { return testsupport::renderComponent (c, 2.0f).getPixelAt (c.getWidth(), 1); };
-    struct Case { juce::Component& control; juce::Colour ring; };
+    struct Case
+    {
+        juce::Component& control;
+        juce::Colour ring;
+    };
     const Case cases[] = { { box, accent }, { segments, accent }, { rangeSwitch, velko::onyx::colours::pearlBright } };
 
     for (const auto& c : cases)
