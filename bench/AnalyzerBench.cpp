@@ -22,8 +22,8 @@
 namespace
 {
 constexpr int analyzerWidth = 900;
-using benchsupport::FrameTimer;
 using benchsupport::framesPerSecond;
+using benchsupport::FrameTimer;
 
 // The analyzer as the product shows it (both traces, no grid, trace opacity 0.45) at
 // 900 x 300 pixels, on two queues at 48 kHz that a block feeds alike.
@@ -64,7 +64,8 @@ struct ProductAnalyzer
 
     static const char* nameOf (int way)
     {
-        return way == 0 ? "rasteriser into the backdrop" : way == 1 ? "rasteriser over what lies beneath" : "JUCE paths (reference)";
+        return way == 0 ? "rasteriser into the backdrop" : way == 1 ? "rasteriser over what lies beneath"
+                                                                    : "JUCE paths (reference)";
     }
 
     velko::AnalyzerFifo preQueue, postQueue;
@@ -172,8 +173,7 @@ void BM_AnalyzerFrame (benchmark::State& state)
                        juce::SoftwareImageType());
     int frame = 0;
     double repainted = 0.0;
-    const auto runFrame = [&]
-    {
+    const auto runFrame = [&] {
         const auto offset = (frame % 590) * 800;
         block.copyFrom (0, 0, source.data() + offset, 800);
         product->push (block);
@@ -265,7 +265,8 @@ void BM_TraceFill (benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
-    state.SetLabel (way == 0 ? "gradient" : way == 1 ? "image fill" : "image through the curve");
+    state.SetLabel (way == 0 ? "gradient" : way == 1 ? "image fill"
+                                                     : "image through the curve");
 }
 } // namespace
 

@@ -31,10 +31,10 @@
 
 namespace
 {
-using benchsupport::FrameTimer;
 using benchsupport::framesPerSecond;
+using benchsupport::FrameTimer;
 
-constexpr int samplesPerFrame = 800;  // 48 kHz at 60 frames per second
+constexpr int samplesPerFrame = 800; // 48 kHz at 60 frames per second
 
 /** A screen at the design size on a prepared processor, with the plate's area
     occluded as the editor sets it, and the audio side feeding both analyzer queues. */
@@ -120,7 +120,7 @@ struct ScreenRig
 
     kavri::KavriProcessor processor;
     kavri::KavriScreen screen { processor };
-    testsupport::RepaintRecorder* recorder = new testsupport::RepaintRecorder();  // owned by the screen
+    testsupport::RepaintRecorder* recorder = new testsupport::RepaintRecorder(); // owned by the screen
     juce::RectangleList<int> plate, visible;
     const testsupport::Signal music = testsupport::modulatedNoise (samplesPerFrame * 600, 3);
     juce::AudioBuffer<float> block { 1, samplesPerFrame };
@@ -185,8 +185,7 @@ void BM_BandScreenAutomatedFrame (benchmark::State& state)
     juce::AudioProcessorParameter& crossover = *rig.processor.crossoverParams[1];
     int changes = 0;
 
-    const auto frame = [&]
-    {
+    const auto frame = [&] {
         rig.feed();
         for (const auto due = rig.frames * 200 / (int) framesPerSecond; changes < due; ++changes)
         {

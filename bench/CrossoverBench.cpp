@@ -16,60 +16,60 @@
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockFrames = 512;
+constexpr double sampleRate = 48000.0;
+constexpr int blockFrames = 512;
 
-    std::vector<float> noise (int frames, unsigned seed)
+std::vector<float> noise (int frames, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> v ((size_t) frames * 2);
+
+    for (auto& x : v)
+        x = dist (rng);
+
+    return v;
+}
+
+template <typename Split>
+void runBlock (Split& split, const std::vector<float>& input, std::array<float, 4>& sink)
+{
+    std::array<float, 4> bands {};
+
+    for (int i = 0; i < blockFrames; ++i)
     {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        std::vector<float> v ((size_t) frames * 2);
-
-        for (auto& x : v)
-            x = dist (rng);
-
-        return v;
-    }
-
-    template <typename Split>
-    void runBlock (Split& split, const std::vector<float>& input, std::array<float, 4>& sink)
-    {
-        std::array<float, 4> bands {};
-
-        for (int i = 0; i < blockFrames; ++i)
+        for (int ch = 0; ch < 2; ++ch)
         {
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                split.process (ch, input[(size_t) (2 * i + ch)], bands);
+            split.process (ch, input[(size_t) (2 * i + ch)], bands);
 
-                for (size_t b = 0; b < 4; ++b)
-                    sink[b] += bands[b];
-            }
+            for (size_t b = 0; b < 4; ++b)
+                sink[b] += bands[b];
         }
     }
+}
 
-    velko::Crossover4 makeCrossover()
-    {
-        velko::Crossover4 x;
-        x.setSampleRate (sampleRate);
-        x.setFrequencies (120.0f, 1000.0f, 6000.0f);
-        return x;
-    }
+velko::Crossover4 makeCrossover()
+{
+    velko::Crossover4 x;
+    x.setSampleRate (sampleRate);
+    x.setFrequencies (120.0f, 1000.0f, 6000.0f);
+    return x;
+}
 
-    ReferenceSplit makeReference()
-    {
-        ReferenceSplit r;
-        r.prepare (sampleRate);
-        r.setFrequencies (120.0f, 1000.0f, 6000.0f);
-        return r;
-    }
+ReferenceSplit makeReference()
+{
+    ReferenceSplit r;
+    r.prepare (sampleRate);
+    r.setFrequencies (120.0f, 1000.0f, 6000.0f);
+    return r;
+}
 
-    void setPerFrameCounter (benchmark::State& state)
-    {
-        state.counters["ns_per_frame"] = benchmark::Counter ((double) blockFrames,
-                                                            benchmark::Counter::kIsIterationInvariantRate
-                                                                | benchmark::Counter::kInvert);
-    }
+void setPerFrameCounter (benchmark::State& state)
+{
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) blockFrames,
+                                                         benchmark::Counter::kIsIterationInvariantRate
+                                                             | benchmark::Counter::kInvert);
+}
 }
 
 template <typename Split>
@@ -176,42 +176,48 @@ BENCHMARK (BM_CrossoverRatio)->ArgName ("chunk")->Arg (0)->Arg (16)->Arg (512);
 // fresh coefficients.
 namespace
 {
-    enum class ShelfCase { slope12, slope24, blending };
+enum class ShelfCase
+{
+    slope12,
+    slope24,
+    blending
+};
 
-    void runShelves (benchmark::State& state, ShelfCase which)
+void runShelves (benchmark::State& state, ShelfCase which)
+{
+    kavri::DynamicShelves shelves;
+    shelves.prepare (sampleRate);
+    shelves.setFrequencies ({ 120.0f, 1000.0f, 6000.0f });
+
+    const auto input = noise (blockFrames, 2);
+    std::vector<std::array<float, 4>> gains ((size_t) blockFrames);
+
+    for (int i = 0; i < blockFrames; ++i)
     {
-        kavri::DynamicShelves shelves;
-        shelves.prepare (sampleRate);
-        shelves.setFrequencies ({ 120.0f, 1000.0f, 6000.0f });
+        const auto wobble = 0.25f * (float) i / (float) blockFrames;
+        gains[(size_t) i] = { 0.5f + wobble, 0.8f - wobble, 0.6f + wobble, 0.9f - wobble };
+    }
 
-        const auto input = noise (blockFrames, 2);
-        std::vector<std::array<float, 4>> gains ((size_t) blockFrames);
+    const auto blend = which == ShelfCase::slope12 ? 0.0f : which == ShelfCase::slope24 ? 1.0f
+                                                                                        : 0.5f;
+    const auto need24 = which != ShelfCase::slope12;
+    float sink = 0.0f;
 
+    for (auto _ : state)
+    {
         for (int i = 0; i < blockFrames; ++i)
         {
-            const auto wobble = 0.25f * (float) i / (float) blockFrames;
-            gains[(size_t) i] = { 0.5f + wobble, 0.8f - wobble, 0.6f + wobble, 0.9f - wobble };
+            float y0, y1;
+            shelves.updateGains (gains[(size_t) i], blend, need24);
+            shelves.process (input[(size_t) (2 * i)], input[(size_t) (2 * i + 1)], y0, y1, blend, need24);
+            sink += y0 + y1;
         }
 
-        const auto blend = which == ShelfCase::slope12 ? 0.0f : which == ShelfCase::slope24 ? 1.0f : 0.5f;
-        const auto need24 = which != ShelfCase::slope12;
-        float sink = 0.0f;
-
-        for (auto _ : state)
-        {
-            for (int i = 0; i < blockFrames; ++i)
-            {
-                float y0, y1;
-                shelves.updateGains (gains[(size_t) i], blend, need24);
-                shelves.process (input[(size_t) (2 * i)], input[(size_t) (2 * i + 1)], y0, y1, blend, need24);
-                sink += y0 + y1;
-            }
-
-            benchmark::DoNotOptimize (sink);
-        }
-
-        setPerFrameCounter (state);
+        benchmark::DoNotOptimize (sink);
     }
+
+    setPerFrameCounter (state);
+}
 }
 
 static void BM_Shelves12 (benchmark::State& state) { runShelves (state, ShelfCase::slope12); }
@@ -220,4 +226,3 @@ static void BM_ShelvesBlend (benchmark::State& state) { runShelves (state, Shelf
 BENCHMARK (BM_Shelves12);
 BENCHMARK (BM_Shelves24);
 BENCHMARK (BM_ShelvesBlend);
-

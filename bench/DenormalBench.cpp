@@ -80,8 +80,7 @@ void BM_SilenceAfterLoud (benchmark::State& state)
     juce::int64 loudCount = 0, silenceCount = 0, tailCount = 0;
     juce::int64 position = 0;
 
-    auto process = [&]
-    {
+    auto process = [&] {
         if (guarded)
             processor.processBlock (buffer, midi);
         else

@@ -59,7 +59,7 @@ struct StripRig
     velko::Knob output { *processor.outputParam, &processor.undoManager, "Output", velko::Knob::fromCentre };
     velko::Knob mix { *processor.mixParam, &processor.undoManager, "Mix", velko::Knob::fromMinimum };
     velko::onyx::OutputStrip strip { processor.outputMeter, { &output, &mix }, "Peak" };
-    testsupport::RepaintRecorder* recorder = new testsupport::RepaintRecorder();  // owned by the strip
+    testsupport::RepaintRecorder* recorder = new testsupport::RepaintRecorder(); // owned by the strip
     juce::AudioBuffer<float> block { 2, 800 };
     int frames = 0;
     double now = 100.0;
@@ -92,8 +92,7 @@ void BM_OutputStripFrame (benchmark::State& state)
     for (auto _ : state)
     {
         rig.feed();
-        sections.measure ([&]
-        {
+        sections.measure ([&] {
             rig.frame();
             rig.paintAsked (image, scale);
         });
@@ -111,8 +110,7 @@ void BM_OutputStripAreaFillReference (benchmark::State& state)
     benchsupport::FrameSections sections (state);
     for (auto _ : state)
     {
-        sections.measure ([&]
-        {
+        sections.measure ([&] {
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (scale));
             g.setColour (juce::Colours::black.withAlpha (0.5f));

@@ -15,33 +15,33 @@ using namespace velko::onyx;
 
 namespace
 {
-    using clock = std::chrono::steady_clock;
+using clock = std::chrono::steady_clock;
 
-    const juce::Point<int> controlPlate { 562, 133 };   // the control plate at the design size
-    const juce::Point<int> outputStrip { 76, 536 };     // the output strip
-    const juce::Rectangle<float> bandScreen { 0.0f, 0.0f, 872.0f, 556.0f };
+const juce::Point<int> controlPlate { 562, 133 }; // the control plate at the design size
+const juce::Point<int> outputStrip { 76, 536 };   // the output strip
+const juce::Rectangle<float> bandScreen { 0.0f, 0.0f, 872.0f, 556.0f };
 
-    juce::Image render (juce::Point<int> size, float scale, int variant)
-    {
-        return renderPlate (size, scale, Finish::purple, variant, { 0.3f * (float) size.x, 6.4f },
-                            size.x < 120 ? 12.0f : 18.0f);
-    }
+juce::Image render (juce::Point<int> size, float scale, int variant)
+{
+    return renderPlate (size, scale, Finish::purple, variant, { 0.3f * (float) size.x, 6.4f },
+                        size.x < 120 ? 12.0f : 18.0f);
+}
 
-    /** The band screen caches its background at the cache scale. */
-    juce::Image stoneBackground (float scale)
-    {
-        juce::Image image (juce::Image::RGB, juce::roundToInt (bandScreen.getWidth() * scale),
-                           juce::roundToInt (bandScreen.getHeight() * scale), false);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        paintStone (g, bandScreen);
-        return image;
-    }
+/** The band screen caches its background at the cache scale. */
+juce::Image stoneBackground (float scale)
+{
+    juce::Image image (juce::Image::RGB, juce::roundToInt (bandScreen.getWidth() * scale),
+                       juce::roundToInt (bandScreen.getHeight() * scale), false);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paintStone (g, bandScreen);
+    return image;
+}
 
-    double msSince (clock::time_point start)
-    {
-        return std::chrono::duration<double, std::milli> (clock::now() - start).count();
-    }
+double msSince (clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (clock::now() - start).count();
+}
 }
 
 static void BM_RenderPlate (benchmark::State& state)

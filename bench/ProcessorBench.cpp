@@ -22,138 +22,137 @@
 
 namespace
 {
-    using Clock = std::chrono::steady_clock;
-    constexpr double benchRate = 48000.0;
-    constexpr int signalFrames = 48000;
+using Clock = std::chrono::steady_clock;
+constexpr double benchRate = 48000.0;
+constexpr int signalFrames = 48000;
 
-    /** Stereo noise whose level swings by 20 dB three times a second, so that every
+/** Stereo noise whose level swings by 20 dB three times a second, so that every
         band keeps attacking and releasing. */
-    const juce::AudioBuffer<float>& benchSignal()
-    {
-        static const juce::AudioBuffer<float> signal = []
-        {
-            juce::AudioBuffer<float> s (2, signalFrames);
-            std::mt19937 rng (17);
-            std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+const juce::AudioBuffer<float>& benchSignal()
+{
+    static const juce::AudioBuffer<float> signal = [] {
+        juce::AudioBuffer<float> s (2, signalFrames);
+        std::mt19937 rng (17);
+        std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
 
-            for (int i = 0; i < signalFrames; ++i)
-            {
-                const auto level = std::pow (10.0, (-10.0 + 10.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * i / benchRate)) / 20.0);
-                for (int ch = 0; ch < 2; ++ch)
-                    s.setSample (ch, i, (float) level * uniform (rng));
-            }
-            return s;
-        }();
-        return signal;
+        for (int i = 0; i < signalFrames; ++i)
+        {
+            const auto level = std::pow (10.0, (-10.0 + 10.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * i / benchRate)) / 20.0);
+            for (int ch = 0; ch < 2; ++ch)
+                s.setSample (ch, i, (float) level * uniform (rng));
+        }
+        return s;
+    }();
+    return signal;
+}
+
+std::unique_ptr<kavri::KavriProcessor> makeProcessor (int mode, int blockSize)
+{
+    auto p = std::make_unique<kavri::KavriProcessor>();
+    testsupport::setPlain (*p, kavri::ids::phaseMode, (float) mode);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        testsupport::setPlain (*p, kavri::ids::band (b, "ratio"), 4.0f);
+        testsupport::setPlain (*p, kavri::ids::band (b, "threshold"), -30.0f);
     }
 
-    std::unique_ptr<kavri::KavriProcessor> makeProcessor (int mode, int blockSize)
+    p->prepareToPlay (benchRate, blockSize);
+    return p;
+}
+
+/** Feeds the processor consecutive blocks of the bench signal. */
+struct ProcessorRunner
+{
+    ProcessorRunner (int mode, int blockSize_)
+        : processor (makeProcessor (mode, blockSize_)), blockSize (blockSize_), buffer (2, blockSize_) {}
+
+    void runFrames (int frames)
     {
-        auto p = std::make_unique<kavri::KavriProcessor>();
-        testsupport::setPlain (*p, kavri::ids::phaseMode, (float) mode);
-
-        for (int b = 0; b < 4; ++b)
+        for (int done = 0; done < frames; done += blockSize)
         {
-            testsupport::setPlain (*p, kavri::ids::band (b, "ratio"), 4.0f);
-            testsupport::setPlain (*p, kavri::ids::band (b, "threshold"), -30.0f);
-        }
+            if (position + blockSize > signalFrames)
+                position = 0;
 
-        p->prepareToPlay (benchRate, blockSize);
-        return p;
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, benchSignal(), ch, position, blockSize);
+
+            processor->processBlock (buffer, midi);
+            position += blockSize;
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
     }
 
-    /** Feeds the processor consecutive blocks of the bench signal. */
-    struct ProcessorRunner
+    std::unique_ptr<kavri::KavriProcessor> processor;
+    int blockSize;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    int position = 0;
+};
+
+struct ReferenceRunner
+{
+    ReferenceRunner()
     {
-        ProcessorRunner (int mode, int blockSize_)
-            : processor (makeProcessor (mode, blockSize_)), blockSize (blockSize_), buffer (2, blockSize_) {}
-
-        void runFrames (int frames)
-        {
-            for (int done = 0; done < frames; done += blockSize)
-            {
-                if (position + blockSize > signalFrames)
-                    position = 0;
-
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.copyFrom (ch, 0, benchSignal(), ch, position, blockSize);
-
-                processor->processBlock (buffer, midi);
-                position += blockSize;
-                benchmark::DoNotOptimize (buffer.getReadPointer (0));
-            }
-        }
-
-        std::unique_ptr<kavri::KavriProcessor> processor;
-        int blockSize;
-        juce::AudioBuffer<float> buffer;
-        juce::MidiBuffer midi;
-        int position = 0;
-    };
-
-    struct ReferenceRunner
-    {
-        ReferenceRunner()
-        {
-            split.prepare (benchRate);
-            split.setFrequencies (120.0f, 1000.0f, 6000.0f);
-        }
-
-        void runFrames (int frames)
-        {
-            std::array<float, 4> bands {};
-
-            for (int i = 0; i < frames; ++i)
-            {
-                if (position == signalFrames)
-                    position = 0;
-
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    split.process (ch, benchSignal().getSample (ch, position), bands);
-                    for (size_t b = 0; b < 4; ++b)
-                        sink[b] += bands[b];
-                }
-
-                ++position;
-            }
-
-            benchmark::DoNotOptimize (sink);
-        }
-
-        ReferenceSplit split;
-        std::array<float, 4> sink {};
-        int position = 0;
-    };
-
-    double nanoseconds (Clock::duration d) { return (double) std::chrono::duration_cast<std::chrono::nanoseconds> (d).count(); }
-
-    /** Runs a and b alternately, frames at a time, and reports both per-frame costs and a / b. */
-    template <typename A, typename B>
-    void alternate (benchmark::State& state, A& a, B& b, int frames, const char* nameA, const char* nameB)
-    {
-        Clock::duration timeA {}, timeB {};
-
-        for (auto _ : state)
-        {
-            const auto t0 = Clock::now();
-            a.runFrames (frames);
-            const auto t1 = Clock::now();
-            b.runFrames (frames);
-            const auto t2 = Clock::now();
-            timeA += t1 - t0;
-            timeB += t2 - t1;
-        }
-
-        const auto total = (double) state.iterations() * frames;
-        const auto nsA = nanoseconds (timeA) / total;
-        const auto nsB = nanoseconds (timeB) / total;
-        state.counters[std::string (nameA) + "_ns_per_frame"] = nsA;
-        state.counters[std::string (nameB) + "_ns_per_frame"] = nsB;
-        state.counters["ratio"] = nsA / nsB;
+        split.prepare (benchRate);
+        split.setFrequencies (120.0f, 1000.0f, 6000.0f);
     }
 
-    const char* modeLabel (int mode) { return mode == 0 ? "Dynamic" : (mode == 1 ? "Crossover" : "Linear"); }
+    void runFrames (int frames)
+    {
+        std::array<float, 4> bands {};
+
+        for (int i = 0; i < frames; ++i)
+        {
+            if (position == signalFrames)
+                position = 0;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                split.process (ch, benchSignal().getSample (ch, position), bands);
+                for (size_t b = 0; b < 4; ++b)
+                    sink[b] += bands[b];
+            }
+
+            ++position;
+        }
+
+        benchmark::DoNotOptimize (sink);
+    }
+
+    ReferenceSplit split;
+    std::array<float, 4> sink {};
+    int position = 0;
+};
+
+double nanoseconds (Clock::duration d) { return (double) std::chrono::duration_cast<std::chrono::nanoseconds> (d).count(); }
+
+/** Runs a and b alternately, frames at a time, and reports both per-frame costs and a / b. */
+template <typename A, typename B>
+void alternate (benchmark::State& state, A& a, B& b, int frames, const char* nameA, const char* nameB)
+{
+    Clock::duration timeA {}, timeB {};
+
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        a.runFrames (frames);
+        const auto t1 = Clock::now();
+        b.runFrames (frames);
+        const auto t2 = Clock::now();
+        timeA += t1 - t0;
+        timeB += t2 - t1;
+    }
+
+    const auto total = (double) state.iterations() * frames;
+    const auto nsA = nanoseconds (timeA) / total;
+    const auto nsB = nanoseconds (timeB) / total;
+    state.counters[std::string (nameA) + "_ns_per_frame"] = nsA;
+    state.counters[std::string (nameB) + "_ns_per_frame"] = nsB;
+    state.counters["ratio"] = nsA / nsB;
+}
+
+const char* modeLabel (int mode) { return mode == 0 ? "Dynamic" : (mode == 1 ? "Crossover" : "Linear"); }
 } // namespace
 
 // Each phase mode against the reference split. Targets: Dynamic and Crossover at most
@@ -167,7 +166,7 @@ static void BM_ProcessorVsReferenceSplit (benchmark::State& state)
 
     ProcessorRunner processor (mode, blockSize);
     ReferenceRunner reference;
-    processor.runFrames (signalFrames);   // past the fresh start and any design work
+    processor.runFrames (signalFrames); // past the fresh start and any design work
     alternate (state, processor, reference, 4096, "processor", "reference");
 }
 BENCHMARK (BM_ProcessorVsReferenceSplit)
@@ -234,8 +233,7 @@ static void BM_ProcessorBlockCosts (benchmark::State& state)
         long frame = 0;
     };
 
-    auto makeRunner = [&]
-    {
+    auto makeRunner = [&] {
         auto runner = std::make_unique<Runner> (mode, blockSize);
         runner->changing = changing;
         runner->settings = settings;

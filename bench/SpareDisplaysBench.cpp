@@ -25,7 +25,13 @@ using benchsupport::framesPerSecond;
 
 enum Display
 {
-    levelMeter, gainReductionMeter, dynamicsCurve, loudnessDisplay, goniometer, scrollingGraph, numDisplays
+    levelMeter,
+    gainReductionMeter,
+    dynamicsCurve,
+    loudnessDisplay,
+    goniometer,
+    scrollingGraph,
+    numDisplays
 };
 
 // Sizes a product would give them in an editor of the design size.
@@ -41,18 +47,18 @@ std::unique_ptr<juce::Component> create (Display display, testsupport::Programme
 
     switch (display)
     {
-        case levelMeter:         return std::make_unique<velko::LevelMeter> (feeds.meter, "Out");
+        case levelMeter: return std::make_unique<velko::LevelMeter> (feeds.meter, "Out");
         case gainReductionMeter: return std::make_unique<velko::GainReductionMeter> (feeds.gainChange, 12.0f);
-        case dynamicsCurve:      return std::make_unique<velko::DynamicsCurve> (&testsupport::ProgrammeFeeds::curve, &feeds.inputLevel);
-        case loudnessDisplay:    return std::make_unique<velko::LoudnessDisplay> (feeds.loudness);
-        case goniometer:         return std::make_unique<velko::Goniometer> (*feeds.scope);
+        case dynamicsCurve: return std::make_unique<velko::DynamicsCurve> (&testsupport::ProgrammeFeeds::curve, &feeds.inputLevel);
+        case loudnessDisplay: return std::make_unique<velko::LoudnessDisplay> (feeds.loudness);
+        case goniometer: return std::make_unique<velko::Goniometer> (*feeds.scope);
         case scrollingGraph:
         {
             auto graph = std::make_unique<velko::ScrollingGraph> (*feeds.history, 4.0);
             graph->setThresholdParameter (&threshold, nullptr);
             return graph;
         }
-        case numDisplays:        break;
+        case numDisplays: break;
     }
     return {};
 }
@@ -83,7 +89,7 @@ void BM_SpareDisplayFrame (benchmark::State& state)
     juce::Image image (juce::Image::ARGB, component->getWidth(), component->getHeight(), true, juce::SoftwareImageType());
     {
         juce::Graphics g (image);
-        component->paint (g);   // static layers rendered before timing starts
+        component->paint (g); // static layers rendered before timing starts
     }
 
     FrameSections timer (state);
@@ -92,8 +98,7 @@ void BM_SpareDisplayFrame (benchmark::State& state)
         feeds.runFrame();
         recorder.clear();
 
-        timer.measure ([&]
-        {
+        timer.measure ([&] {
             velko::FrameCallback::frameAll (*component, now += 1.0 / framesPerSecond);
             if (! full && ! recorder.any())
                 return;
@@ -118,8 +123,7 @@ void BM_DisplayAreaFillReference (benchmark::State& state)
     FrameSections timer (state);
     for (auto _ : state)
     {
-        timer.measure ([&]
-        {
+        timer.measure ([&] {
             juce::Graphics g (image);
             g.setColour (juce::Colours::white.withAlpha (0.3f));
             g.fillRect (image.getBounds());

@@ -24,7 +24,7 @@ void BM_WrapperPassThrough (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
     juce::ScopedJuceInitialiser_GUI juce;
-    testsupport::TestProduct product;   // no delay, no gain: its effect does nothing
+    testsupport::TestProduct product; // no delay, no gain: its effect does nothing
     product.prepareToPlay (48000.0, blockSize);
 
     juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);

@@ -8,8 +8,7 @@ std::vector<velko::FactoryPreset> KavriProcessor::createPresets()
     using Values = std::vector<std::pair<juce::String, float>>;
 
     // One band's five pairs, in the order every preset lists them.
-    auto band = [] (int index, float thresholdDb, float ratio, float attackMs, float releaseMs, float gainDb)
-    {
+    auto band = [] (int index, float thresholdDb, float ratio, float attackMs, float releaseMs, float gainDb) {
         return Values { { ids::band (index, "threshold"), thresholdDb },
                         { ids::band (index, "ratio"), ratio },
                         { ids::band (index, "attack"), attackMs },
@@ -20,8 +19,7 @@ std::vector<velko::FactoryPreset> KavriProcessor::createPresets()
     // A band that is listed but never compresses.
     auto neutral = [&band] (int index) { return band (index, 0.0f, 1.0f, 10.0f, 100.0f, 0.0f); };
 
-    auto preset = [] (const char* name, const char* category, std::initializer_list<Values> parts, const char* description)
-    {
+    auto preset = [] (const char* name, const char* category, std::initializer_list<Values> parts, const char* description) {
         velko::FactoryPreset result { name, category, {}, description };
         for (const auto& part : parts)
             result.values.insert (result.values.end(), part.begin(), part.end());

@@ -138,7 +138,7 @@ private:
     inline void detectChunk (const BlockSettings& block, Chunk& chunk, DetectorState& detectors, int chunkLength) const noexcept;
     /** Recombination of a chunk's bands, mix and output. */
     inline void recombineChunk (const BlockSettings& block, const Chunk& chunk, float* const* channelData,
-                         int chunkStart, int chunkLength) noexcept;
+                                int chunkStart, int chunkLength) noexcept;
     void publishMeters (const BlockSettings& block, const DetectorState& detectors) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KavriProcessor)

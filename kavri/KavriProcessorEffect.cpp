@@ -33,7 +33,7 @@ namespace
     constexpr float releasePerPeakHold = 10.0f;
     constexpr float longestPeakHoldMs = 20.0f;
     constexpr float lowBandRmsMs = 30.0f;
-    constexpr float rmsPeriodsMs = 1500.0f;   // one and a half periods, in ms times Hz
+    constexpr float rmsPeriodsMs = 1500.0f; // one and a half periods, in ms times Hz
     constexpr float shortestRmsMs = 1.0f;
 
     // The gain computer's fixed soft knee, 6 dB wide around the threshold.
@@ -94,10 +94,10 @@ using namespace enginemath;
 struct KavriProcessor::BlockSettings
 {
     int numChannels = 0, numSamples = 0;
-    int channels = 0;          // processed: at most two
-    int linearChannels = 0;    // of those, the ones the linear-phase split was prepared for
+    int channels = 0;       // processed: at most two
+    int linearChannels = 0; // of those, the ones the linear-phase split was prepared for
     float sampleRate = 44100.0f;
-    bool fresh = false;        // the block starts from rest
+    bool fresh = false; // the block starts from rest
 
     std::array<float, 3> crossoverTargets {};
     float glideFactor = 0.0f;
@@ -107,9 +107,9 @@ struct KavriProcessor::BlockSettings
 
     std::array<bool, 4> solo {};
     bool anySolo = false;
-    bool sumPath = false;      // the output is the band sum, not the dynamic shelves
+    bool sumPath = false; // the output is the band sum, not the dynamic shelves
     bool slope24 = false;
-    bool need24 = false;       // the 24 dB shelves are heard, or being blended
+    bool need24 = false; // the 24 dB shelves are heard, or being blended
 
     std::array<float, 4> peakDecay {}, rmsCoefficient {}, slope {}, threshold {};
     std::array<float, 4> attackCoefficient {}, releaseCoefficient {};
@@ -139,7 +139,7 @@ struct KavriProcessor::BlockSettings
 struct KavriProcessor::DetectorState
 {
     Float4 peak, rms, envelopeDb;
-    Float4 reductionMin, levelMax;   // over the block, for the meters
+    Float4 reductionMin, levelMax; // over the block, for the meters
 };
 
 /** One chunk of at most 16 samples between the passes: band samples, detector inputs,
@@ -676,7 +676,7 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
     // Make-up and solo weights, then the dynamic shelves or the band sums, mix and output.
     // The block's settings are copied first: the output samples written below could
     // otherwise alias them, and they would be read again for every sample.
-    const bool linear = linearActive;   // a switch only ever happens at a chunk's start
+    const bool linear = linearActive; // a switch only ever happens at a chunk's start
     const auto steadyMakeUp = block.steadyMakeUp, steadyAudible = block.steadyAudible;
     const bool bandRampsMoving = block.bandRampsMoving, need24 = block.need24;
     const int channels = linear ? block.linearChannels : block.channels;
@@ -710,8 +710,7 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
 
         // The weighted and unweighted band sums, band 1 to band 4.
         const auto& bands = chunk.bands[(size_t) offset];
-        const auto weightedSums = [&] (int ch, float& wet, float& dry)
-        {
+        const auto weightedSums = [&] (int ch, float& wet, float& dry) {
             const auto bandSamples = loadVector (bands[(size_t) ch]);
             const auto wetTerms = bandSamples * gain * audible;
             const auto dryTerms = bandSamples * audible;

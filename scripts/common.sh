@@ -7,6 +7,7 @@ KAVRI_PACKAGES=(
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb x11-utils xdotool libx11-dev
+    clang-format
 )
 
 # Installs the Debian packages that are missing (needs root or sudo).

@@ -105,8 +105,7 @@ bool PaintCounter::start (std::string& error)
 
     XSync (opened->control, False);
     connections = std::move (opened);
-    recorder = std::thread ([this]
-    {
+    recorder = std::thread ([this] {
         XRecordEnableContext (connections->data, connections->context, countImage,
                               reinterpret_cast<XPointer> (&images));
     });

@@ -83,7 +83,7 @@ namespace
     bool isWholeNumber (const juce::String& text, int lowest, int highest)
     {
         return text.isNotEmpty() && text.length() <= 6 && text.containsOnly ("0123456789")
-            && text.getIntValue() >= lowest && text.getIntValue() <= highest;
+               && text.getIntValue() >= lowest && text.getIntValue() <= highest;
     }
 
     /** Every thread of this process by its id: its name and the CPU time it has used. */
@@ -155,16 +155,28 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
     {
         const char* word;
         Kind kind;
-        int arguments;   // -1: the rest of the step as one argument
+        int arguments; // -1: the rest of the step as one argument
     };
 
     static const Known known[] {
-        { "wait", Kind::wait, 1 }, { "play", Kind::play, 1 }, { "shot", Kind::shot, 1 }, { "size", Kind::size, 2 },
-        { "move", Kind::move, 2 }, { "down", Kind::down, 0 }, { "up", Kind::up, 0 }, { "click", Kind::click, 2 },
+        { "wait", Kind::wait, 1 },
+        { "play", Kind::play, 1 },
+        { "shot", Kind::shot, 1 },
+        { "size", Kind::size, 2 },
+        { "move", Kind::move, 2 },
+        { "down", Kind::down, 0 },
+        { "up", Kind::up, 0 },
+        { "click", Kind::click, 2 },
         { "key", Kind::key, 1 },
-        { "param", Kind::param, -1 }, { "gestures", Kind::gestures, 0 }, { "close", Kind::close, 0 },
-        { "open", Kind::open, 0 }, { "cycle", Kind::cycle, 1 }, { "cpu", Kind::cpu, 1 },
-        { "hide", Kind::hide, 0 }, { "show", Kind::show, 0 }, { "paints", Kind::paints, 1 },
+        { "param", Kind::param, -1 },
+        { "gestures", Kind::gestures, 0 },
+        { "close", Kind::close, 0 },
+        { "open", Kind::open, 0 },
+        { "cycle", Kind::cycle, 1 },
+        { "cpu", Kind::cpu, 1 },
+        { "hide", Kind::hide, 0 },
+        { "show", Kind::show, 0 },
+        { "paints", Kind::paints, 1 },
         { "automate", Kind::automate, -1 },
     };
 
@@ -195,15 +207,13 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
 
         switch (step.kind)
         {
-            case Kind::wait:  valid = valid && isWholeNumber (step.arguments[0], 0, 600000); break;
+            case Kind::wait: valid = valid && isWholeNumber (step.arguments[0], 0, 600000); break;
             case Kind::cpu:
             case Kind::paints: valid = valid && isWholeNumber (step.arguments[0], 1, 600); break;
             case Kind::cycle: valid = valid && isWholeNumber (step.arguments[0], 1, 1000); break;
-            case Kind::play:  valid = valid && (step.arguments[0] == "on" || step.arguments[0] == "off"); break;
+            case Kind::play: valid = valid && (step.arguments[0] == "on" || step.arguments[0] == "off"); break;
             case Kind::automate:
-                valid = valid && (step.arguments[0] == "off"
-                                  || (isWholeNumber (step.arguments[0].upToFirstOccurrenceOf (" ", false, false), 1, 1000)
-                                      && step.arguments[0].fromFirstOccurrenceOf (" ", false, false).trim().isNotEmpty()));
+                valid = valid && (step.arguments[0] == "off" || (isWholeNumber (step.arguments[0].upToFirstOccurrenceOf (" ", false, false), 1, 1000) && step.arguments[0].fromFirstOccurrenceOf (" ", false, false).trim().isNotEmpty()));
                 break;
             case Kind::size:
             case Kind::move:
@@ -213,13 +223,13 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::key:
                 // A key name as xdotool takes it, never an option of its own.
                 valid = valid && step.arguments[0].length() <= 40
-                     && step.arguments[0].containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_+")
-                     && ! step.arguments[0].startsWith ("+");
+                        && step.arguments[0].containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_+")
+                        && ! step.arguments[0].startsWith ("+");
                 break;
             case Kind::shot:
                 // The name becomes a file name in the screenshot folder: nothing that leaves it.
                 valid = valid && step.arguments[0].length() <= 128
-                     && step.arguments[0].containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-");
+                        && step.arguments[0].containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-");
                 break;
             case Kind::down:
             case Kind::up:
@@ -397,8 +407,7 @@ private:
         if (! wasResized || (editor.getWidth() >= opening.x && editor.getHeight() >= opening.y))
             return;
 
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (&editor), least = opening]
-        {
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (&editor), least = opening] {
             if (auto* view = safe.getComponent())
                 view->setSize (std::max (view->getWidth(), least.x), std::max (view->getHeight(), least.y));
         });
@@ -463,9 +472,7 @@ bool EditorSession::open()
         return false;
 
     const auto shown = window->isOnDesktop() && window->isShowing() && editor->getWidth() > 0;
-    writeReport (out, "editor", fields ({ { "width", juce::String (editor->getWidth()) },
-                                   { "height", juce::String (editor->getHeight()) },
-                                   { "shown", shown ? "1" : "0" } }));
+    writeReport (out, "editor", fields ({ { "width", juce::String (editor->getWidth()) }, { "height", juce::String (editor->getHeight()) }, { "shown", shown ? "1" : "0" } }));
 
     if (! shown)
         err << "error: the editor did not show\n";
@@ -577,8 +584,7 @@ bool EditorSession::shot (const juce::String& name)
         return false;
     }
 
-    writeReport (out, "shot", fields ({ { "name", name }, { "file", file.getFullPathName() },
-                                 { "width", juce::String (image.getWidth()) }, { "height", juce::String (image.getHeight()) } }));
+    writeReport (out, "shot", fields ({ { "name", name }, { "file", file.getFullPathName() }, { "width", juce::String (image.getWidth()) }, { "height", juce::String (image.getHeight()) } }));
     return true;
 }
 
@@ -589,9 +595,7 @@ bool EditorSession::resize (int width, int height)
     editor->setSize (width, height);
     pumpMessages (settleAfterResizeMs);
 
-    writeReport (out, "size", fields ({ { "asked", sizeText (width, height) },
-                                 { "got", sizeText (editor->getWidth(), editor->getHeight()) },
-                                 { "window", sizeText (window->getWidth(), window->getHeight()) } }));
+    writeReport (out, "size", fields ({ { "asked", sizeText (width, height) }, { "got", sizeText (editor->getWidth(), editor->getHeight()) }, { "window", sizeText (window->getWidth(), window->getHeight()) } }));
     return true;
 }
 
@@ -615,8 +619,7 @@ bool EditorSession::cycle (int count)
     }
 
     const auto after = residentKilobytes();
-    writeReport (out, "cycle", fields ({ { "count", juce::String (count) }, { "rssBeforeKb", juce::String (before) },
-                                  { "rssAfterKb", juce::String (after) } }));
+    writeReport (out, "cycle", fields ({ { "count", juce::String (count) }, { "rssBeforeKb", juce::String (before) }, { "rssAfterKb", juce::String (after) } }));
 
     return ! wasOpen || openQuietly();
 }
@@ -666,20 +669,7 @@ bool EditorSession::measureCpu (double seconds)
     const auto mainAllocated = mainThreadHeap.counts();
     const auto perSecond = [wall] (std::uint64_t count) { return juce::String (juce::roundToInt ((double) count / wall)); };
 
-    writeReport (out, "cpu", fields ({ { "seconds", juce::String (wall, 2) },
-                                { "editor", percent (100.0 * (process - audio) / wall) },
-                                { "mainThread", percent (100.0 * main / wall) },
-                                { "audio", percent (100.0 * audio / wall) },
-                                { "threads", busiest },
-                                { "allocs", perSecond (allocated.allocations) },
-                                { "allocMB", juce::String ((double) allocated.bytes / wall / (1024.0 * 1024.0), 1) },
-                                { "largeAllocs", perSecond (allocated.largeAllocations) },
-                                { "mainAllocs", perSecond (mainAllocated.allocations) },
-                                { "busyMessages", juce::String (busyMessagesMs.size()) },
-                                { "messageMsMedian", juce::String (quantile (busyMessagesMs, 0.5), 2) },
-                                { "messageMsMax", juce::String (quantile (busyMessagesMs, 1.0), 2) },
-                                { "scale", juce::String (displayScale) },
-                                { "size", editor != nullptr ? sizeText (editor->getWidth(), editor->getHeight()) : "closed" } }));
+    writeReport (out, "cpu", fields ({ { "seconds", juce::String (wall, 2) }, { "editor", percent (100.0 * (process - audio) / wall) }, { "mainThread", percent (100.0 * main / wall) }, { "audio", percent (100.0 * audio / wall) }, { "threads", busiest }, { "allocs", perSecond (allocated.allocations) }, { "allocMB", juce::String ((double) allocated.bytes / wall / (1024.0 * 1024.0), 1) }, { "largeAllocs", perSecond (allocated.largeAllocations) }, { "mainAllocs", perSecond (mainAllocated.allocations) }, { "busyMessages", juce::String (busyMessagesMs.size()) }, { "messageMsMedian", juce::String (quantile (busyMessagesMs, 0.5), 2) }, { "messageMsMax", juce::String (quantile (busyMessagesMs, 1.0), 2) }, { "scale", juce::String (displayScale) }, { "size", editor != nullptr ? sizeText (editor->getWidth(), editor->getHeight()) : "closed" } }));
     return true;
 }
 
@@ -712,8 +702,7 @@ bool EditorSession::countPaints (double seconds)
     }
 
     pumpMessages (juce::roundToInt (seconds * 1000.0));
-    writeReport (out, "paints", fields ({ { "seconds", juce::String (seconds, 2) },
-                                   { "images", juce::String (counter.count()) } }));
+    writeReport (out, "paints", fields ({ { "seconds", juce::String (seconds, 2) }, { "images", juce::String (counter.count()) } }));
     return true;
 }
 
@@ -722,8 +711,7 @@ bool EditorSession::automate (const juce::String& arguments)
     if (automation != nullptr)
     {
         const auto seconds = automation->secondsRunning();
-        writeReport (out, "automate", fields ({ { "changes", juce::String (automation->changesSent()) },
-                                         { "perSecond", juce::String (automation->changesSent() / seconds, 1) } }));
+        writeReport (out, "automate", fields ({ { "changes", juce::String (automation->changesSent()) }, { "perSecond", juce::String (automation->changesSent() / seconds, 1) } }));
         automation.reset();
     }
 
@@ -775,8 +763,8 @@ bool EditorSession::run (const EditorStep& step)
         }
 
         case Kind::down: return xdotool ({ "mousedown", "1" });
-        case Kind::up:   return xdotool ({ "mouseup", "1" });
-        case Kind::key:  return xdotool ({ "key", a[0] });
+        case Kind::up: return xdotool ({ "mouseup", "1" });
+        case Kind::key: return xdotool ({ "key", a[0] });
 
         case Kind::click:
         {
@@ -784,7 +772,7 @@ bool EditorSession::run (const EditorStep& step)
                 return false;
             const auto p = toScreen (a, 0);
             return xdotool ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y) })
-                && xdotool ({ "mousedown", "1" }) && xdotool ({ "mouseup", "1" });
+                   && xdotool ({ "mousedown", "1" }) && xdotool ({ "mouseup", "1" });
         }
 
         case Kind::param:
@@ -798,17 +786,13 @@ bool EditorSession::run (const EditorStep& step)
                 err << "error: no parameter named " << a[0] << "\n";
                 return false;
             }
-            writeReport (out, "param", fields ({ { "name", parameter->getName (1024) },
-                                          { "value", juce::String (parameter->getValue(), 6) },
-                                          { "text", parameter->getText (parameter->getValue(), 1024) } }));
+            writeReport (out, "param", fields ({ { "name", parameter->getName (1024) }, { "value", juce::String (parameter->getValue(), 6) }, { "text", parameter->getText (parameter->getValue(), 1024) } }));
             return true;
         }
 
         case Kind::gestures:
             pumpMessages (50);
-            writeReport (out, "gestures", fields ({ { "begins", juce::String (gestures->begins.load()) },
-                                             { "ends", juce::String (gestures->ends.load()) },
-                                             { "open", juce::String (gestures->begins.load() - gestures->ends.load()) } }));
+            writeReport (out, "gestures", fields ({ { "begins", juce::String (gestures->begins.load()) }, { "ends", juce::String (gestures->ends.load()) }, { "open", juce::String (gestures->begins.load() - gestures->ends.load()) } }));
             return true;
 
         case Kind::close:

@@ -25,14 +25,14 @@ namespace
         juce::String saveStatePath;
         double sampleRate = 0.0; // 0: the input file's rate (render) or 48 kHz (info)
         int blockSize = 512;
-        bool offline = true;     // render: the VST3 process mode, offline as in a host's export
-        RenderPacing pacing;     // render: pauses between blocks
-        juce::String steps;      // editor: the script of steps
-        juce::String shotPath;   // editor: where screenshots go
-        float displayScale = 1.0f; // editor: the display scale handed to the view
+        bool offline = true;            // render: the VST3 process mode, offline as in a host's export
+        RenderPacing pacing;            // render: pauses between blocks
+        juce::String steps;             // editor: the script of steps
+        juce::String shotPath;          // editor: where screenshots go
+        float displayScale = 1.0f;      // editor: the display scale handed to the view
         juce::String layout = "stereo"; // alloc: the buses' layout
-        bool automate = false;   // alloc: automation of the parameters --set leaves free
-        bool keepOpeningSize = false; // editor: the host window never gets smaller than it opened
+        bool automate = false;          // alloc: automation of the parameters --set leaves free
+        bool keepOpeningSize = false;   // editor: the host window never gets smaller than it opened
     };
 
     constexpr int longestPauseMs = 10000;
@@ -241,9 +241,7 @@ namespace
             }
 
             auto* parameter = findParameter (instance, assignment.upToFirstOccurrenceOf ("=", false, false).trim());
-            emit (out, "set", Fields().add ("name", parameter->getName (1024))
-                                      .add ("value", number (parameter->getValue()))
-                                      .add ("text", parameter->getText (parameter->getValue(), 1024)));
+            emit (out, "set", Fields().add ("name", parameter->getName (1024)).add ("value", number (parameter->getValue())).add ("text", parameter->getText (parameter->getValue(), 1024)));
         }
 
         return true;
@@ -299,37 +297,18 @@ namespace
         auto& instance = *loaded->instance;
         const auto& description = loaded->description;
 
-        emit (out, "plugin", Fields().add ("name", description.name)
-                                     .add ("vendor", description.manufacturerName)
-                                     .add ("version", description.version)
-                                     .add ("category", description.category)
-                                     .add ("format", description.pluginFormatName)
-                                     .add ("uid", juce::String::toHexString (description.uniqueId)));
+        emit (out, "plugin", Fields().add ("name", description.name).add ("vendor", description.manufacturerName).add ("version", description.version).add ("category", description.category).add ("format", description.pluginFormatName).add ("uid", juce::String::toHexString (description.uniqueId)));
 
-        emit (out, "factory", Fields().add ("vendor", factory.vendor)
-                                      .add ("url", factory.url)
-                                      .add ("email", factory.email));
+        emit (out, "factory", Fields().add ("vendor", factory.vendor).add ("url", factory.url).add ("email", factory.email));
 
         for (const auto& entry : factory.classes)
-            emit (out, "class", Fields().add ("kind", entry.kind)
-                                        .add ("id", entry.classId)
-                                        .add ("name", entry.name)
-                                        .add ("subCategories", entry.subCategories)
-                                        .add ("vendor", entry.vendor)
-                                        .add ("version", entry.version)
-                                        .add ("sdk", entry.sdkVersion));
+            emit (out, "class", Fields().add ("kind", entry.kind).add ("id", entry.classId).add ("name", entry.name).add ("subCategories", entry.subCategories).add ("vendor", entry.vendor).add ("version", entry.version).add ("sdk", entry.sdkVersion));
 
         for (const auto& bus : describeBuses (instance))
-            emit (out, "bus", Fields().add ("direction", bus.isInput ? "input" : "output")
-                                      .add ("index", juce::String (bus.index))
-                                      .add ("name", bus.name)
-                                      .add ("default", bus.defaultLayout)
-                                      .add ("channels", juce::String (bus.defaultChannels))
-                                      .add ("enabled", flag (bus.enabled)));
+            emit (out, "bus", Fields().add ("direction", bus.isInput ? "input" : "output").add ("index", juce::String (bus.index)).add ("name", bus.name).add ("default", bus.defaultLayout).add ("channels", juce::String (bus.defaultChannels)).add ("enabled", flag (bus.enabled)));
 
         if (instance.getBusCount (true) > 1)
-            emit (out, "sidechain", Fields().add ("bus", instance.getBus (true, 1)->getName())
-                                            .add ("accepted", flag (probeSidechain (instance))));
+            emit (out, "sidechain", Fields().add ("bus", instance.getBus (true, 1)->getName()).add ("accepted", flag (probeSidechain (instance))));
 
         if (! applyStateAndAssignments (instance, options, out, err))
             return exitFailed;
@@ -343,23 +322,9 @@ namespace
         const auto latency = settleAndReadLatency (instance, options.blockSize, settleSeconds);
 
         for (const auto& parameter : describeParameters (instance))
-            emit (out, "parameter", Fields().add ("index", juce::String (parameter.index))
-                                            .add ("id", parameter.id)
-                                            .add ("name", parameter.name)
-                                            .add ("group", parameter.group)
-                                            .add ("value", number (parameter.value))
-                                            .add ("text", parameter.text)
-                                            .add ("default", number (parameter.defaultValue))
-                                            .add ("defaultText", parameter.defaultText)
-                                            .add ("min", parameter.minText)
-                                            .add ("max", parameter.maxText)
-                                            .add ("steps", juce::String (parameter.steps))
-                                            .add ("label", parameter.label)
-                                            .add ("automatable", flag (parameter.automatable)));
+            emit (out, "parameter", Fields().add ("index", juce::String (parameter.index)).add ("id", parameter.id).add ("name", parameter.name).add ("group", parameter.group).add ("value", number (parameter.value)).add ("text", parameter.text).add ("default", number (parameter.defaultValue)).add ("defaultText", parameter.defaultText).add ("min", parameter.minText).add ("max", parameter.maxText).add ("steps", juce::String (parameter.steps)).add ("label", parameter.label).add ("automatable", flag (parameter.automatable)));
 
-        emit (out, "latency", Fields().add ("samples", juce::String (latency))
-                                      .add ("rate", number (sampleRate))
-                                      .add ("block", juce::String (options.blockSize)));
+        emit (out, "latency", Fields().add ("samples", juce::String (latency)).add ("rate", number (sampleRate)).add ("block", juce::String (options.blockSize)));
 
         emit (out, "tail", Fields().add ("seconds", number (instance.getTailLengthSeconds())));
 
@@ -444,14 +409,7 @@ namespace
             return exitFailed;
         }
 
-        emit (out, "render", Fields().add ("in", inputFile.getFullPathName())
-                                     .add ("out", outputFile.getFullPathName())
-                                     .add ("samples", juce::String (output.getNumSamples()))
-                                     .add ("channels", juce::String (output.getNumChannels()))
-                                     .add ("rate", number (sampleRate))
-                                     .add ("block", juce::String (options.blockSize))
-                                     .add ("process", options.offline ? "offline" : "realtime")
-                                     .add ("latency", juce::String (latency)));
+        emit (out, "render", Fields().add ("in", inputFile.getFullPathName()).add ("out", outputFile.getFullPathName()).add ("samples", juce::String (output.getNumSamples())).add ("channels", juce::String (output.getNumChannels())).add ("rate", number (sampleRate)).add ("block", juce::String (options.blockSize)).add ("process", options.offline ? "offline" : "realtime").add ("latency", juce::String (latency)));
 
         const bool saved = saveStateIfAsked (instance, options, out, err);
         instance.releaseResources();
@@ -540,20 +498,7 @@ namespace
         const auto use = countProcessHeapUse (instance, options.blockSize, allocSeconds, automated);
         instance.releaseResources();
 
-        emit (out, "alloc", Fields().add ("calls", juce::String (use.calls))
-                                    .add ("allocations", juce::String ((juce::int64) use.total.allocations))
-                                    .add ("frees", juce::String ((juce::int64) use.total.frees))
-                                    .add ("bytes", juce::String ((juce::int64) use.total.bytes))
-                                    .add ("operatorNews", juce::String ((juce::int64) use.total.operatorNews))
-                                    .add ("callsUsingHeap", juce::String (use.callsUsingHeap))
-                                    .add ("firstCall", juce::String (use.firstCallUsingHeap))
-                                    .add ("firstAllocations", juce::String ((juce::int64) use.firstCallCounts.allocations))
-                                    .add ("firstFrees", juce::String ((juce::int64) use.firstCallCounts.frees))
-                                    .add ("mallocCounted", flag (heap::countsMallocFamily()))
-                                    .add ("layout", options.layout)
-                                    .add ("block", juce::String (options.blockSize))
-                                    .add ("rate", number (sampleRate))
-                                    .add ("automated", juce::String (automated.size())));
+        emit (out, "alloc", Fields().add ("calls", juce::String (use.calls)).add ("allocations", juce::String ((juce::int64) use.total.allocations)).add ("frees", juce::String ((juce::int64) use.total.frees)).add ("bytes", juce::String ((juce::int64) use.total.bytes)).add ("operatorNews", juce::String ((juce::int64) use.total.operatorNews)).add ("callsUsingHeap", juce::String (use.callsUsingHeap)).add ("firstCall", juce::String (use.firstCallUsingHeap)).add ("firstAllocations", juce::String ((juce::int64) use.firstCallCounts.allocations)).add ("firstFrees", juce::String ((juce::int64) use.firstCallCounts.frees)).add ("mallocCounted", flag (heap::countsMallocFamily())).add ("layout", options.layout).add ("block", juce::String (options.blockSize)).add ("rate", number (sampleRate)).add ("automated", juce::String (automated.size())));
         return exitOk;
     }
 
@@ -595,7 +540,7 @@ namespace
 
         {
             const auto shots = options.shotPath.isNotEmpty() ? fileArgument (options.shotPath)
-                                                              : juce::File::getCurrentWorkingDirectory();
+                                                             : juce::File::getCurrentWorkingDirectory();
             EditorSession session (*loaded, sampleRate, options.blockSize, options.displayScale, shots, out, err);
             session.keepOpeningSize (options.keepOpeningSize);
             ok = session.open();
@@ -643,134 +588,133 @@ juce::String parseReportLine (const juce::String& line, juce::StringPairArray& f
 
 juce::String helpText()
 {
-    return
-        "velko_host: a command-line VST3 host for testing plug-ins.\n"
-        "\n"
-        "usage:\n"
-        "  velko_host info <bundle> [options]\n"
-        "      Loads the bundle and prints what a host sees: the plug-in's description, the\n"
-        "      factory's classes (class ids, sub-categories, SDK version), the buses and\n"
-        "      whether the plug-in accepts its second input (sidechain) enabled in stereo, the\n"
-        "      programs, every parameter, and the latency and tail after preparing and\n"
-        "      playing 0.25 s of silence.\n"
-        "  velko_host render <bundle> <in.wav> <out.wav> [options]\n"
-        "      Processes in.wav through the plug-in (main buses set to the file's channel\n"
-        "      count) and writes out.wav as 32-bit float at the same length. The host's\n"
-        "      transport plays from sample 0 on. The output is not shifted by the plug-in's\n"
-        "      latency; the latency in force at the end is printed.\n"
-        "  velko_host alloc <bundle> [options]\n"
-        "      Plays a test programme through the plug-in in real-time mode on a processing\n"
-        "      thread of its own, in blocks of --block samples, for a second and at least 64\n"
-        "      blocks, and counts the heap allocations and frees made on that thread inside\n"
-        "      every process call: operator new and delete and, outside sanitizer builds,\n"
-        "      malloc and its family. The host exports its own allocation functions, so the\n"
-        "      plug-in's calls are counted too. Counting starts with the first call after a\n"
-        "      preparation (the host plays one block and prepares the plug-in again first:\n"
-        "      JUCE 7.0.5's hosting allocates in its own first call).\n"
-        "  velko_host editor <bundle> [options]\n"
-        "      Prepares the plug-in, opens its editor in a window at the top left of the\n"
-        "      screen, prints its size, runs the steps of --steps (by default it waits one\n"
-        "      second) and closes it. Needs an X display (see scripts/xvfb-run.sh) and, for\n"
-        "      pointer steps, xdotool. Steps, separated by ';' (x and y in the editor's\n"
-        "      pixels from its top-left corner):\n"
-        "        wait <ms>           run the message loop\n"
-        "        play on|off         play a test programme (pink noise, a beat, a tone) through\n"
-        "                            the plug-in in real time, or silence with the transport\n"
-        "                            stopped; blocks keep coming once playing has started\n"
-        "        shot <name>         screenshot of the editor to <shots>/<name>.png (name:\n"
-        "                            letters, digits, _ and -)\n"
-        "        size <w> <h>        resize the editor's view as a host's window edge does\n"
-        "        move <x> <y>        move the real pointer there (xdotool)\n"
-        "        down | up           press or release the left button (xdotool)\n"
-        "        click <x> <y>       move, press and release\n"
-        "        key <name>          press and release a key (xdotool's names: Down, Return,\n"
-        "                            ctrl+z) in whatever window has the keyboard\n"
-        "        param <name>        print the parameter's value as the host reads it\n"
-        "        gestures            print the edit gestures the plug-in began and ended\n"
-        "        close | open        close the editor's window now (the editor goes once the\n"
-        "                            messages its last resizes queued have run), or open it again\n"
-        "        cycle <n>           open and close the editor n times; print the resident\n"
-        "                            memory after a first opening and after the n\n"
-        "        cpu <seconds>       measure the process's CPU time over that time: the\n"
-        "                            editor's share (all threads but the audio thread), the\n"
-        "                            main thread's and the audio thread's, in % of one core\n"
-        "        hide | show         unmap the host's window with the editor open in it, as\n"
-        "                            hosts hide a plug-in's window, or map it again\n"
-        "        paints <seconds>    count the images all clients put on the display over\n"
-        "                            that time (X RECORD), shown or not\n"
-        "                            main thread's and the audio thread's, in % of one core,\n"
-        "                            and the heap blocks allocated a second (the whole\n"
-        "                            process, in MB, of 1 MiB or more, on the main thread),\n"
-        "                            and the main thread's CPU time of the messages that took\n"
-        "                            0.5 ms or more of it (a paint, a round of frames)\n"
-        "        automate <n> <name> the host moves the parameter n times a second (1..1000),\n"
-        "                            up and down between 20 % and 80 % of its range every\n"
-        "                            3 s, from its message thread, as an automation lane;\n"
-        "                            automate off stops it and reports what it sent\n"
-        "  velko_host --help\n"
-        "\n"
-        "options:\n"
-        "  --set \"Name=value\"   set the parameter of that name (repeatable, applied in order);\n"
-        "                       value is a text the plug-in parses (\"-30 dB\", \"Linear\", \"On\")\n"
-        "                       or a normalised value 0..1 with the suffix n (\"0.25n\")\n"
-        "  --load-state <file>  restore a state saved by --save-state (applied before --set)\n"
-        "  --save-state <file>  save the plug-in's state after everything else\n"
-        "  --rate <Hz>          sample rate (info, editor, alloc: 48000; render: the file's rate)\n"
-        "  --block <samples>    maximum block size, 1..65536 (default 512)\n"
-        "  --process <mode>     render: the VST3 process mode, offline (default, as a host's\n"
-        "                       export) or realtime\n"
-        "  --pause <ms>         render: stall this long between blocks, 0..10000 (default 0),\n"
-        "                       as a busy machine pauses a render\n"
-        "  --pause-every <n>    render: stall after every n blocks only (default 1)\n"
-        "  --layout <layout>    alloc: mono, stereo (default) or sidechain (stereo with the\n"
-        "                       second input in stereo)\n"
-        "  --automate on|off    alloc: before every other block, one to three of the\n"
-        "                       automatable parameters that --set leaves free take random\n"
-        "                       values (default off)\n"
-        "  --steps \"<steps>\"   editor: the steps to run (see above)\n"
-        "  --shots <folder>     editor: where screenshots go (default: the current folder)\n"
-        "  --scale <factor>     editor: the display scale handed to the view, 1..4 (default 1;\n"
-        "                       2 is a HiDPI display)\n"
-        "  --window <mode>      editor: how the host's window takes the sizes the plug-in\n"
-        "                       asks for: follow (default), or keep-opening-size: never\n"
-        "                       smaller than the size the editor opened at, a smaller size\n"
-        "                       answered a moment later with that one (as Ardour 7 answers\n"
-        "                       a resizable view)\n"
-        "\n"
-        "output: one record per line, the record name, then tab-separated key=value fields:\n"
-        "  plugin     name vendor version category format uid\n"
-        "  factory    vendor url email\n"
-        "  class      kind id name subCategories vendor version sdk\n"
-        "  bus        direction index name default channels enabled\n"
-        "  sidechain  bus accepted\n"
-        "  program    index name\n"
-        "  parameter  index id name group value text default defaultText min max steps label automatable\n"
-        "             (value and default are normalised; min and max are the texts at 0 and 1;\n"
-        "              group is the group path joined by |; steps is 0 for continuous parameters)\n"
-        "  latency    samples rate block\n"
-        "  tail       seconds\n"
-        "  set        name value text\n"
-        "  state      loaded | saved\n"
-        "  render     in out samples channels rate block process latency\n"
-        "  alloc      calls allocations frees bytes operatorNews callsUsingHeap firstCall\n"
-        "             firstAllocations firstFrees mallocCounted layout block rate automated\n"
-        "             (totals over all process calls; firstCall is the index of the first\n"
-        "              call that used the heap, -1 for none, with its allocations and frees)\n"
-        "  editor     width height shown\n"
-        "  play       playing\n"
-        "  shot       name file width height\n"
-        "  size       asked got window (sizes as <w>x<h>)\n"
-        "  param      name value text\n"
-        "  gestures   begins ends open\n"
-        "  closed\n"
-        "  automate   changes perSecond\n"
-        "  cycle      count rssBeforeKb rssAfterKb\n"
-        "  cpu        seconds editor mainThread audio threads allocs allocMB largeAllocs mainAllocs\n"
-        "             busyMessages messageMsMedian messageMsMax scale size\n"
-        "             (threads: the busiest threads as name:percent)\n"
-        "  hidden | shown\n"
-        "  paints     seconds images\n"
-        "Errors go to stderr. Exit code: 0 success, 1 failure, 2 usage error.\n";
+    return "velko_host: a command-line VST3 host for testing plug-ins.\n"
+           "\n"
+           "usage:\n"
+           "  velko_host info <bundle> [options]\n"
+           "      Loads the bundle and prints what a host sees: the plug-in's description, the\n"
+           "      factory's classes (class ids, sub-categories, SDK version), the buses and\n"
+           "      whether the plug-in accepts its second input (sidechain) enabled in stereo, the\n"
+           "      programs, every parameter, and the latency and tail after preparing and\n"
+           "      playing 0.25 s of silence.\n"
+           "  velko_host render <bundle> <in.wav> <out.wav> [options]\n"
+           "      Processes in.wav through the plug-in (main buses set to the file's channel\n"
+           "      count) and writes out.wav as 32-bit float at the same length. The host's\n"
+           "      transport plays from sample 0 on. The output is not shifted by the plug-in's\n"
+           "      latency; the latency in force at the end is printed.\n"
+           "  velko_host alloc <bundle> [options]\n"
+           "      Plays a test programme through the plug-in in real-time mode on a processing\n"
+           "      thread of its own, in blocks of --block samples, for a second and at least 64\n"
+           "      blocks, and counts the heap allocations and frees made on that thread inside\n"
+           "      every process call: operator new and delete and, outside sanitizer builds,\n"
+           "      malloc and its family. The host exports its own allocation functions, so the\n"
+           "      plug-in's calls are counted too. Counting starts with the first call after a\n"
+           "      preparation (the host plays one block and prepares the plug-in again first:\n"
+           "      JUCE 7.0.5's hosting allocates in its own first call).\n"
+           "  velko_host editor <bundle> [options]\n"
+           "      Prepares the plug-in, opens its editor in a window at the top left of the\n"
+           "      screen, prints its size, runs the steps of --steps (by default it waits one\n"
+           "      second) and closes it. Needs an X display (see scripts/xvfb-run.sh) and, for\n"
+           "      pointer steps, xdotool. Steps, separated by ';' (x and y in the editor's\n"
+           "      pixels from its top-left corner):\n"
+           "        wait <ms>           run the message loop\n"
+           "        play on|off         play a test programme (pink noise, a beat, a tone) through\n"
+           "                            the plug-in in real time, or silence with the transport\n"
+           "                            stopped; blocks keep coming once playing has started\n"
+           "        shot <name>         screenshot of the editor to <shots>/<name>.png (name:\n"
+           "                            letters, digits, _ and -)\n"
+           "        size <w> <h>        resize the editor's view as a host's window edge does\n"
+           "        move <x> <y>        move the real pointer there (xdotool)\n"
+           "        down | up           press or release the left button (xdotool)\n"
+           "        click <x> <y>       move, press and release\n"
+           "        key <name>          press and release a key (xdotool's names: Down, Return,\n"
+           "                            ctrl+z) in whatever window has the keyboard\n"
+           "        param <name>        print the parameter's value as the host reads it\n"
+           "        gestures            print the edit gestures the plug-in began and ended\n"
+           "        close | open        close the editor's window now (the editor goes once the\n"
+           "                            messages its last resizes queued have run), or open it again\n"
+           "        cycle <n>           open and close the editor n times; print the resident\n"
+           "                            memory after a first opening and after the n\n"
+           "        cpu <seconds>       measure the process's CPU time over that time: the\n"
+           "                            editor's share (all threads but the audio thread), the\n"
+           "                            main thread's and the audio thread's, in % of one core\n"
+           "        hide | show         unmap the host's window with the editor open in it, as\n"
+           "                            hosts hide a plug-in's window, or map it again\n"
+           "        paints <seconds>    count the images all clients put on the display over\n"
+           "                            that time (X RECORD), shown or not\n"
+           "                            main thread's and the audio thread's, in % of one core,\n"
+           "                            and the heap blocks allocated a second (the whole\n"
+           "                            process, in MB, of 1 MiB or more, on the main thread),\n"
+           "                            and the main thread's CPU time of the messages that took\n"
+           "                            0.5 ms or more of it (a paint, a round of frames)\n"
+           "        automate <n> <name> the host moves the parameter n times a second (1..1000),\n"
+           "                            up and down between 20 % and 80 % of its range every\n"
+           "                            3 s, from its message thread, as an automation lane;\n"
+           "                            automate off stops it and reports what it sent\n"
+           "  velko_host --help\n"
+           "\n"
+           "options:\n"
+           "  --set \"Name=value\"   set the parameter of that name (repeatable, applied in order);\n"
+           "                       value is a text the plug-in parses (\"-30 dB\", \"Linear\", \"On\")\n"
+           "                       or a normalised value 0..1 with the suffix n (\"0.25n\")\n"
+           "  --load-state <file>  restore a state saved by --save-state (applied before --set)\n"
+           "  --save-state <file>  save the plug-in's state after everything else\n"
+           "  --rate <Hz>          sample rate (info, editor, alloc: 48000; render: the file's rate)\n"
+           "  --block <samples>    maximum block size, 1..65536 (default 512)\n"
+           "  --process <mode>     render: the VST3 process mode, offline (default, as a host's\n"
+           "                       export) or realtime\n"
+           "  --pause <ms>         render: stall this long between blocks, 0..10000 (default 0),\n"
+           "                       as a busy machine pauses a render\n"
+           "  --pause-every <n>    render: stall after every n blocks only (default 1)\n"
+           "  --layout <layout>    alloc: mono, stereo (default) or sidechain (stereo with the\n"
+           "                       second input in stereo)\n"
+           "  --automate on|off    alloc: before every other block, one to three of the\n"
+           "                       automatable parameters that --set leaves free take random\n"
+           "                       values (default off)\n"
+           "  --steps \"<steps>\"   editor: the steps to run (see above)\n"
+           "  --shots <folder>     editor: where screenshots go (default: the current folder)\n"
+           "  --scale <factor>     editor: the display scale handed to the view, 1..4 (default 1;\n"
+           "                       2 is a HiDPI display)\n"
+           "  --window <mode>      editor: how the host's window takes the sizes the plug-in\n"
+           "                       asks for: follow (default), or keep-opening-size: never\n"
+           "                       smaller than the size the editor opened at, a smaller size\n"
+           "                       answered a moment later with that one (as Ardour 7 answers\n"
+           "                       a resizable view)\n"
+           "\n"
+           "output: one record per line, the record name, then tab-separated key=value fields:\n"
+           "  plugin     name vendor version category format uid\n"
+           "  factory    vendor url email\n"
+           "  class      kind id name subCategories vendor version sdk\n"
+           "  bus        direction index name default channels enabled\n"
+           "  sidechain  bus accepted\n"
+           "  program    index name\n"
+           "  parameter  index id name group value text default defaultText min max steps label automatable\n"
+           "             (value and default are normalised; min and max are the texts at 0 and 1;\n"
+           "              group is the group path joined by |; steps is 0 for continuous parameters)\n"
+           "  latency    samples rate block\n"
+           "  tail       seconds\n"
+           "  set        name value text\n"
+           "  state      loaded | saved\n"
+           "  render     in out samples channels rate block process latency\n"
+           "  alloc      calls allocations frees bytes operatorNews callsUsingHeap firstCall\n"
+           "             firstAllocations firstFrees mallocCounted layout block rate automated\n"
+           "             (totals over all process calls; firstCall is the index of the first\n"
+           "              call that used the heap, -1 for none, with its allocations and frees)\n"
+           "  editor     width height shown\n"
+           "  play       playing\n"
+           "  shot       name file width height\n"
+           "  size       asked got window (sizes as <w>x<h>)\n"
+           "  param      name value text\n"
+           "  gestures   begins ends open\n"
+           "  closed\n"
+           "  automate   changes perSecond\n"
+           "  cycle      count rssBeforeKb rssAfterKb\n"
+           "  cpu        seconds editor mainThread audio threads allocs allocMB largeAllocs mainAllocs\n"
+           "             busyMessages messageMsMedian messageMsMax scale size\n"
+           "             (threads: the busiest threads as name:percent)\n"
+           "  hidden | shown\n"
+           "  paints     seconds images\n"
+           "Errors go to stderr. Exit code: 0 success, 1 failure, 2 usage error.\n";
 }
 
 int runCommandLine (const juce::StringArray& args, juce::OutputStream& out, juce::OutputStream& err)
@@ -798,10 +742,14 @@ int runCommandLine (const juce::StringArray& args, juce::OutputStream& out, juce
         return exitUsage;
     }
 
-    if (command == "info")   return runInfo (options, out, err);
-    if (command == "render") return runRender (options, out, err);
-    if (command == "editor") return runEditor (options, out, err);
-    if (command == "alloc")  return runAlloc (options, out, err);
+    if (command == "info")
+        return runInfo (options, out, err);
+    if (command == "render")
+        return runRender (options, out, err);
+    if (command == "editor")
+        return runEditor (options, out, err);
+    if (command == "alloc")
+        return runAlloc (options, out, err);
 
     err << "error: unknown command " << command << " (see velko_host --help)\n";
     return exitUsage;

@@ -28,8 +28,7 @@ void pumpMessages (int milliseconds)
     {
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
-    }
-    while (juce::Time::getMillisecondCounterHiRes() < end);
+    } while (juce::Time::getMillisecondCounterHiRes() < end);
 }
 
 std::unique_ptr<LoadedPlugin> loadPlugin (const juce::File& bundleToLoad, double sampleRate, int blockSize,
@@ -383,8 +382,7 @@ ProcessHeapUse countProcessHeapUse (juce::AudioPluginInstance& instance, int blo
     ProcessHeapUse use;
     std::atomic<bool> finished { false };
 
-    std::thread processing ([&]
-    {
+    std::thread processing ([&] {
         juce::Random random (0x6b617672);
 
         for (int call = 0; call < calls; ++call)

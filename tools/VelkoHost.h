@@ -47,16 +47,16 @@ bool probeSidechain (juce::AudioPluginInstance& instance);
 struct ParameterInfo
 {
     int index = 0;
-    juce::String id;            // the VST3 parameter id, a number
+    juce::String id; // the VST3 parameter id, a number
     juce::String name;
-    juce::String group;         // group path, names joined by "|"; empty outside any group
-    float value = 0.0f;         // normalised
+    juce::String group; // group path, names joined by "|"; empty outside any group
+    float value = 0.0f; // normalised
     juce::String text;
-    float defaultValue = 0.0f;  // normalised
+    float defaultValue = 0.0f; // normalised
     juce::String defaultText;
-    juce::String minText;       // text at normalised 0
-    juce::String maxText;       // text at normalised 1
-    int steps = 0;              // VST3 step count: 0 for continuous parameters
+    juce::String minText; // text at normalised 0
+    juce::String maxText; // text at normalised 1
+    int steps = 0;        // VST3 step count: 0 for continuous parameters
     juce::String label;
     bool automatable = true;
 };
@@ -108,9 +108,9 @@ void renderBuffer (juce::AudioPluginInstance& instance, const juce::AudioBuffer<
 struct ProcessHeapUse
 {
     int calls = 0;
-    int callsUsingHeap = 0;          // calls that allocated or freed anything
-    int firstCallUsingHeap = -1;     // its index, counted from the first call after preparing
-    heap::HeapCounts total;          // over all calls
+    int callsUsingHeap = 0;      // calls that allocated or freed anything
+    int firstCallUsingHeap = -1; // its index, counted from the first call after preparing
+    heap::HeapCounts total;      // over all calls
     heap::HeapCounts firstCallCounts;
 };
 

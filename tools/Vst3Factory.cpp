@@ -17,17 +17,17 @@ namespace velko::host
 namespace
 {
     constexpr const char* moduleArchitecture =
-       #if defined (__x86_64__)
+#if defined(__x86_64__)
         "x86_64";
-       #elif defined (__aarch64__)
+#elif defined(__aarch64__)
         "aarch64";
-       #elif defined (__i386__)
+#elif defined(__i386__)
         "i386";
-       #elif defined (__arm__)
+#elif defined(__arm__)
         "armv7l";
-       #else
+#else
         "";
-       #endif
+#endif
 
     juce::String hexOf (const Steinberg::TUID id)
     {
@@ -61,7 +61,11 @@ namespace
     struct Held
     {
         Interface* ptr = nullptr;
-        ~Held() { if (ptr != nullptr) ptr->release(); }
+        ~Held()
+        {
+            if (ptr != nullptr)
+                ptr->release();
+        }
         Interface* operator->() const { return ptr; }
         void** out() { return reinterpret_cast<void**> (&ptr); }
     };
@@ -88,8 +92,8 @@ juce::File findModuleBinary (const juce::File& bundleToFind)
     const auto bundle = normalisedFile (bundleToFind);
     const auto name = bundle.getFileNameWithoutExtension() + ".so";
     return bundle.getChildFile ("Contents")
-                 .getChildFile (juce::String (moduleArchitecture) + "-linux")
-                 .getChildFile (name);
+        .getChildFile (juce::String (moduleArchitecture) + "-linux")
+        .getChildFile (name);
 }
 
 bool readFactory (const juce::File& bundle, Vst3FactoryInfo& info, juce::String& error)
@@ -112,7 +116,7 @@ bool readFactory (const juce::File& bundle, Vst3FactoryInfo& info, juce::String&
 
     using EntryFunction = bool (*) (void*);
     using ExitFunction = bool (*)();
-    using FactoryFunction = Steinberg::IPluginFactory* (PLUGIN_API*)();
+    using FactoryFunction = Steinberg::IPluginFactory*(PLUGIN_API*) ();
 
     auto* moduleEntry = reinterpret_cast<EntryFunction> (library.getFunction ("ModuleEntry"));
     auto* moduleExit = reinterpret_cast<ExitFunction> (library.getFunction ("ModuleExit"));

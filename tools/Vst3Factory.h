@@ -9,8 +9,8 @@ namespace velko::host
 /** One class a VST3 module's factory declares, as a host reads it. */
 struct Vst3ClassInfo
 {
-    juce::String kind;          // the VST3 class category: "Audio Module Class", "Component Controller Class"
-    juce::String classId;       // the 16-byte class id as 32 upper-case hex digits
+    juce::String kind;    // the VST3 class category: "Audio Module Class", "Component Controller Class"
+    juce::String classId; // the 16-byte class id as 32 upper-case hex digits
     juce::String name;
     juce::String subCategories; // "Fx|Dynamics" and the like; empty when the factory has no class info 2
     juce::String vendor;

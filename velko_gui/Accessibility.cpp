@@ -32,8 +32,7 @@ namespace
     // checks, so that no control has to remember to.
     std::function<void()> whileEnabled (juce::Component& component, std::function<void()> action)
     {
-        return [&component, action = std::move (action)]
-        {
+        return [&component, action = std::move (action)] {
             if (component.isEnabled() && action)
                 action();
         };
@@ -88,8 +87,7 @@ std::unique_ptr<juce::AccessibilityHandler> choiceHandler (juce::Component& comp
     if (showMenu)
         actions.addAction (juce::AccessibilityActionType::showMenu, whileEnabled (component, std::move (showMenu)));
 
-    auto setWhileEnabled = [&component, set = std::move (setText)] (const juce::String& text)
-    {
+    auto setWhileEnabled = [&component, set = std::move (setText)] (const juce::String& text) {
         if (component.isEnabled() && set)
             set (text);
     };

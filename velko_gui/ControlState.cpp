@@ -8,13 +8,13 @@ namespace
     bool isReturn (const juce::KeyPress& key, const KeyTable& keys)
     {
         return key.getKeyCode() == juce::KeyPress::returnKey
-            && ! (keys.plainReturnOnly && key.getModifiers().isAnyModifierKeyDown());
+               && ! (keys.plainReturnOnly && key.getModifiers().isAnyModifierKeyDown());
     }
 
     bool activates (const juce::KeyPress& key, const KeyTable& keys)
     {
         return (keys.returnActivates && isReturn (key, keys))
-            || (keys.spaceActivates && key.getKeyCode() == juce::KeyPress::spaceKey);
+               || (keys.spaceActivates && key.getKeyCode() == juce::KeyPress::spaceKey);
     }
 
     int stepOf (int keyCode, const KeyTable& keys)
@@ -48,8 +48,8 @@ void ControlState::setFlag (bool& flag, bool value)
 }
 
 void ControlState::mouseEnter() { setFlag (hovered, canAct()); }
-void ControlState::mouseExit()  { setFlag (hovered, false); }
-void ControlState::mouseDown()  { setFlag (pressed, canAct()); }
+void ControlState::mouseExit() { setFlag (hovered, false); }
+void ControlState::mouseDown() { setFlag (pressed, canAct()); }
 
 bool ControlState::mouseUp (const juce::MouseEvent& e)
 {

@@ -20,8 +20,8 @@ struct KeyTable
     enum class UpDown
     {
         ignored,
-        listOrder,  ///< Up to the entry before, Down to the next, as the control lists them
-        valueOrder  ///< Up to a larger value, Down to a smaller one, as on the knob
+        listOrder, ///< Up to the entry before, Down to the next, as the control lists them
+        valueOrder ///< Up to a larger value, Down to a smaller one, as on the knob
     };
 
     /** Return runs the control's action (a click, a toggle, its menu, the next segment). */

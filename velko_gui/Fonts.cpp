@@ -36,10 +36,10 @@ namespace
                 cell = juce::jmax (cell, base->getStringWidth (juce::String::charToString (digit)));
         }
 
-        float getAscent() const override                { return base->getAscent(); }
-        float getDescent() const override               { return base->getDescent(); }
-        float getHeightToPointsFactor() const override  { return base->getHeightToPointsFactor(); }
-        bool isHinted() const override                  { return base->isHinted(); }
+        float getAscent() const override { return base->getAscent(); }
+        float getDescent() const override { return base->getDescent(); }
+        float getHeightToPointsFactor() const override { return base->getHeightToPointsFactor(); }
+        bool isHinted() const override { return base->isHinted(); }
 
         float getStringWidth (const juce::String& text) override
         {
@@ -238,11 +238,11 @@ juce::Font Theme::label (float size)
 
 juce::Font Theme::display (float size, float cssWeight)
 {
-    const int weight = cssWeight < 450.0f ? 0
-                     : cssWeight < 550.0f ? 1
-                     : cssWeight < 650.0f ? 2
-                     : cssWeight < 750.0f ? 3
-                                          : 4;
+    const int weight = cssWeight < 450.0f   ? 0
+                       : cssWeight < 550.0f ? 1
+                       : cssWeight < 650.0f ? 2
+                       : cssWeight < 750.0f ? 3
+                                            : 4;
     if (onyxSkin())
         return plateFont (size, weight, false);
 

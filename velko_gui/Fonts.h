@@ -24,10 +24,19 @@ class FontCache : public juce::DeletedAtShutdown
 public:
     enum Slot : int
     {
-        geistRegular, geistMedium, geistSemiBold, geistBold, geistExtraBold,
-        plateMedium, plateBold,
-        interRegular, interMedium, interSemiBold, interBold,
-        handwriting, handwritingDisplay,
+        geistRegular,
+        geistMedium,
+        geistSemiBold,
+        geistBold,
+        geistExtraBold,
+        plateMedium,
+        plateBold,
+        interRegular,
+        interMedium,
+        interSemiBold,
+        interBold,
+        handwriting,
+        handwritingDisplay,
         numSlots
     };
 
@@ -55,10 +64,10 @@ private:
     static FontCache* instance;
 };
 
-juce::Typeface::Ptr geistFace (int weight);       // weight clamped to 0..4
-juce::Typeface::Ptr plateFace (int index);        // Roboto Condensed: 0 Medium, 1 Bold
-juce::Typeface::Ptr interFace (int weight);       // weight clamped to 0..3
-juce::Typeface::Ptr handFace (bool displayCut);   // Sedgwick Ave, or its display cut
+juce::Typeface::Ptr geistFace (int weight);     // weight clamped to 0..4
+juce::Typeface::Ptr plateFace (int index);      // Roboto Condensed: 0 Medium, 1 Bold
+juce::Typeface::Ptr interFace (int weight);     // weight clamped to 0..3
+juce::Typeface::Ptr handFace (bool displayCut); // Sedgwick Ave, or its display cut
 
 /** Geist at `height`; with `tabular`, its digits share one advance (see tabularFace). */
 juce::Font geist (float height, int weight, bool tabular);

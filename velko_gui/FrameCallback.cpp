@@ -97,11 +97,10 @@ public:
     {
         auto& windows = all();
         const auto& live = liveCallbacks();
-        const auto unused = [&live] (const std::unique_ptr<Window>& window)
-        {
+        const auto unused = [&live] (const std::unique_ptr<Window>& window) {
             return ! window->ticking
-                && (! window->isAlive()
-                    || std::none_of (live.begin(), live.end(), [&window] (auto* c) { return c->window == window.get(); }));
+                   && (! window->isAlive()
+                       || std::none_of (live.begin(), live.end(), [&window] (auto* c) { return c->window == window.get(); }));
         };
         windows.erase (std::remove_if (windows.begin(), windows.end(), unused), windows.end());
     }
@@ -172,8 +171,7 @@ double FrameCallback::now()
 int FrameCallback::frameAll (juce::Component& root, double seconds)
 {
     std::vector<FrameCallback*> list;
-    return runFrames (list, seconds, [&root] (const FrameCallback& callback)
-    {
+    return runFrames (list, seconds, [&root] (const FrameCallback& callback) {
         const auto& owner = callback.getComponent();
         return &owner == &root || root.isParentOf (&owner);
     });

@@ -64,7 +64,7 @@ private:
 
     juce::Component& component;
     std::function<void (double)> callback;
-    Window* window = nullptr;   // the display's frames of the window the component is in
+    Window* window = nullptr; // the display's frames of the window the component is in
 
     JUCE_DECLARE_NON_COPYABLE (FrameCallback)
 };

@@ -61,7 +61,7 @@ public:
 private:
     bool viewable = true;
     bool askNow = false;
-    std::optional<double> askedAt;   // or, before the first answer, the first frame
+    std::optional<double> askedAt; // or, before the first answer, the first frame
 };
 
 } // namespace velko

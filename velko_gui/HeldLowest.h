@@ -27,8 +27,8 @@ public:
         evaluates. */
     bool feed (float value, double dtSeconds, int tag = 0);
 
-    float held = 0.0f;  // the reported lowest reading
-    int heldTag = 0;    // its tag
+    float held = 0.0f; // the reported lowest reading
+    int heldTag = 0;   // its tag
 
     static constexpr double windowSeconds = 1.5;
     static constexpr double evaluationSeconds = 0.25;
@@ -36,7 +36,7 @@ public:
 private:
     struct Sample
     {
-        double time;  // the clock when the reading was fed, before its interval
+        double time; // the clock when the reading was fed, before its interval
         float value;
         int tag;
     };
@@ -48,9 +48,9 @@ private:
 
     std::vector<Sample> storage;
     std::size_t first = 0, count = 0;
-    double clock = 0.0;        // seconds: the sum of every interval fed
-    double sinceUpdate = 0.0;  // seconds fed since the last evaluation
-    bool updated = false;      // true once the first evaluation has run
+    double clock = 0.0;       // seconds: the sum of every interval fed
+    double sinceUpdate = 0.0; // seconds fed since the last evaluation
+    bool updated = false;     // true once the first evaluation has run
 };
 
 } // namespace velko

@@ -112,8 +112,8 @@ void IconButton::paint (juce::Graphics& g)
             draw::focusRing (g, b.reduced (3.0f), radius);
 
         iconColour = ! enabledLook ? theme.textDisabled
-                   : toggled       ? draw::accent()
-                   : hover         ? theme.text
+                     : toggled     ? draw::accent()
+                     : hover       ? theme.text
                                    : theme.textDim;
     }
 

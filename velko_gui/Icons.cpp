@@ -58,9 +58,9 @@ namespace
     }
 } // namespace
 
-juce::Path chevronLeft()  { return polyline ({ { 15.0f, 5.0f }, { 8.0f, 12.0f }, { 15.0f, 19.0f } }); }
+juce::Path chevronLeft() { return polyline ({ { 15.0f, 5.0f }, { 8.0f, 12.0f }, { 15.0f, 19.0f } }); }
 juce::Path chevronRight() { return polyline ({ { 9.0f, 5.0f }, { 16.0f, 12.0f }, { 9.0f, 19.0f } }); }
-juce::Path chevronDown()  { return polyline ({ { 6.0f, 9.0f }, { 12.0f, 15.0f }, { 18.0f, 9.0f } }); }
+juce::Path chevronDown() { return polyline ({ { 6.0f, 9.0f }, { 12.0f, 15.0f }, { 18.0f, 9.0f } }); }
 
 juce::Path undo()
 {
@@ -199,7 +199,10 @@ void drawBadge (juce::Graphics& g, const juce::String& shortName, juce::Rectangl
     const auto corner = 0.28f * side;
 
     // Three soft shadow layers, darker as they hug the badge.
-    struct ShadowLayer { float alpha, grow, drop; };
+    struct ShadowLayer
+    {
+        float alpha, grow, drop;
+    };
     static constexpr ShadowLayer shadows[] = { { 0.05f, 1.8f, 0.6f }, { 0.10f, 1.2f, 0.4f }, { 0.15f, 0.6f, 0.2f } };
 
     for (const auto& layer : shadows)

@@ -38,7 +38,8 @@ namespace
 //==============================================================================
 Knob::Knob (juce::RangedAudioParameter& p, juce::UndoManager* undoManager, const juce::String& labelText, Style knobStyle)
     : parameter (p),
-      attachment (p, [this] (float plainValue) { parameterChanged (plainValue); }, undoManager),
+      attachment (
+          p, [this] (float plainValue) { parameterChanged (plainValue); }, undoManager),
       label (labelText),
       style (knobStyle)
 {
@@ -98,7 +99,8 @@ void Knob::setEmphasis (Emphasis newEmphasis)
 
 juce::Point<int> Knob::idealSize (Emphasis e)
 {
-    const int diameter = e == large ? 100 : e == small ? 52 : 70;
+    const int diameter = e == large ? 100 : e == small ? 52
+                                                       : 70;
     return { juce::jmax (diameter, 68) + 16, diameter + 40 };
 }
 
@@ -258,7 +260,8 @@ Knob::Layout Knob::layoutFor (Skin skin, juce::Rectangle<int> bounds, bool isCom
         return layout;
     }
 
-    const int cap = e == large ? 100 : e == small ? 52 : 70;
+    const int cap = e == large ? 100 : e == small ? 52
+                                                  : 70;
     const int side = juce::jmin (cap, juce::jmax (h - 36, 0), w);
     layout.knob = juce::Rectangle<int> (x + w / 2 - side / 2, y + juce::jmax ((h - side - 40) / 2, 0), side, side).toFloat();
     const int textTop = juce::roundToInt (layout.knob.getY() + (float) side + 4.0f);
@@ -311,10 +314,8 @@ bool Knob::applyTypedText (const juce::String& text)
 juce::PopupMenu Knob::createMenu()
 {
     const juce::Component::SafePointer<Knob> safe (this);
-    const auto whenAlive = [safe] (auto action)
-    {
-        return [safe, action]
-        {
+    const auto whenAlive = [safe] (auto action) {
+        return [safe, action] {
             if (auto* knob = safe.getComponent())
                 action (*knob);
         };
@@ -344,8 +345,7 @@ juce::PopupMenu Knob::createMenu()
     juce::PopupMenu::Item paste ("Paste value");
     paste.itemID = 4;
     paste.isEnabled = clipboardHasNumber();
-    paste.action = whenAlive ([] (Knob& knob)
-    {
+    paste.action = whenAlive ([] (Knob& knob) {
         if (clipboardHasNumber())
             knob.applyTypedText (clipboard::text());
     });
@@ -534,7 +534,7 @@ void Knob::enablementChanged()
 }
 
 void Knob::focusGained (FocusChangeType) { repaint(); }
-void Knob::focusLost (FocusChangeType)   { repaint(); }
+void Knob::focusLost (FocusChangeType) { repaint(); }
 
 void Knob::resized()
 {
@@ -570,8 +570,7 @@ juce::AccessibilityValueInterface::AccessibleValueRange Knob::ValueInterface::ge
 
 std::unique_ptr<juce::AccessibilityHandler> Knob::createAccessibilityHandler()
 {
-    auto actions = juce::AccessibilityActions().addAction (juce::AccessibilityActionType::showMenu, [this]
-    {
+    auto actions = juce::AccessibilityActions().addAction (juce::AccessibilityActionType::showMenu, [this] {
         if (isEnabled())
             showMenu();
     });

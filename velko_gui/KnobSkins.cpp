@@ -90,13 +90,13 @@ namespace
         const auto capRadius = (face.emphasis == Knob::small ? 0.7f : 0.75f) * r;
         const auto d = 2.0f * capRadius;
         const juce::Point<float> topLeft (c.x - capRadius, c.y - capRadius);
-        const auto body = face.emphasis == Knob::large ? a : face.emphasis == Knob::normal ? theme.text.brighter (0.03f) : theme.surface;
+        const auto body = face.emphasis == Knob::large ? a : face.emphasis == Knob::normal ? theme.text.brighter (0.03f)
+                                                                                           : theme.surface;
         const auto highlight = face.emphasis == Knob::normal ? theme.textDim : white;
         const auto capFace = body.interpolatedWith (highlight, 0.08f * face.hover);
         const auto lift = juce::jmax (0.06f * capRadius, 1.5f) * (1.0f + 0.3f * face.hover - 0.45f * face.press);
 
-        const auto outline = [&g] (juce::ColourGradient gradient, float x, float y, float diameter)
-        {
+        const auto outline = [&g] (juce::ColourGradient gradient, float x, float y, float diameter) {
             g.setGradientFill (gradient);
             g.drawEllipse (x, y, juce::jmax (diameter, 0.0f), juce::jmax (diameter, 0.0f), 1.0f);
         };
@@ -106,12 +106,14 @@ namespace
         g.setColour (black.withAlpha (face.emphasis == Knob::small ? 0.24f : 0.17f));
         g.fillEllipse (topLeft.x, topLeft.y + lift, d, d);
 
-        const auto topMix = face.emphasis == Knob::large ? 0.12f : face.emphasis == Knob::normal ? 0.07f : 0.35f;
+        const auto topMix = face.emphasis == Knob::large ? 0.12f : face.emphasis == Knob::normal ? 0.07f
+                                                                                                 : 0.35f;
         g.setGradientFill (juce::ColourGradient::vertical (capFace.interpolatedWith (white, topMix), topLeft.y,
                                                            capFace.darker (face.emphasis == Knob::small ? 0.05f : 0.08f), topLeft.y + d));
         g.fillEllipse (topLeft.x, topLeft.y, d, d);
 
-        const auto topRim = face.emphasis == Knob::small ? 0.9f : face.emphasis == Knob::large ? 0.35f : 0.16f;
+        const auto topRim = face.emphasis == Knob::small ? 0.9f : face.emphasis == Knob::large ? 0.35f
+                                                                                               : 0.16f;
         outline (juce::ColourGradient::vertical (white.withAlpha (topRim), topLeft.y, white.withAlpha (0.0f), c.y),
                  topLeft.x + 0.75f, topLeft.y + 0.75f, d - 1.5f);
         outline (juce::ColourGradient::vertical (black.withAlpha (0.0f), c.y, black.withAlpha (face.emphasis == Knob::small ? 0.28f : 0.22f),

@@ -141,9 +141,9 @@ void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
     textLayout.draw (g, textArea.toFloat());
 }
 
-juce::Font LookAndFeel::getAlertWindowTitleFont()   { return Theme::font (16.0f, Weight::semiBold); }
+juce::Font LookAndFeel::getAlertWindowTitleFont() { return Theme::font (16.0f, Weight::semiBold); }
 juce::Font LookAndFeel::getAlertWindowMessageFont() { return Theme::font (14.0f, Weight::regular); }
-juce::Font LookAndFeel::getAlertWindowFont()        { return Theme::font (13.5f, Weight::regular); }
+juce::Font LookAndFeel::getAlertWindowFont() { return Theme::font (13.5f, Weight::regular); }
 
 //==============================================================================
 void LookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor&)

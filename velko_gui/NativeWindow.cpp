@@ -58,7 +58,7 @@ namespace
             const auto status = symbols()->xGetWindowProperty (display, window, wmState, 0, 1, False, wmState, &type,
                                                                &format, &items, &remaining, &data);
             const auto iconic = status == Success && type == wmState && format == 32 && items > 0
-                             && *reinterpret_cast<unsigned long*> (data) == IconicState;
+                                && *reinterpret_cast<unsigned long*> (data) == IconicState;
 
             if (data != nullptr)
                 symbols()->xFree (data);
@@ -78,7 +78,7 @@ namespace
 
 bool isPeerViewable (juce::ComponentPeer& peer)
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
     if (system == nullptr || ! system->isX11Available())
         return true;
@@ -96,9 +96,9 @@ bool isPeerViewable (juce::ComponentPeer& peer)
     // window is unmapped too under most window managers; the window manager's own
     // state is asked as well for those that keep it mapped.
     return attributes.map_state == IsViewable && ! connection->isIconic (window);
-   #else
+#else
     return ! peer.isMinimised();
-   #endif
+#endif
 }
 
 } // namespace velko

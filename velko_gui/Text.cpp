@@ -213,8 +213,7 @@ juce::String printCase (const juce::String& label)
 {
     static const juce::StringArray units { "dB", "Hz", "kHz", "dBTP", "LUFS", "LU" };
 
-    const auto caseWord = [] (const juce::String& word) -> juce::String
-    {
+    const auto caseWord = [] (const juce::String& word) -> juce::String {
         if (units.contains (word)) // case-sensitive
             return word;
 

@@ -8,7 +8,7 @@ namespace
 {
     using C = juce::Colour;
 
-    constexpr juce::Colour Theme::* colourSlots[Theme::numColourSlots] = {
+    constexpr juce::Colour Theme::*colourSlots[Theme::numColourSlots] = {
         &Theme::base, &Theme::window, &Theme::well, &Theme::widget, &Theme::surface,
         &Theme::raised, &Theme::raisedHi, &Theme::line, &Theme::lineStrong,
         &Theme::overlayFaint, &Theme::overlay, &Theme::text, &Theme::textDim,
@@ -79,8 +79,8 @@ Theme::Theme()
 {
 }
 
-juce::Colour& Theme::slot (int index)        { return this->*colourSlots[juce::jlimit (0, numColourSlots - 1, index)]; }
-juce::Colour Theme::slot (int index) const   { return this->*colourSlots[juce::jlimit (0, numColourSlots - 1, index)]; }
+juce::Colour& Theme::slot (int index) { return this->*colourSlots[juce::jlimit (0, numColourSlots - 1, index)]; }
+juce::Colour Theme::slot (int index) const { return this->*colourSlots[juce::jlimit (0, numColourSlots - 1, index)]; }
 
 Theme& Theme::get()
 {

@@ -57,9 +57,9 @@ struct Theme
     Theme();
 
     juce::Colour base, window, well, widget, surface, raised, raisedHi,
-                 line, lineStrong, overlayFaint, overlay,
-                 text, textDim, textFaint, textDisabled,
-                 danger, warning, good, frame, highlight;
+        line, lineStrong, overlayFaint, overlay,
+        text, textDim, textFaint, textDisabled,
+        danger, warning, good, frame, highlight;
     bool dark = true;
     Accent accent;
     Skin skin = Skin::dark;

@@ -15,11 +15,11 @@ public:
     explicit TimedCallback (std::function<void()> onTimer) : callback (std::move (onTimer)) {}
     ~TimedCallback() override { stopTimer(); }
 
+    using juce::Timer::getTimerInterval;
+    using juce::Timer::isTimerRunning;
     using juce::Timer::startTimer;
     using juce::Timer::startTimerHz;
     using juce::Timer::stopTimer;
-    using juce::Timer::isTimerRunning;
-    using juce::Timer::getTimerInterval;
 
     std::function<void()> callback;
 

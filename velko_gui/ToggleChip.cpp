@@ -104,12 +104,12 @@ bool ToggleChip::keyPressed (const juce::KeyPress& key)
 
 std::unique_ptr<juce::AccessibilityHandler> ToggleChip::createAccessibilityHandler()
 {
-    return pressHandler (*this, juce::AccessibilityRole::toggleButton, [this] { toggle(); },
-                         [this]
-                         {
-                             const auto checkable = juce::AccessibleState().withCheckable();
-                             return on ? checkable.withChecked() : checkable;
-                         });
+    return pressHandler (
+        *this, juce::AccessibilityRole::toggleButton, [this] { toggle(); },
+        [this] {
+            const auto checkable = juce::AccessibleState().withCheckable();
+            return on ? checkable.withChecked() : checkable;
+        });
 }
 
 //==============================================================================
@@ -166,7 +166,7 @@ void ToggleChip::paintDark (juce::Graphics& g, juce::Colour chipColour)
         draw::focusRing (g, r.reduced (3.5f), juce::jmax (0.0f, radius - 3.5f));
 
     const auto textColour = theme.textDim.interpolatedWith (theme.text, 0.5f * h)
-                                         .interpolatedWith (chipColour.brighter (0.2f), o);
+                                .interpolatedWith (chipColour.brighter (0.2f), o);
     auto content = r.reduced (10.0f, 0.0f);
 
     if (hasIcon)

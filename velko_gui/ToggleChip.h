@@ -50,13 +50,13 @@ public:
 
     //==============================================================================
     void mouseEnter (const juce::MouseEvent&) override { state.mouseEnter(); }
-    void mouseExit (const juce::MouseEvent&) override  { state.mouseExit(); }
+    void mouseExit (const juce::MouseEvent&) override { state.mouseExit(); }
     void mouseUp (const juce::MouseEvent&) override;
-    void enablementChanged() override                  { state.enablementChanged(); }
+    void enablementChanged() override { state.enablementChanged(); }
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
-    void focusGained (FocusChangeType) override        { state.focusChanged(); }
-    void focusLost (FocusChangeType) override          { state.focusChanged(); }
+    void focusGained (FocusChangeType) override { state.focusChanged(); }
+    void focusLost (FocusChangeType) override { state.focusChanged(); }
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:

@@ -45,16 +45,14 @@ void TypedValueEntry::open (const juce::String& text, const juce::String& title,
     auto* const entry = editor.get();
 
     // The watcher is this entry's own and unregisters before it goes.
-    watcher.onPress = [this, entry] (const juce::MouseEvent& e)
-    {
+    watcher.onPress = [this, entry] (const juce::MouseEvent& e) {
         if (editor.get() == entry && e.eventComponent != entry && ! entry->isParentOf (e.eventComponent))
             postClose();
     };
     juce::Desktop::getInstance().addGlobalMouseListener (&watcher);
     watcher.active = true;
 
-    entry->onReturnKey = [this, entry]
-    {
+    entry->onReturnKey = [this, entry] {
         if (onReturn != nullptr)
             onReturn (entry->getText());
         postClose();
@@ -73,8 +71,7 @@ void TypedValueEntry::postClose()
 {
     // Never from inside the editor's own callbacks: it is deleted later, and only if it
     // is still the one this close was meant for.
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<TypedValueEntry> (this), number = editorNumber]
-    {
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<TypedValueEntry> (this), number = editorNumber] {
         if (weak != nullptr && weak->editor != nullptr && weak->editorNumber == number)
             weak->close();
     });

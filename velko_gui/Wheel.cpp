@@ -22,10 +22,11 @@ namespace
     // The step of the time rule at a magnitude in milliseconds.
     double timeStepMs (double magnitudeMs)
     {
-        struct Band { double below, step; };
-        static constexpr Band bands[] = { { 0.1, 0.01 }, { 1.0, 0.1 }, { 5.0, 0.5 }, { 20.0, 1.0 },
-                                          { 50.0, 2.0 }, { 100.0, 5.0 }, { 200.0, 10.0 }, { 500.0, 20.0 },
-                                          { 1000.0, 50.0 }, { 2000.0, 100.0 }, { 5000.0, 200.0 } };
+        struct Band
+        {
+            double below, step;
+        };
+        static constexpr Band bands[] = { { 0.1, 0.01 }, { 1.0, 0.1 }, { 5.0, 0.5 }, { 20.0, 1.0 }, { 50.0, 2.0 }, { 100.0, 5.0 }, { 200.0, 10.0 }, { 500.0, 20.0 }, { 1000.0, 50.0 }, { 2000.0, 100.0 }, { 5000.0, 200.0 } };
 
         for (const auto& band : bands)
             if (magnitudeMs < band.below)
@@ -46,8 +47,7 @@ namespace
 
 Rule linear (float step)
 {
-    return [step] (float value, int direction, bool fine)
-    {
+    return [step] (float value, int direction, bool fine) {
         const auto s = (double) step * (fine ? 0.2 : 1.0);
 
         if (s == 0.0)
@@ -59,8 +59,7 @@ Rule linear (float step)
 
 Rule list (std::vector<float> values)
 {
-    return [values = std::move (values)] (float value, int direction, bool)
-    {
+    return [values = std::move (values)] (float value, int direction, bool) {
         if (values.empty())
             return value;
 
@@ -99,16 +98,14 @@ std::vector<float> ratioList (float maximum)
 
 Rule time()
 {
-    return [] (float valueMs, int direction, bool fine)
-    {
+    return [] (float valueMs, int direction, bool fine) {
         return (float) stepTimeMs (valueMs, direction, fine);
     };
 }
 
 Rule timeInSeconds()
 {
-    return [] (float valueSeconds, int direction, bool fine)
-    {
+    return [] (float valueSeconds, int direction, bool fine) {
         return (float) (stepTimeMs ((double) valueSeconds * 1000.0, direction, fine) / 1000.0);
     };
 }

@@ -23,8 +23,7 @@ int StereoScopeFifo::push (const float* left, const float* right, int numSamples
     int start1, size1, start2, size2;
     fifo.prepareToWrite (numSamples, start1, size1, start2, size2);
 
-    const auto write = [&] (int destStart, int count, int sourceOffset)
-    {
+    const auto write = [&] (int destStart, int count, int sourceOffset) {
         for (int i = 0; i < count; ++i)
             pairs[(size_t) (destStart + i)] = { left[sourceOffset + i], right[sourceOffset + i] };
     };

@@ -27,7 +27,7 @@ struct HistoryFifo
     {
         float inputDb = -120.0f;
         float outputDb = -120.0f;
-        float gainChangeDb = 0.0f;  // 0, or negative while reducing
+        float gainChangeDb = 0.0f; // 0, or negative while reducing
         float detectorDb = -120.0f;
     };
 
@@ -73,7 +73,7 @@ struct LoudnessMeter
     std::atomic<float> shortTermLufs { silence };
     std::atomic<float> integratedLufs { silence };
     std::atomic<float> maxMomentaryLufs { silence };
-    std::atomic<float> maxTruePeakDb { silence };  // dBTP
+    std::atomic<float> maxTruePeakDb { silence }; // dBTP
     std::atomic<float> rangeLu { 0.0f };
 
     /** Raised by a display; the measurement clears it when it restarts. */

@@ -91,8 +91,7 @@ void AnalyzerFifo::push (const juce::AudioBuffer<float>& buffer) noexcept
     const auto* left = buffer.getReadPointer (0);
     const auto* right = buffer.getNumChannels() >= 2 ? buffer.getReadPointer (1) : nullptr;
 
-    auto write = [&] (int destStart, int count, int sourceOffset)
-    {
+    auto write = [&] (int destStart, int count, int sourceOffset) {
         for (int i = 0; i < count; ++i)
         {
             const int s = sourceOffset + i;

@@ -14,7 +14,7 @@ struct LevelMeterSource
     std::atomic<float> peak[2] { { 0.0f }, { 0.0f } };
     std::atomic<float> sumSquares[2] { { 0.0f }, { 0.0f } };
     std::atomic<int> count[2] { { 0 }, { 0 } };
-    std::atomic<int> channels { 2 };  // written by the audio thread, read by displays
+    std::atomic<int> channels { 2 }; // written by the audio thread, read by displays
 
     /** Audio thread: adds a block of `numChannels` x `numSamples`. */
     void feed (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
@@ -40,7 +40,7 @@ struct AnalyzerFifo
     juce::AbstractFifo fifo { capacity };
     std::array<float, capacity> data {};
     std::atomic<bool> active { false };
-    std::atomic<double> sampleRate { 44100.0 };  // written in prepareToPlay, read by the analyzer
+    std::atomic<double> sampleRate { 44100.0 }; // written in prepareToPlay, read by the analyzer
 
     /** Audio thread: queues (ch0 + ch1) / 2, or ch0 for a mono buffer. */
     void push (const juce::AudioBuffer<float>& buffer) noexcept;

@@ -27,12 +27,20 @@ namespace
         if (*p == '+' || *p == '-')
             ++p;
 
-        while (juce::CharacterFunctions::isDigit (*p)) { ++p; ++digits; }
+        while (juce::CharacterFunctions::isDigit (*p))
+        {
+            ++p;
+            ++digits;
+        }
 
         if (*p == '.')
         {
             ++p;
-            while (juce::CharacterFunctions::isDigit (*p)) { ++p; ++digits; }
+            while (juce::CharacterFunctions::isDigit (*p))
+            {
+                ++p;
+                ++digits;
+            }
         }
 
         if (digits == 0)
@@ -45,7 +53,11 @@ namespace
                 ++p;
 
             int exponentDigits = 0;
-            while (juce::CharacterFunctions::isDigit (*p)) { ++p; ++exponentDigits; }
+            while (juce::CharacterFunctions::isDigit (*p))
+            {
+                ++p;
+                ++exponentDigits;
+            }
 
             if (exponentDigits == 0)
                 return false;

@@ -17,8 +17,8 @@ struct ParameterSnapshot
 
     /** Framework products that have both parameters tie them together: "autoRelease"
         is on exactly when "release" sits at its minimum. */
-    static const juce::String releaseId;        // "release"
-    static const juce::String autoReleaseId;    // "autoRelease"
+    static const juce::String releaseId;     // "release"
+    static const juce::String autoReleaseId; // "autoRelease"
 
     static juce::ValueTree capture (juce::AudioProcessorValueTreeState& apvts);
 

@@ -27,10 +27,14 @@ namespace format
 
     juce::String hz (float x)
     {
-        if (x >= 10000.0f) return fixed (thousandths (x), 1) + " kHz";
-        if (x >= 1000.0f)  return fixed (thousandths (x), 2) + " kHz";
-        if (x >= 100.0f)   return rounded (x) + " Hz";
-        if (x >= 10.0f)    return fixed (x, 1) + " Hz";
+        if (x >= 10000.0f)
+            return fixed (thousandths (x), 1) + " kHz";
+        if (x >= 1000.0f)
+            return fixed (thousandths (x), 2) + " kHz";
+        if (x >= 100.0f)
+            return rounded (x) + " Hz";
+        if (x >= 10.0f)
+            return fixed (x, 1) + " Hz";
         return fixed (x, 2) + " Hz";
     }
 
@@ -44,9 +48,12 @@ namespace format
 
     juce::String ms (float x)
     {
-        if (x >= 1000.0f) return fixed (thousandths (x), 2) + " s";
-        if (x >= 100.0f)  return rounded (x) + " ms";
-        if (x >= 10.0f)   return fixed (x, 1) + " ms";
+        if (x >= 1000.0f)
+            return fixed (thousandths (x), 2) + " s";
+        if (x >= 100.0f)
+            return rounded (x) + " ms";
+        if (x >= 10.0f)
+            return fixed (x, 1) + " ms";
         return fixed (x, 2) + " ms";
     }
 

@@ -212,8 +212,7 @@ void PresetManager::rescan()
 
     auto files = getUserDirectory().findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
 
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-    {
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
         return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
     });
 
@@ -417,8 +416,7 @@ juce::Array<int> PresetManager::search (const juce::String& query) const
         const auto& entry = entries[i];
         const auto text = entry.name + " " + entry.category + " " + entry.description;
 
-        const bool matches = std::all_of (tokens.begin(), tokens.end(), [&text] (const juce::String& token)
-        {
+        const bool matches = std::all_of (tokens.begin(), tokens.end(), [&text] (const juce::String& token) {
             return token.isEmpty() || text.containsIgnoreCase (token);
         });
 
@@ -485,8 +483,8 @@ std::vector<PresetManager::BrowserRow> PresetManager::browse (const juce::String
 juce::File PresetManager::getPluginDirectory() const
 {
     const auto root = userRoot != juce::File()
-                        ? userRoot
-                        : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (vendorName);
+                          ? userRoot
+                          : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (vendorName);
 
     return root.getChildFile (pluginName);
 }

@@ -1,11 +1,11 @@
 #include "velko_plugin/Trash.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <cerrno>
- #include <cstdlib>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace velko
@@ -14,38 +14,38 @@ namespace velko
 namespace trash
 {
 
-juce::File homeTrashDirectory()
-{
-    // XDG_DATA_HOME counts only when it is an absolute path.
-    const auto* dataHome = std::getenv ("XDG_DATA_HOME");
-    const juce::String configured (dataHome != nullptr ? juce::CharPointer_UTF8 (dataHome) : juce::CharPointer_UTF8 (""));
-
-    const auto base = juce::File::isAbsolutePath (configured)
-                        ? juce::File (configured)
-                        : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
-
-    return base.getChildFile ("Trash");
-}
-
-juce::String encodePath (const juce::String& absolutePath)
-{
-    juce::String result;
-    const auto utf8 = absolutePath.toRawUTF8();
-
-    for (size_t i = 0; utf8[i] != 0; ++i)
+    juce::File homeTrashDirectory()
     {
-        const auto c = (unsigned char) utf8[i];
-        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                                || c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
+        // XDG_DATA_HOME counts only when it is an absolute path.
+        const auto* dataHome = std::getenv ("XDG_DATA_HOME");
+        const juce::String configured (dataHome != nullptr ? juce::CharPointer_UTF8 (dataHome) : juce::CharPointer_UTF8 (""));
 
-        if (unreserved)
-            result << (char) c;
-        else
-            result << '%' << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+        const auto base = juce::File::isAbsolutePath (configured)
+                              ? juce::File (configured)
+                              : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+
+        return base.getChildFile ("Trash");
     }
 
-    return result;
-}
+    juce::String encodePath (const juce::String& absolutePath)
+    {
+        juce::String result;
+        const auto utf8 = absolutePath.toRawUTF8();
+
+        for (size_t i = 0; utf8[i] != 0; ++i)
+        {
+            const auto c = (unsigned char) utf8[i];
+            const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                                    || c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
+
+            if (unreserved)
+                result << (char) c;
+            else
+                result << '%' << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+        }
+
+        return result;
+    }
 
 } // namespace trash
 
@@ -150,11 +150,11 @@ namespace
 
 bool moveToTrash (const juce::File& file)
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     return moveToHomeTrash (file);
-   #else
+#else
     return file.moveToTrash();
-   #endif
+#endif
 }
 
 } // namespace velko

@@ -31,11 +31,11 @@ public:
         name, vendor or version of its own. */
     struct Options
     {
-        bool sidechain = false;     // add a stereo "Sidechain" input, disabled at first
-        bool monoToStereo = false;  // accept a mono main input with a stereo output
-        juce::String productName;   // the name hosts show; the short name when empty
-        juce::String vendor;        // names the folder of the user's presets
-        juce::String version;       // stored with the state and presets as "savedBy"
+        bool sidechain = false;    // add a stereo "Sidechain" input, disabled at first
+        bool monoToStereo = false; // accept a mono main input with a stereo output
+        juce::String productName;  // the name hosts show; the short name when empty
+        juce::String vendor;       // names the folder of the user's presets
+        juce::String version;      // stored with the state and presets as "savedBy"
     };
 
     VelkoProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
@@ -125,13 +125,13 @@ public:
         set are read in place. */
     struct Inspection
     {
-        int effectLatency;                          // the effect's latest report
+        int effectLatency; // the effect's latest report
         int dryCrossfadeSamples;
         LookaheadDelay::Position dryDelay;
-        const juce::AudioBuffer<float>& dryBuffer;  // the last block's latency-aligned dry signal
+        const juce::AudioBuffer<float>& dryBuffer; // the last block's latency-aligned dry signal
         const juce::AudioBuffer<float>& phaseDryBuffer;
-        bool deltaRamping;                          // the Delta ramp is moving
-        bool declicking;                            // a declick is running
+        bool deltaRamping; // the Delta ramp is moving
+        bool declicking;   // a declick is running
         const std::set<int>& openGestures;
     };
 
@@ -139,7 +139,7 @@ public:
 
     //==============================================================================
 private:
-    juce::CriticalSection stateLock;  // getStateLock(); built first: the presets and A/B hold it
+    juce::CriticalSection stateLock; // getStateLock(); built first: the presets and A/B hold it
 
 public:
     // What the editor reads and writes directly: undo, parameters, presets, A/B, meters,
@@ -186,7 +186,7 @@ private:
     int wetFadeRemaining = 0, wetFadeLength = 0;
     int muteAfterFade = 0;
     float wetFadeStartGain = 0.0f;
-    std::atomic<double> currentSampleRate { 44100.0 };  // read by getTailLengthSeconds on any thread
+    std::atomic<double> currentSampleRate { 44100.0 }; // read by getTailLengthSeconds on any thread
     int declickLength = 308, declickPosition = 308;
     bool declickArmed = false;
     float lastOutput[2] {};
@@ -205,8 +205,8 @@ private:
     void reportLatencyOfParameters();
 
     juce::CriticalSection latencyReportLock;
-    std::atomic<int> publishedLatency { -1 };  // the effect's latest, from setEffectLatency; -1 before any
-    std::atomic<int> reportedLatency { 0 };    // what the host was told, for readers on any thread
+    std::atomic<int> publishedLatency { -1 }; // the effect's latest, from setEffectLatency; -1 before any
+    std::atomic<int> reportedLatency { 0 };   // what the host was told, for readers on any thread
 
     bool isBypassOn() const noexcept;
     juce::Array<juce::RangedAudioParameter*> rangedParameters() const;
@@ -240,7 +240,7 @@ private:
                             int channels, float bypassTarget) noexcept;
     void followLatencyChange (int latencyBefore, int latencyAfter, bool followLatency) noexcept;
     void blendInPhaseMatchedDry (int channels, int numSamples) noexcept;
-    inline float nextWetGain (float bypassTarget) noexcept;   // per sample: inline
+    inline float nextWetGain (float bypassTarget) noexcept; // per sample: inline
     void crossfadeWetAndDry (juce::AudioBuffer<float>& main, int channels, float bypassTarget) noexcept;
     void applyDelta (juce::AudioBuffer<float>& main, int channels) noexcept;
     void applyDeclick (juce::AudioBuffer<float>& main, int channels) noexcept;
@@ -257,7 +257,7 @@ private:
         VelkoProcessor& processor;
     };
 
-    LatencyReportTimer latencyReportTimer { *this };   // last: stopped before anything it reads goes
+    LatencyReportTimer latencyReportTimer { *this }; // last: stopped before anything it reads goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkoProcessor)
 };

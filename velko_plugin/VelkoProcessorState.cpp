@@ -50,7 +50,7 @@ namespace
     bool isReadableStateText (const void* data, int sizeInBytes)
     {
         if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
-            return true;   // not the wrapper's text: JUCE's own reader decides
+            return true; // not the wrapper's text: JUCE's own reader decides
 
         const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         const auto* text = static_cast<const char*> (data) + 8;

@@ -8,10 +8,10 @@ namespace
     constexpr int maxDryDelay = LookaheadDelay::maximumDelay;
 
     // Ramp lengths.
-    constexpr double dryCrossfadeSeconds = 0.01;  // the dry delay moving to a new latency
+    constexpr double dryCrossfadeSeconds = 0.01; // the dry delay moving to a new latency
     constexpr double bypassRampSeconds = 0.03;
     constexpr double deltaRampSeconds = 0.02;
-    constexpr double declickSeconds = 0.007;      // the step across a restart gliding out
+    constexpr double declickSeconds = 0.007; // the step across a restart gliding out
 
     // A host reset this soon after the last block is heard as a step in the output:
     // the step is declicked.
@@ -497,7 +497,9 @@ float VelkoProcessor::nextWetGain (float bypassTarget) noexcept
     {
         --wetFadeRemaining;
         const auto gain = (std::cos (juce::MathConstants<float>::pi * (float) (wetFadeLength - wetFadeRemaining)
-                                     / (float) wetFadeLength) + 1.0f) * 0.5f * wetFadeStartGain;
+                                     / (float) wetFadeLength)
+                           + 1.0f)
+                          * 0.5f * wetFadeStartGain;
 
         // Faded out: mute, then ramp back in.
         if (wetFadeRemaining == 0)

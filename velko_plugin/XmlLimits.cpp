@@ -12,13 +12,11 @@ bool xmlNestingWithinLimit (const juce::String& text)
     size_t i = 0;
     int depth = 0;
 
-    auto startsAt = [&] (size_t position, const char* prefix)
-    {
+    auto startsAt = [&] (size_t position, const char* prefix) {
         return bytes.compare (position, std::strlen (prefix), prefix) == 0;
     };
 
-    auto skipPast = [&] (const char* terminator)
-    {
+    auto skipPast = [&] (const char* terminator) {
         const auto found = bytes.find (terminator, i);
         i = found == std::string::npos ? size : found + std::strlen (terminator);
     };
@@ -31,8 +29,16 @@ bool xmlNestingWithinLimit (const juce::String& text)
             continue;
         }
 
-        if (startsAt (i, "<!--"))      { skipPast ("-->"); continue; }
-        if (startsAt (i, "<![CDATA[")) { skipPast ("]]>"); continue; }
+        if (startsAt (i, "<!--"))
+        {
+            skipPast ("-->");
+            continue;
+        }
+        if (startsAt (i, "<![CDATA["))
+        {
+            skipPast ("]]>");
+            continue;
+        }
 
         const auto first = i + 1 < size ? bytes[i + 1] : '\0';
 

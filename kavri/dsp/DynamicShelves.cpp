@@ -49,8 +49,7 @@ void DynamicShelves::updateGains (const std::array<float, 4>& bandGains, float s
     // section's coefficients exactly as ShelfSection::setGain() computes them.
     const auto ratio = Float4 { floored[1], floored[2], floored[3], 1.0f } / Float4 { floored[0], floored[1], floored[2], 1.0f };
 
-    auto update = [this] (size_t first, Float4 gain) noexcept
-    {
+    auto update = [this] (size_t first, Float4 gain) noexcept {
         Float4 tangent, k;
 
         for (size_t j = 0; j < 3; ++j)
@@ -204,7 +203,7 @@ namespace
         const auto denominatorRe = 1.0 - omega * omega;
         const auto denominatorIm = k * omega;
         return (numeratorRe * numeratorRe + numeratorIm * numeratorIm)
-             / (denominatorRe * denominatorRe + denominatorIm * denominatorIm);
+               / (denominatorRe * denominatorRe + denominatorIm * denominatorIm);
     }
 }
 

@@ -64,7 +64,7 @@ private:
         6..8: second sections of the 24 dB shelves at crossovers 1..3 (damping k2).
     */
     std::array<ShelfSection, 9> sections;
-    float inputGain = 1.0f;   // band 1's floored gain from the last updateGains()
+    float inputGain = 1.0f; // band 1's floored gain from the last updateGains()
 };
 
 } // namespace kavri

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace kavri::enginemath
@@ -37,8 +37,18 @@ inline Float4 loadVector (const std::array<float, 4>& a) noexcept
 
 inline void store (std::array<float, 4>& a, Float4 v) noexcept { std::memcpy (a.data(), &v, sizeof (v)); }
 
-inline Int4 asInt (Float4 v) noexcept { Int4 i; std::memcpy (&i, &v, sizeof (i)); return i; }
-inline Float4 asFloat (Int4 i) noexcept { Float4 v; std::memcpy (&v, &i, sizeof (v)); return v; }
+inline Int4 asInt (Float4 v) noexcept
+{
+    Int4 i;
+    std::memcpy (&i, &v, sizeof (i));
+    return i;
+}
+inline Float4 asFloat (Int4 i) noexcept
+{
+    Float4 v;
+    std::memcpy (&v, &i, sizeof (v));
+    return v;
+}
 
 /** mask lanes (all bits set or clear, as comparisons give them) pick a, the others b. */
 inline Float4 select (Int4 mask, Float4 a, Float4 b) noexcept
@@ -47,20 +57,35 @@ inline Float4 select (Int4 mask, Float4 a, Float4 b) noexcept
 }
 
 /** a > b ? a : b and a < b ? a : b lane by lane (one instruction each on SSE). */
-#if defined (__SSE2__)
-inline Float4 max (Float4 a, Float4 b) noexcept { return (Float4) _mm_max_ps ((__m128) a, (__m128) b); }
+#if defined(__SSE2__)
+inline Float4 max (Float4 a, Float4 b) noexcept
+{
+    return (Float4) _mm_max_ps ((__m128) a, (__m128) b);
+}
 inline Float4 min (Float4 a, Float4 b) noexcept { return (Float4) _mm_min_ps ((__m128) a, (__m128) b); }
 #else
-inline Float4 max (Float4 a, Float4 b) noexcept { return select (a > b, a, b); }
+inline Float4 max (Float4 a, Float4 b) noexcept
+{
+    return select (a > b, a, b);
+}
 inline Float4 min (Float4 a, Float4 b) noexcept { return select (a < b, a, b); }
 #endif
-inline Float4 abs (Float4 a) noexcept { return asFloat (asInt (a) & 0x7fffffff); }
+inline Float4 abs (Float4 a) noexcept
+{
+    return asFloat (asInt (a) & 0x7fffffff);
+}
 
 /** Square roots lane by lane, correctly rounded like std::sqrt. */
-#if defined (__SSE2__)
-inline Float4 sqrt (Float4 a) noexcept { return (Float4) _mm_sqrt_ps ((__m128) a); }
+#if defined(__SSE2__)
+inline Float4 sqrt (Float4 a) noexcept
+{
+    return (Float4) _mm_sqrt_ps ((__m128) a);
+}
 #else
-inline Float4 sqrt (Float4 a) noexcept { return Float4 { std::sqrt (a[0]), std::sqrt (a[1]), std::sqrt (a[2]), std::sqrt (a[3]) }; }
+inline Float4 sqrt (Float4 a) noexcept
+{
+    return Float4 { std::sqrt (a[0]), std::sqrt (a[1]), std::sqrt (a[2]), std::sqrt (a[3]) };
+}
 #endif
 
 /** Natural logarithm of positive, finite, normal floats, within about one unit in the
@@ -69,8 +94,8 @@ inline Float4 sqrt (Float4 a) noexcept { return Float4 { std::sqrt (a[0]), std::
 inline Float4 logPositive (Float4 x) noexcept
 {
     const auto bits = asInt (x);
-    auto exponent = __builtin_convertvector ((bits >> 23) - 126, Float4);
-    auto m = asFloat ((bits & 0x007fffff) | 0x3f000000);   // [0.5, 1)
+    auto exponent = __builtin_convertvector((bits >> 23) - 126, Float4);
+    auto m = asFloat ((bits & 0x007fffff) | 0x3f000000); // [0.5, 1)
 
     // Keep the mantissa near 1: below sqrt(1/2) double it and take one from the exponent.
     const auto low = m < 0.707106781186547524f;
@@ -99,14 +124,14 @@ inline Float4 logPositive (Float4 x) noexcept
     std::exp anyway with denormals flushed. */
 inline Float4 expNormal (Float4 x) noexcept
 {
-    constexpr float lowest = -87.3365447f;   // ln of the smallest normal float
+    constexpr float lowest = -87.3365447f; // ln of the smallest normal float
     const auto underflow = x < lowest;
     x = min (max (x, splat (lowest)), splat (88.0f));
 
     // x = n ln 2 + r with |r| <= ln 2 / 2; ln 2 in two parts so that n ln 2 is exact.
     const auto scaled = x * 1.44269504088896341f + 0.5f;
-    auto n = __builtin_convertvector (__builtin_convertvector (scaled, Int4), Float4);
-    n = select (n > scaled, n - 1.0f, n);   // floor
+    auto n = __builtin_convertvector(__builtin_convertvector(scaled, Int4), Float4);
+    n = select (n > scaled, n - 1.0f, n); // floor
     const auto r = (x - n * 0.693359375f) + n * 2.12194440e-4f;
 
     auto p = splat (1.9875691500e-4f);
@@ -118,7 +143,7 @@ inline Float4 expNormal (Float4 x) noexcept
     p = p * r * r + r + 1.0f;
 
     // n lies in -126 .. 127 after the clamp, so 2^n is a normal float built from its bits.
-    const auto twoToN = asFloat ((__builtin_convertvector (n, Int4) + 127) << 23);
+    const auto twoToN = asFloat ((__builtin_convertvector(n, Int4) + 127) << 23);
     return select (underflow, splat (0.0f), p * twoToN);
 }
 

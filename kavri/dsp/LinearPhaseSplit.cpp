@@ -49,8 +49,8 @@ namespace
         return 3 * half * juce::roundToInt (std::log2 ((double) half)) + 4 * half;
     }
 
-    constexpr int costPerBin = 1;          // one complex product and sum
-    constexpr int costPerTarget = 12;      // one bin of a target spectrum (divisions)
+    constexpr int costPerBin = 1;     // one complex product and sum
+    constexpr int costPerTarget = 12; // one bin of a target spectrum (divisions)
     constexpr int costPerButterfly = 3;
     constexpr int costPerTap = 2;
 
@@ -367,9 +367,9 @@ void LinearPhaseSplit::beginBlockWork() noexcept
 {
     const auto sets = crossfading ? 2 : 1;
     workRate = (std::int64_t) channels * forwardCost
-             + (std::int64_t) (partitionCount - 1) * sets * productCost
-             + (std::int64_t) 3 * channels * sets * inverseCost
-             + (std::int64_t) headCount * channels * (headForwardCost + 3 * sets * headProductCost);
+               + (std::int64_t) (partitionCount - 1) * sets * productCost
+               + (std::int64_t) 3 * channels * sets * inverseCost
+               + (std::int64_t) headCount * channels * (headForwardCost + 3 * sets * headProductCost);
 
     if (designBusy)
     {
@@ -474,8 +474,7 @@ void LinearPhaseSplit::runTailStep (int step) noexcept
     const auto tailParts = partitionCount - 1;
     const auto spectrumSize = (size_t) bins * 2;
 
-    auto inputSpectrum = [&] (int c, int slot)
-    {
+    auto inputSpectrum = [&] (int c, int slot) {
         return tailInputSpectra.data() + (size_t) (tailParts * c + slot) * spectrumSize;
     };
 
@@ -581,8 +580,7 @@ void LinearPhaseSplit::runHeadStep (HeadJob& job) noexcept
     const auto L = partitionLength;
     const bool current = job.block == blockCount;
 
-    auto inputSpectrum = [&] (int c, int slot)
-    {
+    auto inputSpectrum = [&] (int c, int slot) {
         return headInputSpectra.data() + (size_t) (Q * c + slot) * spectrumSize;
     };
 

@@ -96,13 +96,20 @@ public:
         stage, of the kernel taps, or one partition's transform. */
     struct DesignSlice
     {
-        enum class Kind : std::uint8_t { fill, stage, extract, tailPartition, headPartition };
+        enum class Kind : std::uint8_t
+        {
+            fill,
+            stage,
+            extract,
+            tailPartition,
+            headPartition
+        };
 
         Kind kind;
         int kernel;
-        int first, end;     // fill: bins; stage: butterflies; extract: taps; partitions: the partition
+        int first, end; // fill: bins; stage: butterflies; extract: taps; partitions: the partition
         int stage;
-        int cost;           // estimated work, in units of about half a nanosecond
+        int cost; // estimated work, in units of about half a nanosecond
     };
 
     /** What tests and benchmarks measure of the split's inside: its sizes, kernels and
@@ -150,7 +157,7 @@ private:
     int headLength = 64;
     int headCount = 8;
     int headBinCount = 65;
-    RealFft tailFft, headFft;           // 2L and 2H points
+    RealFft tailFft, headFft; // 2L and 2H points
 
     // The design transform and its pacing. A job is a fixed sequence of slices. While
     // the split runs, a job started at the end of a block is complete designBlocks - 1
@@ -159,15 +166,15 @@ private:
     std::vector<Complex> designBuffer;
     std::vector<Complex> twiddles;
     std::vector<int> bitReverse;
-    std::vector<float> taper;           // raised-cosine weights of the N/8 outer taps
-    int stagesPerStep = 2;              // the job's length: about 40000 butterflies per block,
-    int stepsPerKernel = 10;            // and 16 partition transforms
+    std::vector<float> taper; // raised-cosine weights of the N/8 outer taps
+    int stagesPerStep = 2;    // the job's length: about 40000 butterflies per block,
+    int stepsPerKernel = 10;  // and 16 partition transforms
     int designBlocks = 33;
     std::vector<DesignSlice> designSlices;
-    std::int64_t designCost = 0;        // of all slices
-    int designStep = 0;                 // the next slice
+    std::int64_t designCost = 0; // of all slices
+    int designStep = 0;          // the next slice
     std::int64_t designCostDone = 0;
-    std::int64_t designClock = 0;       // the job's time: designBlocks * (designBlocks - 1) * L at its end
+    std::int64_t designClock = 0; // the job's time: designBlocks * (designBlocks - 1) * L at its end
     std::array<std::vector<float>, 3> kernels;
 
     // Two kernel sets, each the spectra of every kernel's partitions: tail partitions
@@ -179,12 +186,12 @@ private:
     // Frequency-domain delay lines: per channel the spectra of the last P - 1 input
     // blocks and of the last Q input sub-blocks.
     std::vector<float> tailInputSpectra, headInputSpectra;
-    int tailSlot = 0, headSlot = 0;     // slot of the newest spectrum
+    int tailSlot = 0, headSlot = 0; // slot of the newest spectrum
 
     // Output blocks hold bands 1..3 of a block, 3L values per channel: the one being
     // read, and the next one, being computed. While a crossfade runs, the old kernel set's
     // share goes into the "Old" blocks, and the two are mixed once complete.
-    std::array<std::vector<float>, 2> inputBlocks;      // 3L: the last three input blocks, the current one last
+    std::array<std::vector<float>, 2> inputBlocks; // 3L: the last three input blocks, the current one last
     std::array<std::vector<float>, 2> outputBlocks, outputBlocksOld;
     std::array<std::vector<float>, 2> nextBlocks, nextBlocksOld;
     std::array<std::vector<float>, 2> delayRings;
@@ -194,7 +201,7 @@ private:
     std::array<int, 2> accumulatorSet { 0, 0 };         // new set, old set
     bool crossfading = false;
     int blockPos = 0;
-    std::uint32_t blockCount = 0;                       // blocks since the last reset
+    std::uint32_t blockCount = 0; // blocks since the last reset
     int ringWritePos = 0;
     int ringSize = 1;
 
@@ -207,7 +214,7 @@ private:
         int subBlock;
         bool crossfade;
         std::array<int, 2> sets;
-        int slot;           // its spectra in the delay line
+        int slot; // its spectra in the delay line
         int step;
     };
 
@@ -216,11 +223,11 @@ private:
     // the products of the partitions, the inverse transforms; due by the block's end),
     // then design slices. Every sample earns workRate units of credit, and the next
     // step runs once the credit covers it.
-    std::vector<HeadJob> headJobs;                      // a ring
+    std::vector<HeadJob> headJobs; // a ring
     int headJobFront = 0, headJobCount = 0;
     int tailStep = 0;
     std::int64_t workRate = 0;
-    std::int64_t workCredit = 0;                        // times L
+    std::int64_t workCredit = 0; // times L
     int forwardCost = 0, productCost = 0, inverseCost = 0, headForwardCost = 0, headProductCost = 0;
 
     Frequencies targetFrequencies { -1.0f, -1.0f, -1.0f };

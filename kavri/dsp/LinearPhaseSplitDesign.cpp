@@ -59,7 +59,6 @@ void LinearPhaseSplit::prepareDesignTables()
     }
 }
 
-
 void LinearPhaseSplit::idleDesign (int numSamples) noexcept
 {
     auto count = stableSamples;
@@ -166,9 +165,9 @@ void LinearPhaseSplit::runSlice (const DesignSlice& slice) noexcept
 
     switch (slice.kind)
     {
-        case Kind::fill:          fillTargetSpectrum (slice); break;
-        case Kind::stage:         runButterflies (slice); break;
-        case Kind::extract:       extractKernelTaps (slice); break;
+        case Kind::fill: fillTargetSpectrum (slice); break;
+        case Kind::stage: runButterflies (slice); break;
+        case Kind::extract: extractKernelTaps (slice); break;
         case Kind::tailPartition:
         case Kind::headPartition: transformKernelPartition (slice); break;
     }
@@ -185,8 +184,7 @@ void LinearPhaseSplit::fillTargetSpectrum (const DesignSlice& slice) noexcept
         const auto f = (float) ((double) j * sampleRate / (double) N);
 
         // Magnitude of a fourth-order Linkwitz-Riley low-pass at f.
-        const auto lowPass = [f] (float fc)
-        {
+        const auto lowPass = [f] (float fc) {
             const auto ratio = f / fc;
             const auto square = ratio * ratio;
             return 1.0f / (1.0f + square * square);

@@ -38,7 +38,7 @@ private:
 
     int size = 0, half = 0;
     std::unique_ptr<juce::dsp::FFT> fft;
-    std::vector<Complex> twiddles;          // e^(-2 pi i k / n), k = 0..n/2
+    std::vector<Complex> twiddles; // e^(-2 pi i k / n), k = 0..n/2
     std::vector<Complex> packed, transformed;
 };
 

@@ -42,8 +42,7 @@ KavriEditor::KavriEditor (KavriProcessor& p)
     screen.onBandPicked = [this] (int band) { selectBand (band); };
     plate.onBandPicked = [this] (int band) { selectBand (band); };
 
-    plate.onLayout = [this]
-    {
+    plate.onLayout = [this] {
         auto covered = plate.opaqueArea();
         covered.offsetAll (plate.getPosition() - screen.getPosition());
         screen.setOccluded (covered);
@@ -57,8 +56,7 @@ KavriEditor::KavriEditor (KavriProcessor& p)
 
     // A band stored out of range (or damaged) opens as the nearest band and is stored
     // back as shown.
-    const auto band = [this]
-    {
+    const auto band = [this] {
         const juce::ScopedLock sl (processor.getStateLock());
         return storedBand (processor.apvts.state);
     }();
@@ -103,11 +101,12 @@ void KavriEditor::extendSettingsMenu (juce::PopupMenu& menu)
 {
     juce::Component::SafePointer<KavriEditor> safe (this);
 
-    velko::onyx::addFinishMenu (menu, processor.apvts.state, [safe]
-    {
-        if (safe != nullptr)
-            safe->content.repaint();
-    }, processor.getStateLock());
+    velko::onyx::addFinishMenu (
+        menu, processor.apvts.state, [safe] {
+            if (safe != nullptr)
+                safe->content.repaint();
+        },
+        processor.getStateLock());
 
     menu.addSubMenu ("Spectrum", screen.getAnalyzer().createSettingsMenu(), true);
 }

@@ -172,8 +172,7 @@ KavriPlate::KavriPlate (KavriProcessor& p)
 
     slopeBox.getText = [this] { return processor.slopeParam->getCurrentChoiceName() + "/oct"; };
 
-    bandPicker.onChange = [this] (int index)
-    {
+    bandPicker.onChange = [this] (int index) {
         setBand (index);
         if (onBandPicked)
             onBandPicked (index);
@@ -191,7 +190,7 @@ KavriPlate::KavriPlate (KavriProcessor& p)
         const juce::String title (KavriProcessor::bandNames[b]);
         const auto& params = processor.bandParams[b];
         const std::array<juce::AudioParameterFloat*, 5> columns { params.threshold, params.ratio, params.attack,
-                                                                   params.release, params.gain };
+                                                                  params.release, params.gain };
 
         for (size_t k = 0; k < knobSpecs.size(); ++k)
         {
@@ -204,8 +203,7 @@ KavriPlate::KavriPlate (KavriProcessor& p)
             {
                 const auto& steps = plate::ratios (*parameter);
                 knob->wheelRule = velko::wheel::list (steps);
-                knob->constrain = [parameter, &steps] (float proposed, float)
-                {
+                knob->constrain = [parameter, &steps] (float proposed, float) {
                     return plate::snapToSteps (proposed, steps, parameter->getNormalisableRange());
                 };
             }
@@ -339,8 +337,7 @@ void KavriPlate::paint (juce::Graphics& g)
         return;
 
     const auto px = (float) plateRect.getX(), py = (float) plateRect.getY();
-    const auto legend = [&] (const Legend& l)
-    {
+    const auto legend = [&] (const Legend& l) {
         velko::onyx::paintLegend (g, l.text, px + l.x, py + l.y, l.size, l.alpha, 0.0f);
     };
 

@@ -76,7 +76,7 @@ private:
     KavriProcessor& processor;
     int band = 0;
     juce::Rectangle<int> plateRect;
-    int keysState = -1;   // the shown band's solo (1) and bypass (2) as last shown; -1 before
+    int keysState = -1; // the shown band's solo (1) and bypass (2) as last shown; -1 before
 
     std::array<std::array<std::unique_ptr<velko::Knob>, 5>, 4> knobs;
     std::unique_ptr<velko::onyx::ChoiceAttachment> phaseAttachment, slopeAttachment, detectionAttachment;

@@ -34,8 +34,8 @@ namespace
     constexpr double reductionTauSeconds = 0.040;
     constexpr double levelRiseTauSeconds = 0.030;
     constexpr double levelFallTauSeconds = 0.320;
-    constexpr float levelFloorDb = -66.0f;       // the level marker rests here
-    constexpr float levelShownAboveDb = -60.0f;  // and shows above this
+    constexpr float levelFloorDb = -66.0f;      // the level marker rests here
+    constexpr float levelShownAboveDb = -60.0f; // and shows above this
 
     // Curtains hang from y = 12 and grow 7 pixels per dB, down to 10 dB.
     constexpr float curtainTop = 12.0f;
@@ -126,7 +126,7 @@ namespace
         stack. */
     const juce::String& heldText (float db)
     {
-        static std::array<juce::String, 1001> texts;    // 0.0 down to -100.0 dB
+        static std::array<juce::String, 1001> texts; // 0.0 down to -100.0 dB
         static juce::String other;
 
         char digits[48];
@@ -190,8 +190,7 @@ KavriScreen::KavriScreen (KavriProcessor& p)
         thresholdParams[b] = processor.bandParams[b].threshold;
         attachments.push_back (std::make_unique<juce::ParameterAttachment> (
             *thresholdParams[b],
-            [this, b] (float db)
-            {
+            [this, b] (float db) {
                 const auto before = overlay();
                 geo.thresholds[b] = db;
                 geometryChanged (before);
@@ -204,8 +203,7 @@ KavriScreen::KavriScreen (KavriProcessor& p)
         crossoverParams[i] = processor.crossoverParams[i];
         attachments.push_back (std::make_unique<juce::ParameterAttachment> (
             *crossoverParams[i],
-            [this, i] (float hz)
-            {
+            [this, i] (float hz) {
                 const auto before = overlay();
                 rawCrossovers[i] = hz;
                 geo.crossovers = spaceCrossovers (rawCrossovers);
@@ -369,7 +367,7 @@ void KavriScreen::mouseMove (const juce::MouseEvent& e)
     {
         case Kind::crossover: setMouseCursor (juce::MouseCursor::LeftRightResizeCursor); break;
         case Kind::threshold: setMouseCursor (juce::MouseCursor::UpDownResizeCursor); break;
-        case Kind::none:      setMouseCursor (juce::MouseCursor::PointingHandCursor); break;
+        case Kind::none: setMouseCursor (juce::MouseCursor::PointingHandCursor); break;
     }
 
     updateHover (e, target);
@@ -543,7 +541,8 @@ void KavriScreen::onFrame (double seconds)
         if (std::abs (depth - shownDepth) > 0.05f)
         {
             upper = juce::Rectangle<float> (left + 7.0f, curtainTop - 1.0f, right - left - 14.0f,
-                                            std::max (depth, shownDepth) + 3.0f).getSmallestIntegerContainer();
+                                            std::max (depth, shownDepth) + 3.0f)
+                        .getSmallestIntegerContainer();
             shownReduction[b] = reduction.value;
         }
 
@@ -553,11 +552,12 @@ void KavriScreen::onFrame (double seconds)
         const auto marker = markerTop (level.value), shownMarker = markerTop (shownLevel[b]);
         const auto threshold = geo.thresholds[b];
         const auto markerLookChanged = (level.value > levelShownAboveDb) != (shownLevel[b] > levelShownAboveDb)
-                                    || (level.value > threshold) != (shownLevel[b] > threshold);
+                                       || (level.value > threshold) != (shownLevel[b] > threshold);
         if (std::abs (marker - shownMarker) > 0.3f || markerLookChanged)
         {
             lower = juce::Rectangle<float> ((left + right) / 2.0f - 12.0f, std::min (marker, shownMarker) - 1.0f, 24.0f,
-                                            std::abs (marker - shownMarker) + 4.0f).getSmallestIntegerContainer();
+                                            std::abs (marker - shownMarker) + 4.0f)
+                        .getSmallestIntegerContainer();
             shownLevel[b] = level.value;
         }
 
@@ -704,7 +704,7 @@ void KavriScreen::setShadingBaked (bool shouldBake)
 bool KavriScreen::BandShading::operator== (const BandShading& other) const noexcept
 {
     return under == other.under && muted == other.muted && baked.getNumRectangles() == other.baked.getNumRectangles()
-        && std::equal (baked.begin(), baked.end(), other.baked.begin());
+           && std::equal (baked.begin(), baked.end(), other.baked.begin());
 }
 
 void KavriScreen::BandShading::copyFrom (const BandShading& other)
@@ -807,8 +807,7 @@ void KavriScreen::updateBase (float physicalScale, float backgroundScale)
     }
 
     const auto left = geo.bandEdge (selected), right = geo.bandEdge (selected + 1);
-    const auto columnsOf = [this, physicalScale] (float from, float to)
-    {
+    const auto columnsOf = [this, physicalScale] (float from, float to) {
         const auto first = (int) std::floor ((from - gridOrigin.x) * physicalScale) - 1;
         const auto end = (int) std::ceil ((to - gridOrigin.x) * physicalScale) + 1;
         return Columns { juce::jlimit (0, base.getWidth(), first), juce::jlimit (0, base.getWidth(), end) };
@@ -972,10 +971,12 @@ void KavriScreen::renderBackground (float scale)
                     juce::Justification::left);
     }
 
-    struct Label { float hz; const char* text; };
-    static constexpr Label labels[] = { { 20.0f, "20" },     { 50.0f, "50" },   { 100.0f, "100" }, { 200.0f, "200" },
-                                        { 500.0f, "500" },   { 1000.0f, "1k" }, { 2000.0f, "2k" }, { 5000.0f, "5k" },
-                                        { 10000.0f, "10k" }, { 20000.0f, "20k" } };
+    struct Label
+    {
+        float hz;
+        const char* text;
+    };
+    static constexpr Label labels[] = { { 20.0f, "20" }, { 50.0f, "50" }, { 100.0f, "100" }, { 200.0f, "200" }, { 500.0f, "500" }, { 1000.0f, "1k" }, { 2000.0f, "2k" }, { 5000.0f, "5k" }, { 10000.0f, "10k" }, { 20000.0f, "20k" } };
     for (const auto& label : labels)
     {
         const auto x = juce::jlimit (12.0f, std::max (12.0f, w - 14.0f), axis.xOf (label.hz, geo.plot.getX(), w));
@@ -1018,8 +1019,7 @@ void KavriScreen::paintGainReduction (juce::Graphics& g, int bakedBand)
 
     const auto h = geo.plot.getHeight();
     const auto textMin = textMargin, textMax = geo.plot.getRight() - textMargin;
-    const velko::SpectrumAnalyzer::Shade mutedShade { {}, layeredPass ? juce::Colours::transparentBlack
-                                                                      : shading[(size_t) bakedBand].muted };
+    const velko::SpectrumAnalyzer::Shade mutedShade { {}, layeredPass ? juce::Colours::transparentBlack : shading[(size_t) bakedBand].muted };
 
     for (int b = 0; b < 4; ++b)
     {
@@ -1109,8 +1109,7 @@ void KavriScreen::paintHandles (juce::Graphics& g)
         const auto m = isSelected || lit ? 1.0f : 0.7f;
         const auto centre = geo.diamondCentre (b);
 
-        paintWithin (g, juce::Rectangle<float> (2.0f * size + 6.0f, 2.0f * size + 6.0f).withCentre (centre), [&]
-        {
+        paintWithin (g, juce::Rectangle<float> (2.0f * size + 6.0f, 2.0f * size + 6.0f).withCentre (centre), [&] {
             // The three layers' outlines, made again only when the diamond moves.
             auto& shape = diamondShapes[(size_t) b];
             if (shape.centre != centre || shape.size != size || shape.face.isEmpty())
@@ -1133,8 +1132,7 @@ void KavriScreen::paintHandles (juce::Graphics& g)
 
     // A lit bead reaches 9.4 pixels from its centre.
     for (int i = 0; i < 3; ++i)
-        paintWithin (g, juce::Rectangle<float> (24.0f, 24.0f).withCentre (geo.beadCentre (i)), [&]
-        {
+        paintWithin (g, juce::Rectangle<float> (24.0f, 24.0f).withCentre (geo.beadCentre (i)), [&] {
             beadShapes[(size_t) i].paint (g, geo.beadCentre (i), velko::onyx::Handle::circle, 7.0f, isHot (Kind::crossover, i));
         });
 
@@ -1235,9 +1233,11 @@ KavriScreen::Overlay KavriScreen::overlay()
         // whole pixels around them.
         const auto centre = (left + right) / 2.0f;
         o.names[i] = TextLine (bandLabels[b], fonts.name, centre, juce::Justification::centred, textMin, textMax)
-                         .box (nameBaseline).expanded (1.0f);
+                         .box (nameBaseline)
+                         .expanded (1.0f);
         o.captions[i] = TextLine (captions[i].text, fonts.caption, centre, juce::Justification::centred, textMin, textMax)
-                            .box (captionBaseline).expanded (1.0f);
+                            .box (captionBaseline)
+                            .expanded (1.0f);
     }
 
     for (int i = 0; i < 3; ++i)
@@ -1264,8 +1264,7 @@ void KavriScreen::repaintOutsidePlate (juce::Rectangle<int> area)
     for (const auto& cover : occluded)
     {
         size_t kept = 0;
-        const auto keep = [&] (juce::Rectangle<int> r)
-        {
+        const auto keep = [&] (juce::Rectangle<int> r) {
             if (! r.isEmpty())
                 next[kept++] = r;
         };
@@ -1306,8 +1305,7 @@ void KavriScreen::geometryChanged (const Overlay& was)
     const auto now = overlay();
 
     // Anything drawn a fraction of a pixel elsewhere changes the pixels around it.
-    const auto both = [this] (juce::Rectangle<float> a, juce::Rectangle<float> b)
-    {
+    const auto both = [this] (juce::Rectangle<float> a, juce::Rectangle<float> b) {
         if (a != b)
         {
             repaintOutsidePlate (a.getSmallestIntegerContainer());

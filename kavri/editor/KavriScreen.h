@@ -161,17 +161,17 @@ private:
 
     int selected = 0;
     Target hot, drag;
-    float dragAnchor = 0.0f;   // last pointer y (threshold) or x (crossover) of the drag
-    float dragValue = 0.0f;    // threshold in dB, or the crossover line's x in pixels
+    float dragAnchor = 0.0f; // last pointer y (threshold) or x (crossover) of the drag
+    float dragValue = 0.0f;  // threshold in dB, or the crossover line's x in pixels
     float thresholdWheelRest = 0.0f, crossoverWheelRest = 0.0f;
 
     // Frame state.
-    std::array<velko::Animated, 4> grSmooth {};     // displayed gain reduction, dB
-    std::array<velko::Animated, 4> levelSmooth {};  // displayed band level, dB
-    std::array<float, 4> shownReduction {}, shownLevel {};  // where the curtains and markers were last repainted
+    std::array<velko::Animated, 4> grSmooth {};            // displayed gain reduction, dB
+    std::array<velko::Animated, 4> levelSmooth {};         // displayed band level, dB
+    std::array<float, 4> shownReduction {}, shownLevel {}; // where the curtains and markers were last repainted
     std::array<velko::HeldLowest, 4> heldLowest {};
     std::array<juce::String, 4> heldLabels;
-    int keysState = 0;                              // solo and bypass of the four bands, two bits each
+    int keysState = 0; // solo and bypass of the four bands, two bits each
     velko::FrameClock frameClock;
 
     // The bands' captions as last made, and what they were made from.
@@ -255,7 +255,7 @@ private:
     bool shadingBaked = true;
     std::array<BandShading, 4> shading {}, baseShading {};
     juce::RectangleList<float> layered, changedShading, scratch;
-    juce::Point<float> gridOrigin;  // the pixel corner the base's top-left pixel lies at
+    juce::Point<float> gridOrigin; // the pixel corner the base's top-left pixel lies at
     std::vector<velko::SpectrumAnalyzer::Shade> analyzerShades;
 
     // Last member: detached before anything it calls goes.

@@ -42,15 +42,15 @@ struct CrossoverLimits
 struct ScreenGeometry
 {
     juce::Rectangle<float> plot;
-    float plateTop = 400.0f;                    // y of the control plate's top edge
+    float plateTop = 400.0f; // y of the control plate's top edge
     float minHz = 20.0f, maxHz = 20000.0f;
-    std::array<float, 3> crossovers {};         // as drawn (spaced), Hz
-    std::array<float, 4> thresholds {};         // dB
+    std::array<float, 3> crossovers {}; // as drawn (spaced), Hz
+    std::array<float, 4> thresholds {}; // dB
 
     static constexpr float zeroDbY = 132.0f;
     static constexpr float floorDb = -60.0f;
-    static constexpr float handleRadius = 11.0f;   // beads and diamonds take the pointer this close
-    static constexpr float lineReach = 6.0f;       // lines take it this close
+    static constexpr float handleRadius = 11.0f; // beads and diamonds take the pointer this close
+    static constexpr float lineReach = 6.0f;     // lines take it this close
 
     float crossoverX (int crossover) const noexcept;
     float frequencyAtX (float x) const noexcept;

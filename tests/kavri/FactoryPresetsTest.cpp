@@ -5,7 +5,10 @@
 
 namespace
 {
-struct Band { float threshold, ratio, attack, release, gain; };
+struct Band
+{
+    float threshold, ratio, attack, release, gain;
+};
 constexpr Band neutral { 0.0f, 1.0f, 10.0f, 100.0f, 0.0f };
 
 struct Expected
@@ -22,41 +25,20 @@ struct Expected
 const std::vector<Expected>& expectedPresets()
 {
     static const std::vector<Expected> presets {
-        { "Gentle Master Glue", "Mastering", { { -18, 1.8f, 40, 250, 0 }, { -20, 1.6f, 25, 180, 0 }, { -22, 1.6f, 15, 150, 0 }, { -24, 1.8f, 10, 120, 0 } },
-          { { "output", 0.5f } }, "" },
-        { "Guitar Bus Glue", "Guitar", { { -24, 2, 30, 200, 0 }, { -22, 2, 20, 150, 0 }, { -22, 2, 10, 120, 0 }, { -26, 2, 6, 100, 0 } },
-          { { "output", 1.5f } },
-          "Light, even compression on a guitar bus: lows are held back a little, mids and highs glued together with medium attacks." },
-        { "Acoustic Guitar Control", "Guitar", { { -26, 2.5f, 25, 180, 0 }, { -24, 2, 15, 140, 0 }, { -24, 2.5f, 8, 100, 0 }, { -28, 2, 5, 80, 0 } },
-          { { "output", 2.5f } },
-          "Calms boomy low strings and bright picking separately, so the guitar sits evenly in a mix. Gentle ratios of 2:1 to 2.5:1." },
-        { "Vocal Control", "Vocals", { { -30, 3, 15, 120, 0 }, { -22, 2, 10, 120, 0 }, { -26, 3, 3, 80, 0 }, { -28, 3, 2, 60, 0 } },
-          { { "output", 3.0f } }, "" },
-        { "Drum Bus Punch", "Drums", { { -20, 3, 30, 120, 1.5f }, { -24, 2.5f, 20, 100, 0 }, { -20, 2, 10, 80, 1 }, { -24, 2, 5, 80, 1.5f } },
-          {}, "" },
-        { "Bass Low-Mid Control", "Bass", { { -26, 4, 30, 200, 0 }, { -22, 3, 15, 150, 0 }, neutral, neutral },
-          { { "output", 2.0f } }, "" },
+        { "Gentle Master Glue", "Mastering", { { -18, 1.8f, 40, 250, 0 }, { -20, 1.6f, 25, 180, 0 }, { -22, 1.6f, 15, 150, 0 }, { -24, 1.8f, 10, 120, 0 } }, { { "output", 0.5f } }, "" },
+        { "Guitar Bus Glue", "Guitar", { { -24, 2, 30, 200, 0 }, { -22, 2, 20, 150, 0 }, { -22, 2, 10, 120, 0 }, { -26, 2, 6, 100, 0 } }, { { "output", 1.5f } }, "Light, even compression on a guitar bus: lows are held back a little, mids and highs glued together with medium attacks." },
+        { "Acoustic Guitar Control", "Guitar", { { -26, 2.5f, 25, 180, 0 }, { -24, 2, 15, 140, 0 }, { -24, 2.5f, 8, 100, 0 }, { -28, 2, 5, 80, 0 } }, { { "output", 2.5f } }, "Calms boomy low strings and bright picking separately, so the guitar sits evenly in a mix. Gentle ratios of 2:1 to 2.5:1." },
+        { "Vocal Control", "Vocals", { { -30, 3, 15, 120, 0 }, { -22, 2, 10, 120, 0 }, { -26, 3, 3, 80, 0 }, { -28, 3, 2, 60, 0 } }, { { "output", 3.0f } }, "" },
+        { "Drum Bus Punch", "Drums", { { -20, 3, 30, 120, 1.5f }, { -24, 2.5f, 20, 100, 0 }, { -20, 2, 10, 80, 1 }, { -24, 2, 5, 80, 1.5f } }, {}, "" },
+        { "Bass Low-Mid Control", "Bass", { { -26, 4, 30, 200, 0 }, { -22, 3, 15, 150, 0 }, neutral, neutral }, { { "output", 2.0f } }, "" },
         { "Tame The Lows", "Mix", { { -24, 4, 20, 150, 0 }, neutral, neutral, neutral }, {}, "" },
-        { "Harshness Taming", "Mix", { neutral, neutral, { -28, 3.5f, 2, 70, 0 }, { -26, 2.5f, 2, 70, 0 } },
-          { { "output", 1.0f } }, "" },
-        { "Master Low-End Control", "Mastering", { { -16, 2, 30, 250, 0 }, neutral, neutral, neutral },
-          { { "output", 0.5f } },
-          "Gently holds the lows (under 120 Hz) of a finished mix: only the loudest bass notes and kick hits are pulled back (2:1), the rest of the spectrum is not touched." },
-        { "Vocal Mud Control", "Vocals", { neutral, { -28, 3, 15, 140, 0 }, neutral, neutral },
-          { { "output", 1.0f } },
-          "Compresses the 120 Hz to 1 kHz body of a voice, where boxy, muddy buildup lives, and leaves the lows and presence alone." },
-        { "Bass Even Sub", "Bass", { { -20, 3, 35, 260, 0 }, { -18, 2, 20, 160, 0 }, neutral, neutral },
-          { { "output", 3.0f } },
-          "Evens out loud and quiet notes of a bass: firm control of the sub region (3:1), gentler on the low mids (2:1). Output adds 3 dB to make up for the reduction." },
-        { "Overhead Harshness", "Drums", { neutral, neutral, { -30, 3, 3, 90, 0 }, { -30, 3, 2, 70, 0 } },
-          {},
-          "Fast compression above 1 kHz that calms harsh cymbals and spiky hi-hats on overheads. Kick and snare body stay as they are." },
-        { "Parallel Squash", "Creative", { { -30, 5, 10, 120, 12 }, { -30, 5, 5, 100, 12 }, { -30, 5, 3, 80, 12 }, { -30, 5, 2, 60, 12 } },
-          { { "mix", 50.0f }, { "output", 0.0f } },
-          "All four bands squashed hard (5:1) and lifted 12 dB, then blended with the untouched signal 50/50: the density of heavy compression with the original punch kept." },
-        { "Kick Ducks Low End", "Creative", { { -34, 6, 2, 160, 0 }, neutral, neutral, neutral },
-          { { "externalSc", 1.0f } },
-          "Only the lows (under 120 Hz) of this track duck when the kick hits, the mids and highs stay. Needs a key signal: route the kick to this plugin's sidechain input in your DAW. Without a key signal nothing is compressed." },
+        { "Harshness Taming", "Mix", { neutral, neutral, { -28, 3.5f, 2, 70, 0 }, { -26, 2.5f, 2, 70, 0 } }, { { "output", 1.0f } }, "" },
+        { "Master Low-End Control", "Mastering", { { -16, 2, 30, 250, 0 }, neutral, neutral, neutral }, { { "output", 0.5f } }, "Gently holds the lows (under 120 Hz) of a finished mix: only the loudest bass notes and kick hits are pulled back (2:1), the rest of the spectrum is not touched." },
+        { "Vocal Mud Control", "Vocals", { neutral, { -28, 3, 15, 140, 0 }, neutral, neutral }, { { "output", 1.0f } }, "Compresses the 120 Hz to 1 kHz body of a voice, where boxy, muddy buildup lives, and leaves the lows and presence alone." },
+        { "Bass Even Sub", "Bass", { { -20, 3, 35, 260, 0 }, { -18, 2, 20, 160, 0 }, neutral, neutral }, { { "output", 3.0f } }, "Evens out loud and quiet notes of a bass: firm control of the sub region (3:1), gentler on the low mids (2:1). Output adds 3 dB to make up for the reduction." },
+        { "Overhead Harshness", "Drums", { neutral, neutral, { -30, 3, 3, 90, 0 }, { -30, 3, 2, 70, 0 } }, {}, "Fast compression above 1 kHz that calms harsh cymbals and spiky hi-hats on overheads. Kick and snare body stay as they are." },
+        { "Parallel Squash", "Creative", { { -30, 5, 10, 120, 12 }, { -30, 5, 5, 100, 12 }, { -30, 5, 3, 80, 12 }, { -30, 5, 2, 60, 12 } }, { { "mix", 50.0f }, { "output", 0.0f } }, "All four bands squashed hard (5:1) and lifted 12 dB, then blended with the untouched signal 50/50: the density of heavy compression with the original punch kept." },
+        { "Kick Ducks Low End", "Creative", { { -34, 6, 2, 160, 0 }, neutral, neutral, neutral }, { { "externalSc", 1.0f } }, "Only the lows (under 120 Hz) of this track duck when the kick hits, the mids and highs stay. Needs a key signal: route the kick to this plugin's sidechain input in your DAW. Without a key signal nothing is compressed." },
     };
     return presets;
 }

@@ -5,29 +5,30 @@ using namespace kavritest;
 
 namespace
 {
-    constexpr int phaseDynamic = 0, phaseCrossover = 1, phaseLinear = 2;
+constexpr int phaseDynamic = 0, phaseCrossover = 1, phaseLinear = 2;
 
-    /** Band 2 spans 30 Hz .. 5 kHz, so a 1 kHz sine is well inside it (within 0.01 dB). */
-    void wideSecondBand (Harness& h)
-    {
-        h.set (kavri::ids::xover (1), 30.0f);
-        h.set (kavri::ids::xover (2), 5000.0f);
-        h.set (kavri::ids::xover (3), 16000.0f);
-    }
+/** Band 2 spans 30 Hz .. 5 kHz, so a 1 kHz sine is well inside it (within 0.01 dB). */
+void wideSecondBand (Harness& h)
+{
+    h.set (kavri::ids::xover (1), 30.0f);
+    h.set (kavri::ids::xover (2), 5000.0f);
+    h.set (kavri::ids::xover (3), 16000.0f);
+}
 
-    struct CurveCase
-    {
-        int detection;          // 0 peak, 1 RMS
-        float sineLevelDb;
-        float expectedReductionDb;
-    };
+struct CurveCase
+{
+    int detection; // 0 peak, 1 RMS
+    float sineLevelDb;
+    float expectedReductionDb;
+};
 
-    std::ostream& operator<< (std::ostream& os, const CurveCase& c)
-    {
-        return os << (c.detection == 0 ? "peak " : "rms ") << c.sineLevelDb << " dB";
-    }
+std::ostream& operator<< (std::ostream& os, const CurveCase& c)
+{
+    return os << (c.detection == 0 ? "peak " : "rms ") << c.sineLevelDb << " dB";
+}
 
-    class StaticCurve : public ::testing::TestWithParam<CurveCase> {};
+class StaticCurve : public ::testing::TestWithParam<CurveCase>
+{};
 } // namespace
 
 // Ratio 4 (slope 0.75), threshold -20 dB, 6 dB soft knee: 0.75 * (over + 3)^2 / 12
@@ -95,7 +96,7 @@ TEST (Detector, SilenceReadsFloorAndReleasesToZero)
         h.run (loud, 512);
         EXPECT_LT (h.reduction (1), -3.0f);
 
-        h.run (constant (0.0f, 4 * 48000), 512);   // longer than the split's latency and the releases
+        h.run (constant (0.0f, 4 * 48000), 512); // longer than the split's latency and the releases
 
         for (int b = 0; b < 4; ++b)
         {

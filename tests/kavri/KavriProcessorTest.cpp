@@ -7,8 +7,8 @@ using namespace kavritest;
 
 namespace
 {
-    constexpr int phaseDynamic = 0, phaseCrossover = 1, phaseLinear = 2;
-    const char* modeName (int mode) { return mode == 0 ? "Dynamic" : (mode == 1 ? "Crossover" : "Linear"); }
+constexpr int phaseDynamic = 0, phaseCrossover = 1, phaseLinear = 2;
+const char* modeName (int mode) { return mode == 0 ? "Dynamic" : (mode == 1 ? "Crossover" : "Linear"); }
 } // namespace
 
 //==============================================================================
@@ -40,7 +40,7 @@ TEST (Modes, WithoutCompressionDynamicPassesCrossoverIsAllPassLinearIsDelay)
                 continue;
             }
 
-            const auto input = scaled (modulatedNoise (16384, 11), 0.3f);   // well below the knee of a 0 dB threshold
+            const auto input = scaled (modulatedNoise (16384, 11), 0.3f); // well below the knee of a 0 dB threshold
             const auto output = h.run (input, 256);
 
             float worst = 0.0f;
@@ -59,29 +59,29 @@ TEST (Modes, WithoutCompressionDynamicPassesCrossoverIsAllPassLinearIsDelay)
 // Phase-mode switch during playback: fade out, report, stay silent for the latency, fade in.
 namespace
 {
-    struct SwitchTrace
-    {
-        int fadeOutEnd = -1;     // first silent sample
-        int silentLength = 0;    // silent samples from there on
-        int fadeInLength = 0;    // samples until full level again
-    };
+struct SwitchTrace
+{
+    int fadeOutEnd = -1;  // first silent sample
+    int silentLength = 0; // silent samples from there on
+    int fadeInLength = 0; // samples until full level again
+};
 
-    SwitchTrace traceSwitch (const Signal& out, int from, float level)
-    {
-        SwitchTrace t;
-        int i = from;
-        while (i < (int) out.size() && out[(size_t) i] != 0.0f)
-            ++i;
-        t.fadeOutEnd = i;
-        while (i < (int) out.size() && out[(size_t) i] == 0.0f)
-            ++i;
-        t.silentLength = i - t.fadeOutEnd;
-        const int fadeStart = i;
-        while (i < (int) out.size() && std::abs (out[(size_t) i] - level) > 1.0e-5f)
-            ++i;
-        t.fadeInLength = i - fadeStart + 1;
-        return t;
-    }
+SwitchTrace traceSwitch (const Signal& out, int from, float level)
+{
+    SwitchTrace t;
+    int i = from;
+    while (i < (int) out.size() && out[(size_t) i] != 0.0f)
+        ++i;
+    t.fadeOutEnd = i;
+    while (i < (int) out.size() && out[(size_t) i] == 0.0f)
+        ++i;
+    t.silentLength = i - t.fadeOutEnd;
+    const int fadeStart = i;
+    while (i < (int) out.size() && std::abs (out[(size_t) i] - level) > 1.0e-5f)
+        ++i;
+    t.fadeInLength = i - fadeStart + 1;
+    return t;
+}
 } // namespace
 
 TEST (PhaseSwitch, DynamicToLinearFadesReportsLatencyMutesAndFadesIn)
@@ -95,7 +95,7 @@ TEST (PhaseSwitch, DynamicToLinearFadesReportsLatencyMutesAndFadesIn)
     EXPECT_EQ (h.processor->getLatencySamples(), 0);
 
     h.set (kavri::ids::phaseMode, (float) phaseLinear);
-    EXPECT_EQ (h.processor->getLatencySamples(), 4608);        // at once, before the audio thread switched
+    EXPECT_EQ (h.processor->getLatencySamples(), 4608); // at once, before the audio thread switched
     EXPECT_EQ (h.processor->latencyForCurrentParameters(), 4608);
     EXPECT_EQ (h.processor->inspect().effectLatency, 0);
 
@@ -106,7 +106,7 @@ TEST (PhaseSwitch, DynamicToLinearFadesReportsLatencyMutesAndFadesIn)
     EXPECT_NEAR (out[0], level * (1.0f - 1.0f / 480.0f), 1.0e-5f);
     EXPECT_NEAR (out[240], level * 0.5f * (1.0f - 1.0f / 240.0f), 1.0e-3f);
     EXPECT_NEAR (t.fadeOutEnd, 479, 1);
-    EXPECT_EQ (t.silentLength, 4609);   // the switch sample, then 4608 muted samples
+    EXPECT_EQ (t.silentLength, 4609); // the switch sample, then 4608 muted samples
     EXPECT_NEAR (t.fadeInLength, 480, 1);
     EXPECT_EQ (h.processor->inspect().effectLatency, 4608);
     EXPECT_EQ (h.processor->getLatencySamples(), 4608);
@@ -137,15 +137,15 @@ TEST (PhaseSwitch, AFreshBlockSwitchesAtOnceAtFullLevel)
         {
             h.run (constant (0.5f, 2560), 256);
             h.processor->reset();
-            TestClock::nowMs += 150;   // long enough after the last block that the wrapper arms no declick
+            TestClock::nowMs += 150; // long enough after the last block that the wrapper arms no declick
         }
 
         h.set (kavri::ids::phaseMode, (float) phaseLinear);
         const auto out = h.run (constant (0.5f, 6400), 256);
 
         EXPECT_EQ (h.processor->inspect().effectLatency, 4608);
-        EXPECT_LT (peak (out, 0, 4608), 1.0e-6f);            // the split's own delay
-        EXPECT_NEAR (out[4608], 0.5f, 1.0e-5f);               // then full level, no fade
+        EXPECT_LT (peak (out, 0, 4608), 1.0e-6f); // the split's own delay
+        EXPECT_NEAR (out[4608], 0.5f, 1.0e-5f);   // then full level, no fade
         EXPECT_NEAR (peak (out, 4608), 0.5f, 1.0e-5f);
     }
 }
@@ -156,7 +156,7 @@ TEST (Ramps, FreshBlockSnapsThenOutputChangeRampsMultiplicativelyOver50Ms)
     Harness h;
     h.passThroughSettings();
     h.prepare (48000.0, 480);
-    h.set (kavri::ids::output, 6.0f);               // before the first (fresh) block: no ramp
+    h.set (kavri::ids::output, 6.0f); // before the first (fresh) block: no ramp
 
     const float input = 0.25f;
     const auto first = h.run (constant (input, 960), 480);
@@ -166,7 +166,7 @@ TEST (Ramps, FreshBlockSnapsThenOutputChangeRampsMultiplicativelyOver50Ms)
 
     h.set (kavri::ids::output, 12.0f);
     const auto ramp = h.run (constant (input, 4800), 480);
-    const double steps = 2400.0;                     // 50 ms at 48 kHz
+    const double steps = 2400.0; // 50 ms at 48 kHz
     for (int n : { 1, 600, 1200, 1800, 2399, 2400, 3000, 4799 })
     {
         const double expectedDb = 6.0 + 6.0 * std::min (n, 2400) / steps;
@@ -195,7 +195,7 @@ TEST (Crossovers, TooCloseNeighboursKeepARatioOf126)
     const auto lr4Low = [] (double f, double corner) { return 1.0 / (1.0 + std::pow (f / corner, 4.0)); };
     const auto expectedDb = toDb (lr4High (504.0, 400.0) * lr4High (504.0, 504.0) * lr4Low (504.0, 16000.0));
     EXPECT_NEAR (toDb (peak (out, 24000)), expectedDb, 0.05);
-    EXPECT_GT (std::abs (expectedDb - toDb (lr4High (504.0, 400.0) * lr4High (504.0, 450.0))), 1.0);   // 450 Hz would differ
+    EXPECT_GT (std::abs (expectedDb - toDb (lr4High (504.0, 400.0) * lr4High (504.0, 450.0))), 1.0); // 450 Hz would differ
 }
 
 TEST (Crossovers, AJumpGlidesWithA15MsTimeConstantEvery16SamplesThenSnaps)
@@ -206,7 +206,7 @@ TEST (Crossovers, AJumpGlidesWithA15MsTimeConstantEvery16SamplesThenSnaps)
     const auto input = modulatedNoise (16, 3);
 
     h.run (input, 16);
-    EXPECT_EQ (h.processor->inspectEngine().glideFrequencies[1], 1000.0f);   // fresh: at the target at once
+    EXPECT_EQ (h.processor->inspectEngine().glideFrequencies[1], 1000.0f); // fresh: at the target at once
 
     h.set (kavri::ids::xover (2), 2000.0f);
     const double glideFactor = std::exp (-16.0 / (0.015 * 48000.0));
@@ -215,7 +215,7 @@ TEST (Crossovers, AJumpGlidesWithA15MsTimeConstantEvery16SamplesThenSnaps)
 
     while (h.processor->inspectEngine().glideFrequencies[1] != 2000.0f && steps < 1000)
     {
-        h.run (input, 16);   // the glide steps once per 16 samples
+        h.run (input, 16); // the glide steps once per 16 samples
         ++steps;
         expected *= std::pow (2000.0 / expected, 1.0 - glideFactor);
         if (h.processor->inspectEngine().glideFrequencies[1] != 2000.0f)
@@ -261,7 +261,7 @@ TEST (Solo, SoloInDynamicBlendsToTheSoloedBandOver20Ms)
 
     Signal firstHalf (input.begin(), input.begin() + 4800), secondHalf (input.begin() + 4800, input.end());
     const auto before = h.run (firstHalf, 480);
-    EXPECT_LT (maxAbsDifference (before, firstHalf), 1.0e-5f);          // Dynamic and uncompressed: the input
+    EXPECT_LT (maxAbsDifference (before, firstHalf), 1.0e-5f); // Dynamic and uncompressed: the input
 
     h.set (kavri::ids::band (1, "solo"), 1.0f);
     const auto after = h.run (secondHalf, 480);
@@ -277,7 +277,8 @@ TEST (Solo, SoloInDynamicBlendsToTheSoloedBandOver20Ms)
     }
 
     EXPECT_LT (maxAbsDifference (Signal (after.begin() + 960, after.end()),
-                                 Signal (band2.begin() + 4800 + 960, band2.end())), 1.0e-5f);
+                                 Signal (band2.begin() + 4800 + 960, band2.end())),
+               1.0e-5f);
 }
 
 TEST (BandBypass, ReductionReleasesWithTheBandsReleaseWhileItsGainStays)
@@ -353,8 +354,8 @@ TEST (Sidechain, ALoudKeyCompressesTheMatchingBandOfTheMainSignal)
         h.set (kavri::ids::externalSc, 1.0f);
         h.prepare (48000.0, 512, true);
 
-        const auto main = sine (2500.0, 0.01f, 48000);     // -40 dB in band 3: below threshold
-        const auto key = sine (2500.0, 0.5f, 48000);       // -6 dB in band 3
+        const auto main = sine (2500.0, 0.01f, 48000); // -40 dB in band 3: below threshold
+        const auto key = sine (2500.0, 0.5f, 48000);   // -6 dB in band 3
         const auto out = h.run (main, 512, &key);
 
         EXPECT_NEAR (h.level (2), -6.0f, 0.5f);
@@ -379,7 +380,7 @@ TEST (Sidechain, InLinearModeTheKeyReachesTheDetectorsAfterTheSplitsLatency)
         const int onset = 3000 + 7;
         Signal key (12000, 0.0f);
         for (size_t i = (size_t) onset; i < key.size(); ++i)
-            key[i] = 0.5f;   // a step: the high band's detector sees its first sample at once
+            key[i] = 0.5f; // a step: the high band's detector sees its first sample at once
 
         const Signal silence (key.size(), 0.0f);
         juce::AudioBuffer<float> buffer (4, 32);
@@ -406,8 +407,14 @@ TEST (Sidechain, InLinearModeTheKeyReachesTheDetectorsAfterTheSplitsLatency)
 //==============================================================================
 namespace
 {
-    struct LatencyCase { double rate; int mode; int expected; };
-    class Latency : public ::testing::TestWithParam<LatencyCase> {};
+struct LatencyCase
+{
+    double rate;
+    int mode;
+    int expected;
+};
+class Latency : public ::testing::TestWithParam<LatencyCase>
+{};
 } // namespace
 
 TEST_P (Latency, ReportedFromPrepareParametersAndToTheHost)
@@ -415,7 +422,7 @@ TEST_P (Latency, ReportedFromPrepareParametersAndToTheHost)
     const auto c = GetParam();
     Harness h;
     h.set (kavri::ids::phaseMode, (float) c.mode);
-    EXPECT_EQ (h.processor->latencyForCurrentParameters(), c.mode == phaseLinear ? 4608 : 0);   // unprepared defaults
+    EXPECT_EQ (h.processor->latencyForCurrentParameters(), c.mode == phaseLinear ? 4608 : 0); // unprepared defaults
 
     h.prepare (c.rate, 512);
     EXPECT_EQ (h.processor->inspect().effectLatency, c.expected);
@@ -451,7 +458,7 @@ TEST (Bypass, BypassedBlocksPublishRestingMeters)
     EXPECT_LT (h.reduction (1), -1.0f);
 
     h.set ("bypass", 1.0f);
-    h.run (modulatedNoise (4800, 2), 512);   // 30 ms ramp, then bypassed blocks
+    h.run (modulatedNoise (4800, 2), 512); // 30 ms ramp, then bypassed blocks
 
     for (int b = 0; b < 4; ++b)
     {
@@ -463,18 +470,18 @@ TEST (Bypass, BypassedBlocksPublishRestingMeters)
 //==============================================================================
 namespace
 {
-    /** Four bands compressing 4:1 on level-modulated noise, mix and make-up away from neutral. */
-    void compressingSettings (Harness& h, int mode)
-    {
-        h.set (kavri::ids::phaseMode, (float) mode);
-        h.setAllBands ("ratio", 4.0f);
-        h.setAllBands ("threshold", -24.0f);
-        h.setAllBands ("attack", 5.0f);
-        h.setAllBands ("release", 80.0f);
-        h.set (kavri::ids::band (2, "gain"), 3.0f);
-        h.set (kavri::ids::mix, 80.0f);
-        h.set (kavri::ids::output, -2.0f);
-    }
+/** Four bands compressing 4:1 on level-modulated noise, mix and make-up away from neutral. */
+void compressingSettings (Harness& h, int mode)
+{
+    h.set (kavri::ids::phaseMode, (float) mode);
+    h.setAllBands ("ratio", 4.0f);
+    h.setAllBands ("threshold", -24.0f);
+    h.setAllBands ("attack", 5.0f);
+    h.setAllBands ("release", 80.0f);
+    h.set (kavri::ids::band (2, "gain"), 3.0f);
+    h.set (kavri::ids::mix, 80.0f);
+    h.set (kavri::ids::output, -2.0f);
+}
 } // namespace
 
 TEST (BlockSize, OutputDoesNotDependOnTheBlockSize)
@@ -515,8 +522,7 @@ TEST (Allocation, NoAllocationWhileProcessingInAnyModeOrDuringSwitches)
     const auto noise = modulatedNoise (512, 9);
     size_t allocations = 0;
 
-    const auto runBlocks = [&] (int count)
-    {
+    const auto runBlocks = [&] (int count) {
         for (int block = 0; block < count; ++block)
         {
             for (int ch = 0; ch < 4; ++ch)
@@ -530,9 +536,15 @@ TEST (Allocation, NoAllocationWhileProcessingInAnyModeOrDuringSwitches)
 
     runBlocks (20);
     for (auto [id, value] : std::initializer_list<std::pair<juce::String, float>> {
-             { kavri::ids::phaseMode, 1.0f }, { kavri::ids::phaseMode, 2.0f }, { kavri::ids::xover (2), 2000.0f },
-             { kavri::ids::externalSc, 1.0f }, { kavri::ids::slope, 1.0f }, { kavri::ids::detection, 1.0f },
-             { kavri::ids::band (1, "solo"), 1.0f }, { kavri::ids::phaseMode, 0.0f }, { kavri::ids::slope, 0.0f } })
+             { kavri::ids::phaseMode, 1.0f },
+             { kavri::ids::phaseMode, 2.0f },
+             { kavri::ids::xover (2), 2000.0f },
+             { kavri::ids::externalSc, 1.0f },
+             { kavri::ids::slope, 1.0f },
+             { kavri::ids::detection, 1.0f },
+             { kavri::ids::band (1, "solo"), 1.0f },
+             { kavri::ids::phaseMode, 0.0f },
+             { kavri::ids::slope, 0.0f } })
     {
         h.set (id, value);
         runBlocks (30);
@@ -562,7 +574,7 @@ TEST (Reset, AfterResetTheOutputEqualsAFreshProcessors)
         used.run (loud, 256, &loud);
         used.processor->reset();
 
-        TestClock::nowMs += 150;   // a reset well after the last block: no declick from the wrapper
+        TestClock::nowMs += 150; // a reset well after the last block: no declick from the wrapper
         const auto afterReset = used.run (input, 256, &input);
         const auto reference = fresh.run (input, 256, &input);
         EXPECT_LT (maxAbsDifference (afterReset, reference), 1.0e-6f);

@@ -14,7 +14,7 @@ namespace
 {
 constexpr int phaseDynamic = 0, phaseCrossover = 1, phaseLinear = 2;
 constexpr int blockSize = 512;
-constexpr int linearLatency = 4608;   // at 48 kHz
+constexpr int linearLatency = 4608; // at 48 kHz
 
 const char* modeName (int mode) { return mode == 0 ? "Dynamic" : (mode == 1 ? "Crossover" : "Linear"); }
 
@@ -86,7 +86,8 @@ long firstDifference (const Signal& a, const Signal& b)
     return mismatch.first == a.end() ? -1 : (long) (mismatch.first - a.begin());
 }
 
-class OfflineRender : public ::testing::TestWithParam<int> {};
+class OfflineRender : public ::testing::TestWithParam<int>
+{};
 
 std::string nameOfMode (const ::testing::TestParamInfo<int>& info) { return modeName (info.param); }
 } // namespace
@@ -98,10 +99,9 @@ TEST_P (OfflineRender, StallsOfTheWallClockChangeNothingButStillRestartInRealTim
 {
     const int mode = GetParam();
     const auto left = modulatedNoise (36000, 61), right = modulatedNoise (36000, 62);
-    const std::map<int, juce::uint32> stalls { { 20, 400 }, { 45, 2000 } };   // before samples 10240 and 23040
+    const std::map<int, juce::uint32> stalls { { 20, 400 }, { 45, 2000 } }; // before samples 10240 and 23040
 
-    const auto renderWith = [&] (bool offline, const std::map<int, juce::uint32>& stallsMs)
-    {
+    const auto renderWith = [&] (bool offline, const std::map<int, juce::uint32>& stallsMs) {
         Harness h;
         compressing (h, mode);
         h.processor->setNonRealtime (offline);
@@ -144,8 +144,7 @@ TEST_P (OfflineRender, AfterAPrepareOrResetEveryExportIsTheSame)
         h.prepare (48000.0, blockSize);
         Host host (h);
 
-        const auto exportOnce = [&] (const std::map<int, juce::uint32>& stallsMs)
-        {
+        const auto exportOnce = [&] (const std::map<int, juce::uint32>& stallsMs) {
             h.processor->setNonRealtime (true);
             if (prepareAgain)
                 h.prepare (48000.0, blockSize);
@@ -156,8 +155,7 @@ TEST_P (OfflineRender, AfterAPrepareOrResetEveryExportIsTheSame)
 
         const auto first = exportOnce ({});
         const auto& split = h.processor->inspectEngine().linearSplit;
-        const auto kernelsInUse = [&split]
-        {
+        const auto kernelsInUse = [&split] {
             const auto inside = split.inspect();
             return std::make_pair (inside.tailKernelSpectra[(size_t) inside.activeSet], inside.headKernelSpectra[(size_t) inside.activeSet]);
         };
@@ -196,7 +194,7 @@ TEST_P (OfflineRender, AfterAPrepareOrResetEveryExportIsTheSame)
         host.render (Signal (200, 0.1f), Signal (200, 0.1f));
         ASSERT_TRUE (h.processor->inspect().deltaRamping);
         ASSERT_NE (h.processor->loudnessMatch.getGainDb(), 0.0f);
-        TestClock::nowMs += 10;   // a live reset this soon after the last block would declick
+        TestClock::nowMs += 10; // a live reset this soon after the last block would declick
 
         const auto second = exportOnce ({ { 5, 400 }, { 11, 2000 }, { 30, 700 } });
         EXPECT_EQ (firstDifference (second, first), -1);

@@ -148,104 +148,103 @@ TEST_P (LifecycleStress, EveryOrderOfPrepareReleaseResetAndProcess)
 
     for (auto second : allOps)
         for (auto third : allOps)
+        {
+            const Op ops[] { first, second, third };
+            const int index = sequenceIndex++;
+            const double rateA = rates[index % 9];
+            const double rateB = rates[(index * 4 + 3) % 9];
+            const auto layout = (stress::Layout) (index % 3);
+            int mode = (index / 3) % 3;
+
+            std::ostringstream context;
+            context << "sequence " << index << ":";
+            for (auto op : ops)
+                context << " " << opName (op);
+            context << "; A = " << rateA << " Hz, B = " << rateB << " Hz, layout "
+                    << stress::layoutName (layout) << ", starting phase mode " << mode << ", seed " << index;
+            SCOPED_TRACE (context.str());
+
+            std::mt19937 rng ((std::uint32_t) index);
+            auto processor = neutralProcessor (mode);
+            ASSERT_TRUE (stress::setLayout (*processor, layout));
+
+            bool everPrepared = false, prepared = false;
+            double preparedRate = 0.0;
+            int largestBlock = 0;
+
+            for (auto op : ops)
             {
-                const Op ops[] { first, second, third };
-                const int index = sequenceIndex++;
-                const double rateA = rates[index % 9];
-                const double rateB = rates[(index * 4 + 3) % 9];
-                const auto layout = (stress::Layout) (index % 3);
-                int mode = (index / 3) % 3;
+                SCOPED_TRACE (std::string ("at ") + opName (op));
 
-                std::ostringstream context;
-                context << "sequence " << index << ":";
-                for (auto op : ops)
-                    context << " " << opName (op);
-                context << "; A = " << rateA << " Hz, B = " << rateB << " Hz, layout "
-                        << stress::layoutName (layout) << ", starting phase mode " << mode << ", seed " << index;
-                SCOPED_TRACE (context.str());
-
-                std::mt19937 rng ((std::uint32_t) index);
-                auto processor = neutralProcessor (mode);
-                ASSERT_TRUE (stress::setLayout (*processor, layout));
-
-                bool everPrepared = false, prepared = false;
-                double preparedRate = 0.0;
-                int largestBlock = 0;
-
-                for (auto op : ops)
+                switch (op)
                 {
-                    SCOPED_TRACE (std::string ("at ") + opName (op));
-
-                    switch (op)
+                    case Op::prepareA:
+                    case Op::prepareB:
                     {
-                        case Op::prepareA:
-                        case Op::prepareB:
+                        preparedRate = op == Op::prepareA ? rateA : rateB;
+                        largestBlock = 256 << (index % 4);
+                        processor->prepareToPlay (preparedRate, largestBlock);
+                        everPrepared = prepared = true;
+                        EXPECT_EQ (processor->getLatencySamples(), expectedLatency (mode, preparedRate));
+                        EXPECT_NEAR (processor->getTailLengthSeconds(),
+                                     expectedLatency (mode, preparedRate) / preparedRate, 1.0e-9);
+                        break;
+                    }
+                    case Op::release:
+                        processor->releaseResources();
+                        prepared = false;
+                        break;
+                    case Op::reset:
+                        processor->reset();
+                        break;
+                    case Op::process:
+                        // A host never processes before its first activation; after a
+                        // release some do, and that must not crash.
+                        if (everPrepared)
                         {
-                            preparedRate = op == Op::prepareA ? rateA : rateB;
-                            largestBlock = 256 << (index % 4);
-                            processor->prepareToPlay (preparedRate, largestBlock);
-                            everPrepared = prepared = true;
-                            EXPECT_EQ (processor->getLatencySamples(), expectedLatency (mode, preparedRate));
-                            EXPECT_NEAR (processor->getTailLengthSeconds(),
-                                         expectedLatency (mode, preparedRate) / preparedRate, 1.0e-9);
-                            break;
+                            EXPECT_EQ (processSomeBlocks (*processor, rng, largestBlock), "");
                         }
-                        case Op::release:
-                            processor->releaseResources();
-                            prepared = false;
-                            break;
-                        case Op::reset:
-                            processor->reset();
-                            break;
-                        case Op::process:
-                            // A host never processes before its first activation; after a
-                            // release some do, and that must not crash.
-                            if (everPrepared)
-                            {
-                                EXPECT_EQ (processSomeBlocks (*processor, rng, largestBlock), "");
-                            }
-                            break;
-                        case Op::switchMode:
-                        {
-                            const int latencyBefore = processor->getLatencySamples();
-                            mode = (mode + 1) % 3;
-                            testsupport::setPlain (*processor, kavri::ids::phaseMode, (float) mode);
+                        break;
+                    case Op::switchMode:
+                    {
+                        const int latencyBefore = processor->getLatencySamples();
+                        mode = (mode + 1) % 3;
+                        testsupport::setPlain (*processor, kavri::ids::phaseMode, (float) mode);
 
-                            // Prepared, the new mode's latency is reported at once; released
-                            // (or never prepared), the report waits for the next prepare.
-                            if (prepared)
-                            {
-                                EXPECT_EQ (processor->getLatencySamples(), expectedLatency (mode, preparedRate));
-                            }
-                            else
-                            {
-                                EXPECT_EQ (processor->getLatencySamples(), latencyBefore);
-                            }
-                            break;
+                        // Prepared, the new mode's latency is reported at once; released
+                        // (or never prepared), the report waits for the next prepare.
+                        if (prepared)
+                        {
+                            EXPECT_EQ (processor->getLatencySamples(), expectedLatency (mode, preparedRate));
                         }
+                        else
+                        {
+                            EXPECT_EQ (processor->getLatencySamples(), latencyBefore);
+                        }
+                        break;
                     }
                 }
-
-                // Whatever came before, a new activation gives the right latency, and it
-                // is the delay the audio really has.
-                const double finalRate = rates[(index * 7 + 5) % 9];
-                processor->prepareToPlay (finalRate, 512);
-                const int expected = expectedLatency (mode, finalRate);
-                EXPECT_EQ (processor->getLatencySamples(), expected) << "final prepare at " << finalRate << " Hz";
-
-                if (mode != 1) // the Linkwitz-Riley sum of "Crossover" is an all-pass: no single peak
-                {
-                    EXPECT_EQ (impulsePeakPosition (*processor, finalRate), expected)
-                        << "final prepare at " << finalRate << " Hz";
-                }
-
-                EXPECT_EQ (processor->getLatencySamples(), expected) << "after processing";
             }
+
+            // Whatever came before, a new activation gives the right latency, and it
+            // is the delay the audio really has.
+            const double finalRate = rates[(index * 7 + 5) % 9];
+            processor->prepareToPlay (finalRate, 512);
+            const int expected = expectedLatency (mode, finalRate);
+            EXPECT_EQ (processor->getLatencySamples(), expected) << "final prepare at " << finalRate << " Hz";
+
+            if (mode != 1) // the Linkwitz-Riley sum of "Crossover" is an all-pass: no single peak
+            {
+                EXPECT_EQ (impulsePeakPosition (*processor, finalRate), expected)
+                    << "final prepare at " << finalRate << " Hz";
+            }
+
+            EXPECT_EQ (processor->getLatencySamples(), expected) << "after processing";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P (FirstOperation, LifecycleStress, ::testing::ValuesIn (allOps),
-                          [] (const auto& testInfo)
-                          {
+                          [] (const auto& testInfo) {
                               std::string name = opName (testInfo.param);
                               name.erase (std::remove_if (name.begin(), name.end(),
                                                           [] (char ch) { return ! std::isalnum ((unsigned char) ch); }),

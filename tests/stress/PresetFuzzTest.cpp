@@ -132,8 +132,7 @@ TEST (PresetFuzz, DamagedUserPresetsLoadSafely)
 
     const auto files = damagedFiles (rng);
     for (const auto& file : files)
-        ASSERT_TRUE (folder.getChildFile (file.name + ".velkopreset").replaceWithData (file.content.getData(),
-                                                                                      file.content.getSize()));
+        ASSERT_TRUE (folder.getChildFile (file.name + ".velkopreset").replaceWithData (file.content.getData(), file.content.getSize()));
 
     presets.rescan();
 

@@ -35,7 +35,7 @@ TEST (RealtimeProbe, SeesLocksAndAllocations)
             const juce::ScopedLock sl (section);
         }
         buffer.setSize (2, 1 << 16, false, false, true); // grows with malloc, not operator new
-        allocationSink = new int (1); // through a volatile pointer, so it is not elided
+        allocationSink = new int (1);                    // through a volatile pointer, so it is not elided
         delete allocationSink;
         counts = probe.counts();
     }
@@ -83,7 +83,10 @@ public:
         {
             case 0: x = 0.0f; break;
             case 1: x = amplitude * uniform (rng); break;
-            case 2: x = amplitude * (float) std::sin (phase); phase += phaseStep; break;
+            case 2:
+                x = amplitude * (float) std::sin (phase);
+                phase += phaseStep;
+                break;
             case 3: x = (counter++ % period == 0) ? amplitude : 0.0f; break;
             case 4: x = amplitude; break;
             case 5: x = amplitude * ((counter++ / period) % 2 == 0 ? 1.0f : -1.0f); break;
@@ -95,10 +98,14 @@ public:
 
         // Rare invalid samples, which the wrapper must catch before the engine.
         const auto roll = rng() % 20000u;
-        if (roll == 0) return std::numeric_limits<float>::quiet_NaN();
-        if (roll == 1) return std::numeric_limits<float>::infinity();
-        if (roll == 2) return -std::numeric_limits<float>::infinity();
-        if (roll == 3) return 3.0e30f;
+        if (roll == 0)
+            return std::numeric_limits<float>::quiet_NaN();
+        if (roll == 1)
+            return std::numeric_limits<float>::infinity();
+        if (roll == 2)
+            return -std::numeric_limits<float>::infinity();
+        if (roll == 3)
+            return 3.0e30f;
 
         return x;
     }
@@ -218,8 +225,7 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
     std::atomic<bool> stop { false };
     std::thread automation;
     if (param.secondThread)
-        automation = std::thread ([&parameters, &stop, seed]
-        {
+        automation = std::thread ([&parameters, &stop, seed] {
             std::mt19937 threadRng (seed ^ 0x5bd1e995u);
             while (! stop.load())
             {
@@ -247,8 +253,7 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
         const int baseMode = (segment + modeOffset) % 3;
         changedBeforeBlock.clear();
 
-        auto set = [&] (juce::AudioProcessorParameter* p, float value)
-        {
+        auto set = [&] (juce::AudioProcessorParameter* p, float value) {
             p->setValueNotifyingHost (value);
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
                 changedBeforeBlock << ranged->getParameterID() << "=" << ranged->getCurrentValueAsText() << " ";
@@ -286,8 +291,13 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
         switch (rng() % 10u)
         {
             case 0: n = (int) (rng() % 5u); break;
-            case 1: case 2: case 3: n = (int) (rng() % 65u); break;
-            case 4: case 5: case 6: case 7: n = 65 + (int) (rng() % 960u); break;
+            case 1:
+            case 2:
+            case 3: n = (int) (rng() % 65u); break;
+            case 4:
+            case 5:
+            case 6:
+            case 7: n = 65 + (int) (rng() % 960u); break;
             default: n = 1025 + (int) (rng() % 3072u); break;
         }
 
@@ -315,8 +325,7 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
         }
         findings.largestLatency = std::max (findings.largestLatency, processor->getLatencySamples());
 
-        auto blockContext = [&]
-        {
+        auto blockContext = [&] {
             std::ostringstream s;
             s << "block " << block << " at sample " << done << ", size " << n << " (largest so far " << largestBlock
               << "), phase mode " << phaseMode->getCurrentValueAsText() << ", bypass " << bypass->getValue()

@@ -178,8 +178,7 @@ TEST_F (StateFuzz, RandomTruncatedAndOversizedBlocks)
 
 TEST_F (StateFuzz, WrongTypesAndDamagedValues)
 {
-    auto normalisedValues = [this]
-    {
+    auto normalisedValues = [this] {
         std::vector<float> values;
         for (auto* p : processor->getParameters())
             values.push_back (p->getValue());
@@ -202,7 +201,7 @@ TEST_F (StateFuzz, WrongTypesAndDamagedValues)
     // Values that are not finite numbers never reach a parameter; the valid ones
     // around them are applied.
     for (const juce::String& damaged : juce::StringArray { "abc", "", "nan", "NaN", "-nan", "inf", "-inf", "1e999", "-1e999", "0x10",
-                                  "1,5", " ", "--3", "1e", "12dB", notText })
+                                                           "1,5", " ", "--3", "1e", "12dB", notText })
     {
         const auto block = wrapXml ("<VELKO_STATE>" + param (threshold1, "-33") + param (ratio2, damaged)
                                     + param (attack3, damaged) + param (gain4, "-7.5") + "</VELKO_STATE>");
@@ -280,7 +279,6 @@ TEST_F (StateFuzz, HugeStates)
     ASSERT_GT (block.getSize(), 4u << 20);
     applyAndCheck (*processor, block.getData(), (int) block.getSize(), "huge state");
     EXPECT_FLOAT_EQ (testsupport::plainValue (*processor, threshold1), -33.0f);
-
 }
 
 /** Deep nesting must not exhaust the stack of the recursive XML reader. Run in a

@@ -126,7 +126,9 @@ TEST (HostThreads, ThreadedAudioWhileTheMessageThreadEdits)
         ++operations;
         switch (rng() % 12u)
         {
-            case 0: case 1: case 2:
+            case 0:
+            case 1:
+            case 2:
             {
                 // A knob gesture of a few steps.
                 auto* p = parameters[(int) (rng() % (unsigned) parameters.size())];
@@ -192,14 +194,12 @@ TEST (HostThreads, ThreadedPreparationWhileTheMessageThreadReportsLatency)
     auto& phaseMode = testsupport::parameter (*processor, kavri::ids::phaseMode);
 
     std::atomic<bool> preparing { true }, stop { false };
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         for (int k = 0; k < 12; ++k)
             processor->prepareToPlay (k % 2 == 0 ? 96000.0 : 48000.0, 512);
         preparing.store (false);
     });
-    std::thread tailReader ([&]
-    {
+    std::thread tailReader ([&] {
         double tails = 0.0;
         while (! stop.load())
             tails += processor->getTailLengthSeconds();

@@ -5,8 +5,8 @@
 #include <iostream>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #include <sanitizer/common_interface_defs.h>
- #define KAVRI_SANITIZER_STACKS 1
+#include <sanitizer/common_interface_defs.h>
+#define KAVRI_SANITIZER_STACKS 1
 #endif
 
 namespace testsupport
@@ -20,11 +20,11 @@ namespace
     // of the assertion names it instead.
     void printStack()
     {
-       #if KAVRI_SANITIZER_STACKS
+#if KAVRI_SANITIZER_STACKS
         __sanitizer_print_stack_trace();
-       #else
+#else
         std::cerr << juce::SystemStats::getStackBacktrace() << std::endl;
-       #endif
+#endif
     }
 } // namespace
 

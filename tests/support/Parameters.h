@@ -93,8 +93,20 @@ struct ParameterGestureLog : juce::AudioProcessorParameter::Listener
         ++(starting ? begins : ends)[index];
     }
 
-    int totalBegins() const { int n = 0; for (auto& [i, c] : begins) n += c; return n; }
-    int totalEnds() const { int n = 0; for (auto& [i, c] : ends) n += c; return n; }
+    int totalBegins() const
+    {
+        int n = 0;
+        for (auto& [i, c] : begins)
+            n += c;
+        return n;
+    }
+    int totalEnds() const
+    {
+        int n = 0;
+        for (auto& [i, c] : ends)
+            n += c;
+        return n;
+    }
 
     juce::AudioProcessor& processor;
     std::map<int, int> begins, ends, changes;

@@ -17,7 +17,7 @@ namespace testsupport
 // independent reference: our filters are designed per rate from the analogue
 // prototype and must land on these responses.
 inline const velko::LoudnessMatch::Biquad publishedShelf48k { 1.53512485958697, -2.69169618940638, 1.19839281085285,
-                                                                       -1.69065929318241, 0.73248077421585 };
+                                                              -1.69065929318241, 0.73248077421585 };
 inline const velko::LoudnessMatch::Biquad publishedHighPass48k { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 };
 
 inline double magnitudeDb (const velko::LoudnessMatch::Biquad& f, double frequency, double sampleRate)

@@ -138,10 +138,10 @@ public:
 
     float gain = 1.0f;
     int latency = 0;
-    int requestedLatency = -1;                         // the effect switches to it in its next block
-    std::function<int()> latencyFromParameters;        // none: no latency follows from the parameters
+    int requestedLatency = -1;                  // the effect switches to it in its next block
+    std::function<int()> latencyFromParameters; // none: no latency follows from the parameters
     std::function<void (juce::ValueTree&, int)> onMigrate;
-    std::function<void()> onPrepareEffect;             // called last while preparing
+    std::function<void()> onPrepareEffect; // called last while preparing
     int effectCalls = 0, resetCalls = 0, bypassedCalls = 0;
     int largestEffectBlock = 0;
     int lastSidechainChannels = 0;

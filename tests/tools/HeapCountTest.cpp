@@ -27,7 +27,7 @@ struct EntryCase
 {
     const char* name;
     std::function<void()> allocateAndFree;
-    bool mallocFamily;      // counted only where malloc is interposed
+    bool mallocFamily; // counted only where malloc is interposed
     std::size_t allocations;
     std::size_t frees;
 };
@@ -79,8 +79,7 @@ TEST (HeapCount, CountsEveryEntryPointAndItsFrees)
 TEST (HeapCount, OtherThreadsAreNotCounted)
 {
     std::atomic<int> stage { 0 };
-    std::thread other ([&]
-    {
+    std::thread other ([&] {
         while (stage.load() == 0)
             std::this_thread::yield();
 
@@ -127,8 +126,7 @@ TEST (HeapCount, LargeBlocksAndEveryThreadOfTheProcess)
     EXPECT_EQ (counts.largeAllocations, 1u);
 
     // Another thread, not counting, still counts for the process.
-    std::thread other ([]
-    {
+    std::thread other ([] {
         sink = new char[velko::heap::largeBlockBytes * 2];
         delete[] static_cast<char*> (sink);
     });

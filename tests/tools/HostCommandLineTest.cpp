@@ -28,7 +28,7 @@ const HostRun& defaultInfo()
 juce::uint32 fourCharCode (const char* code)
 {
     return ((juce::uint32) (juce::uint8) code[0] << 24) | ((juce::uint32) (juce::uint8) code[1] << 16)
-         | ((juce::uint32) (juce::uint8) code[2] << 8) | (juce::uint32) (juce::uint8) code[3];
+           | ((juce::uint32) (juce::uint8) code[2] << 8) | (juce::uint32) (juce::uint8) code[3];
 }
 
 //==============================================================================
@@ -79,7 +79,13 @@ TEST (HostBuses, MainStereoAndSidechainOffUntilEnabled)
     const auto buses = info.all ("bus");
     ASSERT_EQ (buses.size(), 3u) << info.output;
 
-    struct ExpectedBus { const char* direction; const char* index; const char* name; const char* enabled; };
+    struct ExpectedBus
+    {
+        const char* direction;
+        const char* index;
+        const char* name;
+        const char* enabled;
+    };
     const ExpectedBus expected[] {
         { "input", "0", "Input", "1" },
         { "input", "1", "Sidechain", "0" },
@@ -186,7 +192,8 @@ TEST (HostParameters, AllParametersInOrder)
     }
 }
 
-class HostParameterTable : public ::testing::TestWithParam<ParameterRow> {};
+class HostParameterTable : public ::testing::TestWithParam<ParameterRow>
+{};
 
 TEST_P (HostParameterTable, GroupRangeDefaultAndTexts)
 {
@@ -209,8 +216,7 @@ TEST_P (HostParameterTable, GroupRangeDefaultAndTexts)
 }
 
 INSTANTIATE_TEST_SUITE_P (Kavri, HostParameterTable, ::testing::ValuesIn (expectedParameters()),
-                          [] (const ::testing::TestParamInfo<ParameterRow>& row)
-                          {
+                          [] (const ::testing::TestParamInfo<ParameterRow>& row) {
                               auto name = row.param.name;
                               name.erase (std::remove (name.begin(), name.end(), ' '), name.end());
                               return name;
@@ -219,7 +225,11 @@ INSTANTIATE_TEST_SUITE_P (Kavri, HostParameterTable, ::testing::ValuesIn (expect
 // Values typed as a user would, parsed by the plug-in, read back as the plug-in prints them.
 TEST (HostParameters, TypedValuesReadBackAsFormatted)
 {
-    struct Case { const char* assignment; const char* text; };
+    struct Case
+    {
+        const char* assignment;
+        const char* text;
+    };
     const Case cases[] {
         { "Crossover 1=30", "30.0 Hz" },
         { "Crossover 2=1.2k", "1.20 kHz" },
@@ -269,8 +279,7 @@ juce::AudioBuffer<float> quietSignal (int channels, int samples, double sampleRa
 
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < samples; ++i)
-            signal.setSample (c, i, 0.01f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 997.0 * i / sampleRate + c)
-                                        + 0.001f * (random.nextFloat() * 2.0f - 1.0f));
+            signal.setSample (c, i, 0.01f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 997.0 * i / sampleRate + c) + 0.001f * (random.nextFloat() * 2.0f - 1.0f));
 
     return signal;
 }
@@ -281,7 +290,8 @@ struct RenderCase
     int blockSize;
 };
 
-class HostRender : public ::testing::TestWithParam<RenderCase> {};
+class HostRender : public ::testing::TestWithParam<RenderCase>
+{};
 
 TEST_P (HostRender, DefaultSettingsPassQuietAudioThroughUnchanged)
 {
@@ -332,8 +342,7 @@ TEST_P (HostRender, DefaultSettingsPassQuietAudioThroughUnchanged)
 
 INSTANTIATE_TEST_SUITE_P (Kavri, HostRender,
                           ::testing::Values (RenderCase { 2, 512 }, RenderCase { 2, 333 }, RenderCase { 1, 64 }),
-                          [] (const ::testing::TestParamInfo<RenderCase>& render)
-                          {
+                          [] (const ::testing::TestParamInfo<RenderCase>& render) {
                               return std::to_string (render.param.channels) + "ch_block" + std::to_string (render.param.blockSize);
                           });
 
@@ -350,7 +359,8 @@ struct PausedRenderCase
 
 void PrintTo (const PausedRenderCase& c, std::ostream* os) { *os << c.phaseMode << ", " << c.process; }
 
-class HostPausedRender : public ::testing::TestWithParam<PausedRenderCase> {};
+class HostPausedRender : public ::testing::TestWithParam<PausedRenderCase>
+{};
 
 TEST_P (HostPausedRender, PausesBetweenBlocksChangeAnOfflineRenderNotAtAll)
 {
@@ -368,8 +378,7 @@ TEST_P (HostPausedRender, PausesBetweenBlocksChangeAnOfflineRenderNotAtAll)
     juce::String error;
     ASSERT_TRUE (velko::host::writeWav (inFile.getFile(), input, sampleRate, error)) << error;
 
-    const auto render = [&] (const juce::TemporaryFile& out, const char* process, const juce::StringArray& extra)
-    {
+    const auto render = [&] (const juce::TemporaryFile& out, const char* process, const juce::StringArray& extra) {
         juce::StringArray args { "render", bundlePath, inFile.getFile().getFullPathName(), out.getFile().getFullPathName(),
                                  "--block", juce::String (blockSize), "--process", process,
                                  "--set", juce::String ("Phase Mode=") + c.phaseMode };
@@ -414,13 +423,8 @@ TEST_P (HostPausedRender, PausesBetweenBlocksChangeAnOfflineRenderNotAtAll)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Kavri, HostPausedRender, ::testing::Values (
-                              PausedRenderCase { "Linear", "offline", true },
-                              PausedRenderCase { "Dynamic", "offline", true },
-                              PausedRenderCase { "Crossover", "offline", true },
-                              PausedRenderCase { "Linear", "realtime", false }),
-                          [] (const ::testing::TestParamInfo<PausedRenderCase>& param)
-                          {
+INSTANTIATE_TEST_SUITE_P (Kavri, HostPausedRender, ::testing::Values (PausedRenderCase { "Linear", "offline", true }, PausedRenderCase { "Dynamic", "offline", true }, PausedRenderCase { "Crossover", "offline", true }, PausedRenderCase { "Linear", "realtime", false }),
+                          [] (const ::testing::TestParamInfo<PausedRenderCase>& param) {
                               return std::string (param.param.phaseMode) + "_" + param.param.process;
                           });
 
@@ -429,9 +433,17 @@ TEST (HostState, SavedStateRestoresIntoAFreshInstance)
 {
     // Normalised assignments, so that the state round trip does not depend on text parsing.
     const char* assignments[] {
-        "Low Threshold=0.25n", "Low Mid Release=0.123n", "High Mid Ratio=0.8n", "High Gain=0.9n",
-        "High Solo=1n", "Crossover 2=0.3n", "Phase Mode=1n", "Mix=0.4n", "Detection=1n",
-        "External Sidechain=1n", "Bypass=1n",
+        "Low Threshold=0.25n",
+        "Low Mid Release=0.123n",
+        "High Mid Ratio=0.8n",
+        "High Gain=0.9n",
+        "High Solo=1n",
+        "Crossover 2=0.3n",
+        "Phase Mode=1n",
+        "Mix=0.4n",
+        "Detection=1n",
+        "External Sidechain=1n",
+        "Bypass=1n",
     };
 
     const juce::TemporaryFile stateFile (".state");
@@ -479,7 +491,12 @@ TEST (HostCommandLine, HelpUsageAndFailures)
     const auto missingBundle = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no such plug-in.vst3");
     const juce::TemporaryFile unwritten (".wav");
 
-    struct Case { juce::StringArray args; int exitCode; const char* message; };
+    struct Case
+    {
+        juce::StringArray args;
+        int exitCode;
+        const char* message;
+    };
     const Case cases[] {
         { {}, 2, "usage" },
         { { "frobnicate" }, 2, "unknown command" },
@@ -504,7 +521,7 @@ TEST (HostCommandLine, HelpUsageAndFailures)
         { { "editor", bundlePath, "--steps", "cpu 0" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "automate 0 Mix" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "automate 200" }, 2, "bad editor step" },
-        { { "editor", bundlePath, "--steps", "key --window" }, 2, "bad editor step" },  // never an xdotool option
+        { { "editor", bundlePath, "--steps", "key --window" }, 2, "bad editor step" }, // never an xdotool option
         { { "editor", bundlePath, "--steps", "hide; paints 0" }, 2, "bad editor step: paints 0" },
         { { "editor", bundlePath, "--steps", "show now" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--scale", "8" }, 2, "display scale" },
@@ -534,7 +551,8 @@ struct LatencyCase
 
 void PrintTo (const LatencyCase& c, std::ostream* os) { *os << c.phaseMode << " at " << c.sampleRate << " Hz"; }
 
-class HostLatency : public ::testing::TestWithParam<LatencyCase> {};
+class HostLatency : public ::testing::TestWithParam<LatencyCase>
+{};
 
 TEST_P (HostLatency, HostReadsTheLatencyOfThePhaseMode)
 {
@@ -552,12 +570,6 @@ TEST_P (HostLatency, HostReadsTheLatencyOfThePhaseMode)
     EXPECT_NEAR (tail[0].fields["seconds"].getDoubleValue(), (double) c.expectedLatency / c.sampleRate, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P (Kavri, HostLatency, ::testing::Values (
-    LatencyCase { "Dynamic", 48000, 0 },
-    LatencyCase { "Crossover", 48000, 0 },
-    LatencyCase { "Linear", 44100, 4608 },
-    LatencyCase { "Linear", 48000, 4608 },
-    LatencyCase { "Linear", 96000, 8704 },
-    LatencyCase { "Linear", 32000, 4352 }));
+INSTANTIATE_TEST_SUITE_P (Kavri, HostLatency, ::testing::Values (LatencyCase { "Dynamic", 48000, 0 }, LatencyCase { "Crossover", 48000, 0 }, LatencyCase { "Linear", 44100, 4608 }, LatencyCase { "Linear", 48000, 4608 }, LatencyCase { "Linear", 96000, 8704 }, LatencyCase { "Linear", 32000, 4352 }));
 
 } // namespace

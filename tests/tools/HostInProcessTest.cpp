@@ -34,7 +34,8 @@ struct LayoutCase
 
 void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.label; }
 
-class HostedLayouts : public ::testing::TestWithParam<LayoutCase> {};
+class HostedLayouts : public ::testing::TestWithParam<LayoutCase>
+{};
 
 TEST_P (HostedLayouts, PluginAcceptsOnlyMatchingMonoOrStereo)
 {
@@ -61,16 +62,8 @@ TEST_P (HostedLayouts, PluginAcceptsOnlyMatchingMonoOrStereo)
 
 using Set = juce::AudioChannelSet;
 
-INSTANTIATE_TEST_SUITE_P (Kavri, HostedLayouts, ::testing::Values (
-    LayoutCase { "StereoNoSidechain", &Set::stereo, &Set::stereo, &Set::disabled, true },
-    LayoutCase { "MonoNoSidechain", &Set::mono, &Set::mono, &Set::disabled, true },
-    LayoutCase { "StereoStereoSidechain", &Set::stereo, &Set::stereo, &Set::stereo, true },
-    LayoutCase { "StereoMonoSidechain", &Set::stereo, &Set::stereo, &Set::mono, true },
-    LayoutCase { "MonoInStereoOut", &Set::mono, &Set::stereo, &Set::disabled, false },
-    LayoutCase { "StereoInMonoOut", &Set::stereo, &Set::mono, &Set::disabled, false },
-    LayoutCase { "Surround51", &Set::create5point1, &Set::create5point1, &Set::disabled, false },
-    LayoutCase { "ThreeChannelSidechain", &Set::stereo, &Set::stereo, &Set::createLCR, false }),
-    [] (const ::testing::TestParamInfo<LayoutCase>& param) { return std::string (param.param.label); });
+INSTANTIATE_TEST_SUITE_P (Kavri, HostedLayouts, ::testing::Values (LayoutCase { "StereoNoSidechain", &Set::stereo, &Set::stereo, &Set::disabled, true }, LayoutCase { "MonoNoSidechain", &Set::mono, &Set::mono, &Set::disabled, true }, LayoutCase { "StereoStereoSidechain", &Set::stereo, &Set::stereo, &Set::stereo, true }, LayoutCase { "StereoMonoSidechain", &Set::stereo, &Set::stereo, &Set::mono, true }, LayoutCase { "MonoInStereoOut", &Set::mono, &Set::stereo, &Set::disabled, false }, LayoutCase { "StereoInMonoOut", &Set::stereo, &Set::mono, &Set::disabled, false }, LayoutCase { "Surround51", &Set::create5point1, &Set::create5point1, &Set::disabled, false }, LayoutCase { "ThreeChannelSidechain", &Set::stereo, &Set::stereo, &Set::createLCR, false }),
+                          [] (const ::testing::TestParamInfo<LayoutCase>& param) { return std::string (param.param.label); });
 
 //==============================================================================
 TEST (HostedState, StateMovesIntoASecondLiveInstance)

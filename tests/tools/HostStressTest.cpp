@@ -14,7 +14,12 @@ namespace
 
 const juce::File bundle { juce::String (KAVRI_BUNDLE_PATH) };
 
-enum class Layout { mono, stereo, stereoWithSidechain };
+enum class Layout
+{
+    mono,
+    stereo,
+    stereoWithSidechain
+};
 
 struct StressCase
 {
@@ -25,10 +30,12 @@ struct StressCase
 void PrintTo (const StressCase& c, std::ostream* os)
 {
     *os << c.sampleRate << " Hz, "
-        << (c.layout == Layout::mono ? "mono" : c.layout == Layout::stereo ? "stereo" : "stereo + sidechain");
+        << (c.layout == Layout::mono ? "mono" : c.layout == Layout::stereo ? "stereo"
+                                                                           : "stereo + sidechain");
 }
 
-class HostedStress : public ::testing::TestWithParam<StressCase> {};
+class HostedStress : public ::testing::TestWithParam<StressCase>
+{};
 
 TEST_P (HostedStress, OutputStaysFiniteAndBoundedUnderRandomAutomation)
 {

@@ -24,7 +24,8 @@ void PrintTo (const ProcessCase& c, std::ostream* os)
     *os << (*c.phaseMode != 0 ? c.phaseMode : "AutomatedMode") << "_" << c.layout;
 }
 
-class ProcessCallsThroughTheBundle : public ::testing::TestWithParam<ProcessCase> {};
+class ProcessCallsThroughTheBundle : public ::testing::TestWithParam<ProcessCase>
+{};
 
 TEST_P (ProcessCallsThroughTheBundle, NeverAllocateNorFree)
 {

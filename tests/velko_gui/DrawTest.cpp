@@ -19,9 +19,9 @@ TEST (Draw, RaisedBodySinksIntoItsSideWhenPressed)
     // A grey body on whole pixels, read down its middle column.
     const juce::Colour grey (0xff808080);
     const juce::Rectangle<float> r (10.0f, 10.0f, 40.0f, 20.0f);
-    const auto column = [&] (float pressed)
-    {
-        const auto image = renderPainting (60, 40, 1.0f, [&] (juce::Graphics& g) { velko::draw::raised (g, r, 4.0f, grey, pressed); }, white);
+    const auto column = [&] (float pressed) {
+        const auto image = renderPainting (
+            60, 40, 1.0f, [&] (juce::Graphics& g) { velko::draw::raised (g, r, 4.0f, grey, pressed); }, white);
         return [image] (int y) { return image.getPixelAt (30, y); };
     };
 
@@ -48,15 +48,16 @@ TEST (Draw, RaisedBodySinksIntoItsSideWhenPressed)
 
     // A light face catches a stronger top light.
     const juce::Colour pale (0xffe0e0e0);
-    const auto paleImage = renderPainting (60, 40, 1.0f, [&] (juce::Graphics& g) { velko::draw::raised (g, r, 4.0f, pale, 0.0f); }, juce::Colours::black);
+    const auto paleImage = renderPainting (
+        60, 40, 1.0f, [&] (juce::Graphics& g) { velko::draw::raised (g, r, 4.0f, pale, 0.0f); }, juce::Colours::black);
     EXPECT_TRUE (coloursNear (paleImage.getPixelAt (30, 11), pale.overlaidWith (white.withAlpha (0.55f))));
 }
 
 TEST (Draw, HoverEdgeFadesInAboveAThreshold)
 {
-    const auto edge = [] (float amount)
-    {
-        return renderPainting (40, 30, 1.0f, [amount] (juce::Graphics& g) { velko::draw::hoverEdge (g, { 5.0f, 5.0f, 30.0f, 20.0f }, 4.0f, amount); }, white);
+    const auto edge = [] (float amount) {
+        return renderPainting (
+            40, 30, 1.0f, [amount] (juce::Graphics& g) { velko::draw::hoverEdge (g, { 5.0f, 5.0f, 30.0f, 20.0f }, 4.0f, amount); }, white);
     };
 
     EXPECT_TRUE (testsupport::inkBounds (edge (0.001f), white, 0).isEmpty());
@@ -86,8 +87,7 @@ TEST (Draw, FocusRingAndLedsTakeTheSkinsColours)
         EXPECT_EQ (velko::draw::accent(), velko::draw::ledOnColour (juce::Colour::greyLevel (0.9f)));
         EXPECT_EQ (skin == Skin::instrument ? velko::onLightAccent (t.accent) : t.accent.main, velko::draw::accent());
 
-        const auto led = [] (bool on)
-        {
+        const auto led = [] (bool on) {
             return renderPainting (20, 20, 4.0f, [on] (juce::Graphics& g) { velko::draw::led (g, { 10.0f, 10.0f }, on, juce::Colours::red); });
         };
         const auto lit = led (true), unlit = led (false);
@@ -100,15 +100,15 @@ TEST (Draw, FocusRingAndLedsTakeTheSkinsColours)
 
 TEST (Draw, DisabledLayerDimsEverythingPaintedInsideIt)
 {
-    const auto paintWhite = [] (bool disabled)
-    {
-        return renderPainting (10, 10, 1.0f, [disabled] (juce::Graphics& g)
-        {
-            const velko::draw::DisabledLayer layer (g, disabled);
-            g.setColour (white);
-            g.fillRect (0, 0, 10, 5);
-            g.fillRect (0, 3, 10, 7); // overlapping parts dim as one
-        }, juce::Colours::black);
+    const auto paintWhite = [] (bool disabled) {
+        return renderPainting (
+            10, 10, 1.0f, [disabled] (juce::Graphics& g) {
+                const velko::draw::DisabledLayer layer (g, disabled);
+                g.setColour (white);
+                g.fillRect (0, 0, 10, 5);
+                g.fillRect (0, 3, 10, 7); // overlapping parts dim as one
+            },
+            juce::Colours::black);
     };
 
     EXPECT_TRUE (coloursNear (paintWhite (false).getPixelAt (5, 4), white));

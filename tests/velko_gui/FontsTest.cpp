@@ -32,7 +32,14 @@ TEST_F (FontsTest, AnEmptyTypefaceGivesTheDefaultSansSerifInsteadOfACrash)
 
 TEST_F (FontsTest, RoleHeightsAndKerningAtTheEdgeSizes)
 {
-    struct Case { const char* what; Skin skin; std::function<juce::Font()> make; float height; float kerning; };
+    struct Case
+    {
+        const char* what;
+        Skin skin;
+        std::function<juce::Font()> make;
+        float height;
+        float kerning;
+    };
     const Case cases[] = {
         // Onyx: figures and labels in the plate face, small sizes bumped a step.
         { "onyx numeric(10)", Skin::onyx, [] { return Theme::numeric (10.0f); }, 1.355f * 11.0f, 0.02f },
@@ -130,10 +137,19 @@ TEST (VelkoAssets, TheMarkIsA90By240PngWithAlpha)
 TEST_F (FontsTest, EachSlotIsItsFamilyAndStyleAndIsParsedOnce)
 {
     const std::pair<const char*, const char*> expected[] = {
-        { "Geist", "Regular" }, { "Geist", "Medium" }, { "Geist", "SemiBold" }, { "Geist", "Bold" },
-        { "Geist", "ExtraBold" }, { "Roboto Condensed", "Medium" }, { "Roboto Condensed", "Bold" },
-        { "Inter", "Regular" }, { "Inter", "Medium" }, { "Inter", "SemiBold" }, { "Inter", "Bold" },
-        { "Sedgwick Ave", "Regular" }, { "Sedgwick Ave Display", "Regular" }
+        { "Geist", "Regular" },
+        { "Geist", "Medium" },
+        { "Geist", "SemiBold" },
+        { "Geist", "Bold" },
+        { "Geist", "ExtraBold" },
+        { "Roboto Condensed", "Medium" },
+        { "Roboto Condensed", "Bold" },
+        { "Inter", "Regular" },
+        { "Inter", "Medium" },
+        { "Inter", "SemiBold" },
+        { "Inter", "Bold" },
+        { "Sedgwick Ave", "Regular" },
+        { "Sedgwick Ave Display", "Regular" }
     };
     static_assert (std::size (expected) == velko::FontCache::numSlots);
 

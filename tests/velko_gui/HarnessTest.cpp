@@ -7,7 +7,16 @@ namespace
 {
 struct Recorder : juce::Component
 {
-    struct Event { juce::String kind; juce::Point<float> position; juce::ModifierKeys modifiers; int clicks; bool dragged; float wheelY; bool smooth; };
+    struct Event
+    {
+        juce::String kind;
+        juce::Point<float> position;
+        juce::ModifierKeys modifiers;
+        int clicks;
+        bool dragged;
+        float wheelY;
+        bool smooth;
+    };
     std::vector<Event> events;
 
     void record (const juce::String& kind, const juce::MouseEvent& e, float wheelY = 0.0f, bool smooth = false)
@@ -20,7 +29,11 @@ struct Recorder : juce::Component
     void mouseUp (const juce::MouseEvent& e) override { record ("up", e); }
     void mouseDoubleClick (const juce::MouseEvent& e) override { record ("double", e); }
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override { record ("wheel", e, w.deltaY, w.isSmooth); }
-    bool keyPressed (const juce::KeyPress& key) override { lastKey = key; return key.getKeyCode() == juce::KeyPress::upKey; }
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        lastKey = key;
+        return key.getKeyCode() == juce::KeyPress::upKey;
+    }
 
     juce::KeyPress lastKey;
 };
@@ -81,11 +94,12 @@ TEST (Harness, GestureCounterSeesGesturesAndUndoSteps)
 
 TEST (Harness, SnapshotsAreWrittenAsPngsThatReadBackIdentically)
 {
-    const auto image = testsupport::renderPainting (40, 20, 2.0f, [] (juce::Graphics& g)
-    {
-        g.setColour (juce::Colours::orange);
-        g.fillRect (5, 5, 10, 10);
-    }, juce::Colours::black);
+    const auto image = testsupport::renderPainting (
+        40, 20, 2.0f, [] (juce::Graphics& g) {
+            g.setColour (juce::Colours::orange);
+            g.fillRect (5, 5, 10, 10);
+        },
+        juce::Colours::black);
 
     EXPECT_TRUE (testsupport::coloursNear (testsupport::pixelAt (image, 20, 20), juce::Colours::orange, 0));
     EXPECT_EQ (testsupport::inkBounds (image, juce::Colours::black), juce::Rectangle<int> (10, 10, 20, 20));

@@ -17,8 +17,8 @@ struct Feed
     float value;
     double dt;
     int tag;
-    bool changed;       // what feed returns
-    float held;         // and the report after it
+    bool changed; // what feed returns
+    float held;   // and the report after it
     int heldTag;
 };
 
@@ -36,15 +36,15 @@ const ScriptCase scripts[] = {
     { "a first other value is reported at once",
       { { -3.0f, 0.125, 0, true, -3.0f, 0 } } },
     { "a lower value waits for the next evaluation, 0.25 s after the last",
-      { { 0.0f, 0.125, 0, false, 0.0f, 0 },       // evaluates (first call)
-        { -4.0f, 0.125, 0, false, 0.0f, 0 },      // 0.125 s since: not yet
-        { 0.0f, 0.0625, 0, false, 0.0f, 0 },      // 0.1875 s
-        { 0.0f, 0.0625, 0, true, -4.0f, 0 } } },  // exactly 0.25 s evaluates
+      { { 0.0f, 0.125, 0, false, 0.0f, 0 },      // evaluates (first call)
+        { -4.0f, 0.125, 0, false, 0.0f, 0 },     // 0.125 s since: not yet
+        { 0.0f, 0.0625, 0, false, 0.0f, 0 },     // 0.1875 s
+        { 0.0f, 0.0625, 0, true, -4.0f, 0 } } }, // exactly 0.25 s evaluates
     { "a reading exactly 1.5 s old stays, older goes",
       { { -5.0f, 0.5, 0, true, -5.0f, 0 },
         { 0.0f, 0.5, 0, false, -5.0f, 0 },
-        { 0.0f, 0.5, 0, false, -5.0f, 0 },        // the -5 is exactly 1.5 s old
-        { 0.0f, 0.25, 0, true, 0.0f, 0 } } },     // 1.75 s old: gone
+        { 0.0f, 0.5, 0, false, -5.0f, 0 },    // the -5 is exactly 1.5 s old
+        { 0.0f, 0.25, 0, true, 0.0f, 0 } } }, // 1.75 s old: gone
     { "equal minima: the newest's tag when it holds the minimum",
       { { -2.0f, 0.5, 1, true, -2.0f, 1 },
         { -2.0f, 0.5, 2, true, -2.0f, 2 } } },
@@ -85,7 +85,7 @@ TEST (HeldLowest, ADeepReadingShowsForOneAndAHalfToOneAndThreeQuarterSeconds)
     double clock = frame;
     for (int i = 0; i < 240; ++i)
     {
-        clock += frame;  // the object's clock after this reading
+        clock += frame; // the object's clock after this reading
         if (lowest.feed (0.0f, frame, 0))
             changes.push_back (clock);
 
@@ -120,7 +120,12 @@ TEST (HeldLowest, MatchesABruteForceMinimumOverTheWindow)
     std::mt19937 random (seed);
     std::uniform_int_distribution<int> level (-8, 0), tagOf (0, 3), step (0, 12), rare (0, 49);
 
-    struct Reading { double time; float value; int tag; };
+    struct Reading
+    {
+        double time;
+        float value;
+        int tag;
+    };
     std::deque<Reading> history;
     HeldLowest lowest;
     double clock = 0.0, sinceUpdate = 0.0;

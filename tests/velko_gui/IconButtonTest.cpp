@@ -74,7 +74,11 @@ TEST_F (ClickCounting, AClickThatDestroysTheButtonIsSafe)
 
 TEST (IconButton, HelpTextGoesToThePropertyTheDescriptionAndTheTitle)
 {
-    struct Case { const char* help; const char* title; };
+    struct Case
+    {
+        const char* help;
+        const char* title;
+    };
     const Case cases[] = {
         { "Undo", "Undo" },
         { "Save: store the current settings as a user preset", "Save" },

@@ -21,10 +21,10 @@ juce::String outline (const juce::Path& path)
         switch (it.elementType)
         {
             case E::startNewSubPath: parts.add ("M" + point (it.x1, it.y1)); break;
-            case E::lineTo:          parts.add ("L" + point (it.x1, it.y1)); break;
-            case E::quadraticTo:     parts.add ("Q" + point (it.x1, it.y1) + " " + point (it.x2, it.y2)); break;
-            case E::cubicTo:         parts.add ("C" + point (it.x1, it.y1) + " " + point (it.x2, it.y2) + " " + point (it.x3, it.y3)); break;
-            case E::closePath:       parts.add ("Z"); break;
+            case E::lineTo: parts.add ("L" + point (it.x1, it.y1)); break;
+            case E::quadraticTo: parts.add ("Q" + point (it.x1, it.y1) + " " + point (it.x2, it.y2)); break;
+            case E::cubicTo: parts.add ("C" + point (it.x1, it.y1) + " " + point (it.x2, it.y2) + " " + point (it.x3, it.y3)); break;
+            case E::closePath: parts.add ("Z"); break;
             default: break;
         }
     }
@@ -34,7 +34,12 @@ juce::String outline (const juce::Path& path)
 
 TEST (Icons, OutlinesOnTheDesignGrid)
 {
-    struct Case { const char* name; juce::Path path; const char* expected; };
+    struct Case
+    {
+        const char* name;
+        juce::Path path;
+        const char* expected;
+    };
     const Case cases[] = {
         { "chevronLeft", velko::icons::chevronLeft(), "M15,5 L8,12 L15,19" },
         { "chevronRight", velko::icons::chevronRight(), "M9,5 L16,12 L9,19" },
@@ -107,8 +112,7 @@ TEST (Icons, DrawCentresTheGridInTheAreaAtAFixedStrokeWidth)
     // The cross spans 7..17 of the 24-unit box: in a 48 x 24 area it is drawn at
     // scale 1, centred horizontally (12 units in), the stroke staying 2 wide.
     const auto black = juce::Colours::black;
-    const auto crossIn = [] (float width, float height)
-    {
+    const auto crossIn = [] (float width, float height) {
         return [=] (juce::Graphics& g) { velko::icons::draw (g, velko::icons::cross(), { width, height }, juce::Colours::white, 2.0f); };
     };
 
@@ -122,10 +126,11 @@ TEST (Icons, DrawCentresTheGridInTheAreaAtAFixedStrokeWidth)
     EXPECT_GT (large.getPixelAt (48, 24).getBrightness(), 0.8f);
     EXPECT_EQ (black, large.getPixelAt (48, 27)) << "the stroke grew with the area";
 
-    const auto glyph = testsupport::renderPainting (48, 24, 1.0f, [] (juce::Graphics& g)
-    {
-        velko::icons::drawGlyph (g, velko::icons::cross(), { 48.0f, 24.0f }, juce::Colours::white, 2.0f);
-    }, black);
+    const auto glyph = testsupport::renderPainting (
+        48, 24, 1.0f, [] (juce::Graphics& g) {
+            velko::icons::drawGlyph (g, velko::icons::cross(), { 48.0f, 24.0f }, juce::Colours::white, 2.0f);
+        },
+        black);
     EXPECT_TRUE (testsupport::identical (image, glyph));
 }
 

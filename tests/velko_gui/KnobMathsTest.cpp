@@ -51,8 +51,8 @@ TEST (KnobMaths, LayoutPerSkinAndSize)
 
     // The ideal sizes hold the light knob of each emphasis at its full diameter.
     for (const auto& [emphasis, size] : { std::pair { Knob::large, juce::Point<int> (116, 140) },
-                                         { Knob::normal, juce::Point<int> (86, 110) },
-                                         { Knob::small, juce::Point<int> (84, 92) } })
+                                          { Knob::normal, juce::Point<int> (86, 110) },
+                                          { Knob::small, juce::Point<int> (84, 92) } })
     {
         EXPECT_EQ (size, Knob::idealSize (emphasis));
     }
@@ -81,10 +81,10 @@ TEST (KnobMaths, ValueTextSplitsIntoNumberAndUnit)
         { "-12.0 dB", "-12.0", "dB" },
         { "  1.20 kHz ", "1.20", "kHz" },
         { "250 ms", "250", "ms" },
-        { "4 : 1", "4 : 1", "" },      // the part after the last space holds a digit
+        { "4 : 1", "4 : 1", "" }, // the part after the last space holds a digit
         { "100%", "100%", "" },
         { "Peak", "Peak", "" },
-        { " dB", "dB", "" },           // trimmed first: no space left after the start
+        { " dB", "dB", "" }, // trimmed first: no space left after the start
         { "Low Mid band", "Low Mid", "band" },
     };
 

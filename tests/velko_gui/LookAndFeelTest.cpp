@@ -48,7 +48,12 @@ TEST (LookAndFeel, TooltipsOpenAwayFromTheMouseTowardsTheLargerSide)
     const auto tw = widthOf (font, tip), th = (int) std::ceil (font.getHeight());
     const juce::Rectangle<int> parent (0, 0, 1000, 800);
 
-    struct Case { const char* where; juce::Point<int> mouse; juce::Point<int> expectedTopLeft; };
+    struct Case
+    {
+        const char* where;
+        juce::Point<int> mouse;
+        juce::Point<int> expectedTopLeft;
+    };
     const Case cases[] = {
         { "top left", { 100, 100 }, { 124, 106 } },
         { "top right", { 900, 100 }, { 900 - tw - 36, 106 } },
@@ -167,10 +172,11 @@ constexpr float scale = 3.0f;
 juce::Image renderMenuItem (velko::LookAndFeel& lnf, juce::Rectangle<int> area, bool separator, bool active,
                             bool highlighted, bool ticked, const juce::String& text = "Ill Ill Ill")
 {
-    return testsupport::renderPainting (area.getWidth(), area.getHeight(), scale, [&] (juce::Graphics& g)
-    {
-        lnf.drawPopupMenuItem (g, area, separator, active, highlighted, ticked, false, text, {}, nullptr, nullptr);
-    }, Theme::get().surface);
+    return testsupport::renderPainting (
+        area.getWidth(), area.getHeight(), scale, [&] (juce::Graphics& g) {
+            lnf.drawPopupMenuItem (g, area, separator, active, highlighted, ticked, false, text, {}, nullptr, nullptr);
+        },
+        Theme::get().surface);
 }
 
 // The pixel of the text that stands out most from the background: the text colour,
@@ -223,8 +229,7 @@ TEST (LookAndFeel, MenuItemsShowHighlightTickInactiveTextAndSeparators)
     EXPECT_TRUE (coloursNear (atUnits (renderMenuItem (lnf, area, false, true, false, false), 20.0f, 15.0f), t.surface));
 
     // A ticked item's text is semi-bold: it covers more pixels than the regular one.
-    const auto inkCount = [&t] (const juce::Image& image)
-    {
+    const auto inkCount = [&t] (const juce::Image& image) {
         return testsupport::countPixels (image, [&t] (juce::Colour c) { return ! coloursNear (c, t.surface, 40); });
     };
     const auto tickedText = renderMenuItem (lnf, area, false, true, false, true, "Medium");
@@ -242,7 +247,11 @@ TEST (LookAndFeel, MenuItemsShowHighlightTickInactiveTextAndSeparators)
 
 TEST (LookAndFeel, NarrowMenuItemsShrinkTheirTickColumnAndHighlight)
 {
-    struct Case { int width; float tickWidth, textWidth, rowWidth; };
+    struct Case
+    {
+        int width;
+        float tickWidth, textWidth, rowWidth;
+    };
     const Case cases[] = {
         { 200, 12.0f, 160.0f, 192.0f },
         { 40, 12.0f, 0.0f, 32.0f },
@@ -264,8 +273,7 @@ TEST (LookAndFeel, NarrowMenuItemsShrinkTheirTickColumnAndHighlight)
 TEST (LookAndFeel, CornerResizerDotsBrightenUnderTheMouseAndHideInTheLightSkin)
 {
     velko::LookAndFeel lnf;
-    const auto resizer = [&lnf] (bool over, bool dragging)
-    {
+    const auto resizer = [&lnf] (bool over, bool dragging) {
         return testsupport::renderPainting (20, 20, scale, [&] (juce::Graphics& g) { lnf.drawCornerResizer (g, 20, 20, over, dragging); });
     };
 

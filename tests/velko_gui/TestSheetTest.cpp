@@ -26,8 +26,10 @@ struct ThemeColumn
 };
 
 const ThemeColumn themeColumns[] = {
-    { "dark", Skin::dark, false }, { "light", Skin::instrument, false },
-    { "light screen", Skin::instrument, true }, { "onyx", Skin::onyx, false },
+    { "dark", Skin::dark, false },
+    { "light", Skin::instrument, false },
+    { "light screen", Skin::instrument, true },
+    { "onyx", Skin::onyx, false },
 };
 
 juce::Point<int> themeSwatch (int column, int slot) { return { 20 + column * columnWidth, 50 + slot * rowHeight }; }
@@ -96,8 +98,13 @@ void paintOnyxColours (juce::Graphics& g)
 
 void paintFontRoles (juce::Graphics& g)
 {
-    const juce::String sample = juce::CharPointer_UTF8 ("Threshold \xe2\x88\x92" "24.0 dB 0123456789");
-    struct Role { const char* name; std::function<juce::Font()> make; };
+    const juce::String sample = juce::CharPointer_UTF8 ("Threshold \xe2\x88\x92"
+                                                        "24.0 dB 0123456789");
+    struct Role
+    {
+        const char* name;
+        std::function<juce::Font()> make;
+    };
     const Role roles[] = {
         { "font 9 (extraBold)", [] { return Theme::font (9.0f, Weight::extraBold); } },
         { "font 12.5", [] { return Theme::font (12.5f); } },
@@ -143,13 +150,14 @@ void paintMark (juce::Graphics& g)
 
 juce::Image renderSheet (float scale)
 {
-    auto image = testsupport::renderPainting (sheetWidth, sheetHeight, scale, [] (juce::Graphics& g)
-    {
-        paintThemeColumns (g);
-        paintOnyxColours (g);
-        paintFontRoles (g);
-        paintMark (g);
-    }, paper);
+    auto image = testsupport::renderPainting (
+        sheetWidth, sheetHeight, scale, [] (juce::Graphics& g) {
+            paintThemeColumns (g);
+            paintOnyxColours (g);
+            paintFontRoles (g);
+            paintMark (g);
+        },
+        paper);
 
     Theme::get() = Theme();
     Theme::screen() = Theme();

@@ -13,16 +13,16 @@ TEST (PrintCase, LowerCasesWordsButKeepsUnitsAndShortAbbreviations)
         { "dB", "dB" },
         { "LUFS", "LUFS" },
         { "OUT", "OUT" },
-        { "BYPASS", "bypass" },          // six letters: a word, not an abbreviation
-        { "Db", "db" },                  // units compare exactly
-        { "-12.5", "-12.5" },            // no letters at all
-        { "2X", "2X" },                  // its letters are capitals
-        { "dB,", "db," },                // a unit compares as a whole word
+        { "BYPASS", "bypass" }, // six letters: a word, not an abbreviation
+        { "Db", "db" },         // units compare exactly
+        { "-12.5", "-12.5" },   // no letters at all
+        { "2X", "2X" },         // its letters are capitals
+        { "dB,", "db," },       // a unit compares as a whole word
         { "Gain dB", "gain dB" },
         { "Low Mid GR", "low mid GR" },
         { "kHz Hz dBTP LU", "kHz Hz dBTP LU" },
         { "  Two  Spaces ", "  two  spaces " },
-        { "HOLD", "HOLD" },              // four letters
+        { "HOLD", "HOLD" }, // four letters
         { "", "" },
     };
 
@@ -111,9 +111,12 @@ TEST (TextSnap, TheContextTellsItsTransformToPhysicalPixels)
 
 TEST (TextSnap, GlyphOriginsLandOnPhysicalPixelsAtEveryScale)
 {
-    struct Case { float scale; juce::Point<int> componentOrigin; };
-    const Case cases[] = { { 1.0f, { 0, 0 } }, { 1.5f, { 0, 0 } }, { 2.0f, { 0, 0 } },
-                           { 1.5f, { 7, 3 } }, { 1.37f, { 13, 29 } }, { 0.6f, { 11, 5 } } };
+    struct Case
+    {
+        float scale;
+        juce::Point<int> componentOrigin;
+    };
+    const Case cases[] = { { 1.0f, { 0, 0 } }, { 1.5f, { 0, 0 } }, { 2.0f, { 0, 0 } }, { 1.5f, { 7, 3 } }, { 1.37f, { 13, 29 } }, { 0.6f, { 11, 5 } } };
     const auto font = velko::makeFont (nullptr, 13.3f, 0.02f);
 
     for (const auto& c : cases)
@@ -122,7 +125,7 @@ TEST (TextSnap, GlyphOriginsLandOnPhysicalPixelsAtEveryScale)
         juce::Image image (juce::Image::ARGB, 400, 200, true);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (c.scale)); // the editor's content scale
-        g.setOrigin (c.componentOrigin);                          // a child component's position
+        g.setOrigin (c.componentOrigin);                         // a child component's position
 
         auto glyphs = text::layoutText (font, "Release 120 ms", { 3.3f, 2.7f, 150.0f, 20.0f },
                                         juce::Justification::centred, false);
@@ -169,31 +172,27 @@ TEST (TextDraw, NothingIsDrawnForEmptyTextsEmptyAreasOrAreasOutsideTheClip)
     const auto blank = testsupport::renderPainting (100, 40, 1.5f, [] (juce::Graphics&) {});
 
     const std::pair<const char*, std::function<void (juce::Graphics&)>> cases[] = {
-        { "outside the clip", [] (juce::Graphics& g)
-          {
-              g.reduceClipRegion (0, 0, 40, 40);
-              text::drawText (g, "Gain", juce::Rectangle<float> (50.0f, 0.0f, 50.0f, 40.0f), juce::Justification::centred, false);
-              text::drawFittedText (g, "Gain", { 50, 0, 50, 40 }, juce::Justification::centred, 2);
-          } },
-        { "empty text", [] (juce::Graphics& g)
-          {
-              text::drawText (g, {}, juce::Rectangle<float> (0.0f, 0.0f, 100.0f, 40.0f), juce::Justification::centred, true);
-              text::drawFittedText (g, {}, { 0, 0, 100, 40 }, juce::Justification::centred, 1);
-              text::drawSingleLineText (g, {}, 10, 30);
-          } },
-        { "empty areas", [] (juce::Graphics& g)
-          {
-              text::drawText (g, "Gain", juce::Rectangle<float> (0.0f, 0.0f, 0.0f, 40.0f), juce::Justification::centred, true);
-              text::drawText (g, "Gain", juce::Rectangle<int> (0, 0, 100, 0), juce::Justification::centred, true);
-              text::drawFittedText (g, "Gain", { 0, 0, -5, 40 }, juce::Justification::centred, 1);
-          } },
+        { "outside the clip", [] (juce::Graphics& g) {
+             g.reduceClipRegion (0, 0, 40, 40);
+             text::drawText (g, "Gain", juce::Rectangle<float> (50.0f, 0.0f, 50.0f, 40.0f), juce::Justification::centred, false);
+             text::drawFittedText (g, "Gain", { 50, 0, 50, 40 }, juce::Justification::centred, 2);
+         } },
+        { "empty text", [] (juce::Graphics& g) {
+             text::drawText (g, {}, juce::Rectangle<float> (0.0f, 0.0f, 100.0f, 40.0f), juce::Justification::centred, true);
+             text::drawFittedText (g, {}, { 0, 0, 100, 40 }, juce::Justification::centred, 1);
+             text::drawSingleLineText (g, {}, 10, 30);
+         } },
+        { "empty areas", [] (juce::Graphics& g) {
+             text::drawText (g, "Gain", juce::Rectangle<float> (0.0f, 0.0f, 0.0f, 40.0f), juce::Justification::centred, true);
+             text::drawText (g, "Gain", juce::Rectangle<int> (0, 0, 100, 0), juce::Justification::centred, true);
+             text::drawFittedText (g, "Gain", { 0, 0, -5, 40 }, juce::Justification::centred, 1);
+         } },
     };
 
     for (const auto& [what, paint] : cases)
     {
         SCOPED_TRACE (what);
-        const auto image = testsupport::renderPainting (100, 40, 1.5f, [&paint] (juce::Graphics& g)
-        {
+        const auto image = testsupport::renderPainting (100, 40, 1.5f, [&paint] (juce::Graphics& g) {
             g.setColour (juce::Colours::white);
             g.setFont (velko::makeFont (nullptr, 20.0f));
             paint (g);
@@ -202,8 +201,7 @@ TEST (TextDraw, NothingIsDrawnForEmptyTextsEmptyAreasOrAreasOutsideTheClip)
     }
 
     // The same calls inside the clip do draw: the cases above are not vacuous.
-    const auto drawn = testsupport::renderPainting (100, 40, 1.5f, [] (juce::Graphics& g)
-    {
+    const auto drawn = testsupport::renderPainting (100, 40, 1.5f, [] (juce::Graphics& g) {
         g.setColour (juce::Colours::white);
         g.setFont (velko::makeFont (nullptr, 20.0f));
         text::drawText (g, "Gain", juce::Rectangle<float> (50.0f, 0.0f, 50.0f, 40.0f), juce::Justification::centred, false);
@@ -213,10 +211,8 @@ TEST (TextDraw, NothingIsDrawnForEmptyTextsEmptyAreasOrAreasOutsideTheClip)
 
 TEST (TextDraw, SingleLineTextCentresOnOrEndsAtItsStart)
 {
-    const auto inkOf = [] (juce::Justification justification)
-    {
-        const auto image = testsupport::renderPainting (200, 40, 1.0f, [justification] (juce::Graphics& g)
-        {
+    const auto inkOf = [] (juce::Justification justification) {
+        const auto image = testsupport::renderPainting (200, 40, 1.0f, [justification] (juce::Graphics& g) {
             g.setColour (juce::Colours::white);
             g.setFont (velko::makeFont (nullptr, 20.0f));
             text::drawSingleLineText (g, "HMH", 100, 30, justification);
@@ -237,8 +233,7 @@ TEST (TextDraw, SingleLineTextCentresOnOrEndsAtItsStart)
 
 TEST (TextDraw, DrawingIsDeterministic)
 {
-    const auto paint = [] (juce::Graphics& g)
-    {
+    const auto paint = [] (juce::Graphics& g) {
         g.setColour (juce::Colours::white);
         g.setFont (velko::makeFont (nullptr, 14.0f));
         text::drawText (g, "Crossover 1.20 kHz", juce::Rectangle<float> (3.3f, 4.1f, 120.0f, 20.0f), juce::Justification::centred, true);

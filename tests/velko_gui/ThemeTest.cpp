@@ -35,29 +35,29 @@ struct SlotRow
 };
 
 const SlotRow palettes[] = {
-    { "base",         0xFF07090D, 0xFF07090D, 0xFFC6C6BF, 0xFFC4CBB3, 0xFF050506 },
-    { "window",       0xFF0D1117, 0xFF0D1117, 0xFFD4D4CE, 0xFFBAC1A9, 0xFF0A0A0C },
-    { "well",         0xFF131821, 0xFF131821, 0xFFE2E2DC, 0xFFB3BBA2, 0xFF101013 },
-    { "widget",       0xFF11161E, 0xFF11161E, 0xFFDCDCD6, 0xFFB3BBA2, 0xFF0D0D10 },
-    { "surface",      0xFF1A212C, 0xFF1A212C, 0xFFECECE7, 0xFFBEC5AD, 0xFF15151A },
-    { "raised",       0xFF222A36, 0xFF222A36, 0xFFECECE7, 0xFFBEC5AD, 0xFF17171C },
-    { "raisedHi",     0xFF2B3442, 0xFF2B3442, 0xFFF6F6F2, 0xFFC7CDB6, 0xFF222229 },
-    { "line",         0x14FFFFFF, 0x14FFFFFF, 0x26141514, inkAt (0.18f), 0x18EDEAF2 },
-    { "lineStrong",   0x26FFFFFF, 0x26FFFFFF, 0x55141514, inkAt (0.38f), 0x2CEDEAF2 },
+    { "base", 0xFF07090D, 0xFF07090D, 0xFFC6C6BF, 0xFFC4CBB3, 0xFF050506 },
+    { "window", 0xFF0D1117, 0xFF0D1117, 0xFFD4D4CE, 0xFFBAC1A9, 0xFF0A0A0C },
+    { "well", 0xFF131821, 0xFF131821, 0xFFE2E2DC, 0xFFB3BBA2, 0xFF101013 },
+    { "widget", 0xFF11161E, 0xFF11161E, 0xFFDCDCD6, 0xFFB3BBA2, 0xFF0D0D10 },
+    { "surface", 0xFF1A212C, 0xFF1A212C, 0xFFECECE7, 0xFFBEC5AD, 0xFF15151A },
+    { "raised", 0xFF222A36, 0xFF222A36, 0xFFECECE7, 0xFFBEC5AD, 0xFF17171C },
+    { "raisedHi", 0xFF2B3442, 0xFF2B3442, 0xFFF6F6F2, 0xFFC7CDB6, 0xFF222229 },
+    { "line", 0x14FFFFFF, 0x14FFFFFF, 0x26141514, inkAt (0.18f), 0x18EDEAF2 },
+    { "lineStrong", 0x26FFFFFF, 0x26FFFFFF, 0x55141514, inkAt (0.38f), 0x2CEDEAF2 },
     { "overlayFaint", 0x0DFFFFFF, 0x0DFFFFFF, 0x14141514, inkAt (0.09f), 0x10EDEAF2 },
-    { "overlay",      0x1AFFFFFF, 0x1AFFFFFF, 0x33141514, inkAt (0.2f),  0x22EDEAF2 },
-    { "text",         0xFFE9EDF3, 0xFFE9EDF3, 0xFF141514, ink.getARGB(), 0xFFEDEAF2 },
-    { "textDim",      0xFF8E98A8, 0xFF9AA4B3, 0xFF4A4C49, inkAt (0.86f), 0xFFAAA7B5 },
-    { "textFaint",    0xFF566070, 0xFF808A9A, 0xFF585A55, inkAt (0.78f), 0xFF8A8796 },
-    { "textDisabled", 0xFF3C4452, 0xFF3C4452, 0xFFA3A59F, inkAt (0.3f),  0xFF3A3942 },
-    { "danger",       0xFFFF4D5E, 0xFFFF4D5E, 0xFFD93B2B, 0xFF7A2416, 0xFFFF6B7A },
-    { "warning",      0xFFFFB547, 0xFFFFB547, 0xFFE0A106, 0xFF4F4210, 0xFFFFC46B },
-    { "good",         0xFF3DDC97, 0xFF3DDC97, 0xFF2F9E5B, ink.getARGB(), 0xFF8DB8FF },
-    { "frame",        0xFF07090D, 0xFF07090D, 0xFFBFC1BD, 0xFF07090D, 0xFF000000 },
-    { "highlight",    0xFFFFFFFF, 0xFFFFFFFF, 0xFFDCDCD6, 0xFFCFD5C0, 0xFFF2EFFA },
+    { "overlay", 0x1AFFFFFF, 0x1AFFFFFF, 0x33141514, inkAt (0.2f), 0x22EDEAF2 },
+    { "text", 0xFFE9EDF3, 0xFFE9EDF3, 0xFF141514, ink.getARGB(), 0xFFEDEAF2 },
+    { "textDim", 0xFF8E98A8, 0xFF9AA4B3, 0xFF4A4C49, inkAt (0.86f), 0xFFAAA7B5 },
+    { "textFaint", 0xFF566070, 0xFF808A9A, 0xFF585A55, inkAt (0.78f), 0xFF8A8796 },
+    { "textDisabled", 0xFF3C4452, 0xFF3C4452, 0xFFA3A59F, inkAt (0.3f), 0xFF3A3942 },
+    { "danger", 0xFFFF4D5E, 0xFFFF4D5E, 0xFFD93B2B, 0xFF7A2416, 0xFFFF6B7A },
+    { "warning", 0xFFFFB547, 0xFFFFB547, 0xFFE0A106, 0xFF4F4210, 0xFFFFC46B },
+    { "good", 0xFF3DDC97, 0xFF3DDC97, 0xFF2F9E5B, ink.getARGB(), 0xFF8DB8FF },
+    { "frame", 0xFF07090D, 0xFF07090D, 0xFFBFC1BD, 0xFF07090D, 0xFF000000 },
+    { "highlight", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFDCDCD6, 0xFFCFD5C0, 0xFFF2EFFA },
 };
 
-void expectColumn (const Theme& theme, juce::uint32 SlotRow::* column, const char* what)
+void expectColumn (const Theme& theme, juce::uint32 SlotRow::*column, const char* what)
 {
     ASSERT_EQ (std::size (palettes), (size_t) Theme::numColourSlots);
     for (int i = 0; i < Theme::numColourSlots; ++i)
@@ -179,12 +179,21 @@ TEST_F (ThemeTest, OnLightAccentIsDerivedOnlyWhenTransparent)
 
 TEST_F (ThemeTest, BandColoursClampNegativeIndicesAndWrapEveryEight)
 {
-    struct Case { Skin skin; int index; juce::uint32 expected; };
+    struct Case
+    {
+        Skin skin;
+        int index;
+        juce::uint32 expected;
+    };
     const Case cases[] = {
-        { Skin::instrument, -3, 0xFF0A5F75 }, { Skin::instrument, 0, 0xFF0A5F75 },
-        { Skin::instrument, 1, 0xFF5B3FA8 },  { Skin::instrument, 7, 0xFFA02222 },
-        { Skin::instrument, 9, 0xFF5B3FA8 },  { Skin::dark, -3, 0xFF3DE0FF },
-        { Skin::dark, 3, 0xFFFFA53D },        { Skin::dark, 9, 0xFF8F7BFF },
+        { Skin::instrument, -3, 0xFF0A5F75 },
+        { Skin::instrument, 0, 0xFF0A5F75 },
+        { Skin::instrument, 1, 0xFF5B3FA8 },
+        { Skin::instrument, 7, 0xFFA02222 },
+        { Skin::instrument, 9, 0xFF5B3FA8 },
+        { Skin::dark, -3, 0xFF3DE0FF },
+        { Skin::dark, 3, 0xFFFFA53D },
+        { Skin::dark, 9, 0xFF8F7BFF },
         { Skin::onyx, -3, velko::onyx::colours::lilac.getARGB() },
         { Skin::onyx, 5, velko::onyx::colours::lilac.getARGB() },
     };

@@ -139,14 +139,20 @@ TEST_F (UnboundChip, AnimatesOnMadeUpFrameTimes)
 
 TEST (ToggleChip, IdealWidthFitsTheLabelAndTheIcon)
 {
-    struct Case { Skin skin; float fontSize; int padding, iconExtra; };
+    struct Case
+    {
+        Skin skin;
+        float fontSize;
+        int padding, iconExtra;
+    };
     for (const auto& c : { Case { Skin::onyx, 12.0f, 26, 14 }, Case { Skin::dark, 12.0f, 26, 14 }, Case { Skin::instrument, 13.0f, 40, 12 } })
     {
         SCOPED_TRACE ("skin " + juce::String ((int) c.skin));
         const testsupport::ThemeScope scope (c.skin);
         velko::ToggleChip chip ("Bypass Effect", nullptr, nullptr);
         const auto text = (int) std::ceil (velko::stringBounds (Theme::font (c.fontSize, velko::Weight::semiBold),
-                                                                velko::printCase ("Bypass Effect")).getWidth());
+                                                                velko::printCase ("Bypass Effect"))
+                                               .getWidth());
         EXPECT_EQ (text + c.padding, chip.getIdealWidth());
         chip.hasIcon = true;
         EXPECT_EQ (text + c.padding + c.iconExtra, chip.getIdealWidth());

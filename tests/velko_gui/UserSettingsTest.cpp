@@ -86,7 +86,9 @@ TEST_F (UserSettingsTest, OnlyTheExactTextDarkGivesTheDarkSkin)
 TEST_F (UserSettingsTest, StoresDarkOrInstrumentAndSavesAtOnce)
 {
     const std::pair<Skin, const char*> cases[] = {
-        { Skin::dark, "dark" }, { Skin::onyx, "instrument" }, { Skin::instrument, "instrument" }
+        { Skin::dark, "dark" },
+        { Skin::onyx, "instrument" },
+        { Skin::instrument, "instrument" }
     };
 
     for (const auto& [skin, stored] : cases)

@@ -16,7 +16,12 @@ juce::MouseWheelDetails wheel (float deltaY, bool smooth, float deltaX = 0.0f, b
 
 TEST (WheelNotches, NotchedEventsTurnAtLeastOneNotchAndRoundTiesToEven)
 {
-    struct Case { const char* name; juce::MouseWheelDetails details; int notches; };
+    struct Case
+    {
+        const char* name;
+        juce::MouseWheelDetails details;
+        int notches;
+    };
     const Case cases[] = {
         { "X11 notch (50/256)", wheel (50.0f / 256.0f, false), 1 },
         { "tiny delta still one", wheel (0.01f, false), 1 },
@@ -51,7 +56,7 @@ TEST (WheelNotches, SmoothEventsGatherFractionsAndDropThemWhenTheDirectionTurns)
         { 0.1f, 0, 0.1f / notch },
         { 0.1f, 0, 0.2f / notch },
         { 0.1f, 1, 0.3f / notch - 1.0f },
-        { -0.1f, 0, -0.1f / notch },          // turning back starts from nothing
+        { -0.1f, 0, -0.1f / notch }, // turning back starts from nothing
         { -0.2f, -1, -0.3f / notch + 1.0f },
     };
 

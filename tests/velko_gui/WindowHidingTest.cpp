@@ -55,8 +55,7 @@ TEST (WindowedFrameCallback, AWindowHiddenWithTheWindowAroundItGetsNoFramesUntil
     // JUCE unmaps the host's window; the editor's own stays mapped inside it. Shown
     // again right after the frames found it hidden: the next regular check is a quarter
     // of a second away, but the window's first paint has the frames ask at once.
-    const auto hideAndShow = [&] (int hiddenMs)
-    {
+    const auto hideAndShow = [&] (int hiddenMs) {
         setShown (host, false);
         EXPECT_TRUE (pumpUntil ([&] { return ! FrameCallback::isWindowViewable (editor); }, 1000));
         const auto stopped = editor.times.size();

@@ -42,11 +42,11 @@ const char* nameOf (Does does)
 {
     switch (does)
     {
-        case Does::passes:  return "passes";
+        case Does::passes: return "passes";
         case Does::nothing: return "nothing";
-        case Does::acts:    return "acts";
-        case Does::back:    return "back";
-        case Does::on:      return "on";
+        case Does::acts: return "acts";
+        case Does::back: return "back";
+        case Does::on: return "on";
     }
     return "?";
 }
@@ -81,7 +81,6 @@ juce::AudioParameterChoice& modeOf (Product& product)
 {
     return *dynamic_cast<juce::AudioParameterChoice*> (product.apvts.getParameter ("mode"));
 }
-
 
 struct IconButtonSubject : Subject
 {
@@ -188,8 +187,7 @@ struct GrRangeSwitchSubject : Subject
     {
         rangeSwitch.setSize (48, 22);
         rangeSwitch.getRange = [this] { return span; };
-        rangeSwitch.setRange = [this] (float dB)
-        {
+        rangeSwitch.setRange = [this] (float dB) {
             span = dB;
             ++calls;
         };
@@ -219,23 +217,29 @@ struct Row
 void PrintTo (const Row& row, std::ostream* os) { *os << row.name; }
 
 template <typename SubjectType>
-std::unique_ptr<Subject> make (Product&) { return std::make_unique<SubjectType>(); }
+std::unique_ptr<Subject> make (Product&)
+{
+    return std::make_unique<SubjectType>();
+}
 
 template <typename SubjectType>
-std::unique_ptr<Subject> makeOnProduct (Product& product) { return std::make_unique<SubjectType> (product); }
+std::unique_ptr<Subject> makeOnProduct (Product& product)
+{
+    return std::make_unique<SubjectType> (product);
+}
 
 constexpr auto passes = Does::passes, nothing = Does::nothing, acts = Does::acts, back = Does::back, on = Does::on;
 
 const Row rows[] = {
     //                                                           hover  click outside  Return  Shift+R Ctrl+R  Space   Left    Right   Up      Down    a11y   disabled keeps keys
-    { "IconButton",      make<IconButtonSubject>,                true,  acts, nothing, acts,   acts,   acts,   passes, passes, passes, passes, passes, acts,  true },
-    { "ToggleChip",      makeOnProduct<ToggleChipSubject>,       true,  acts, nothing, acts,   acts,   acts,   passes, passes, passes, passes, passes, acts,  false },
-    { "PearlKey",        make<PearlKeySubject>,                  true,  acts, acts,    acts,   passes, passes, passes, passes, passes, passes, passes, acts,  false },
-    { "SegmentSwitch",   make<SegmentSwitchSubject>,             false, on,   on,      on,     on,     on,     passes, back,   on,     passes, passes, on,    true },
-    { "GlassDropdown",   makeOnProduct<GlassDropdownSubject>,    true,  acts, acts,    acts,   acts,   acts,   passes, back,   on,     back,   on,     acts,  false },
-    { "ChoiceBox",       makeOnProduct<ChoiceBoxSubject>,        true,  acts, acts,    acts,   acts,   acts,   passes, passes, passes, back,   on,     acts,  false },
-    { "GrRangeSwitch",   make<GrRangeSwitchSubject>,             true,  acts, acts,    acts,   acts,   acts,   acts,   back,   on,     on,     back,   acts,  false },
-    { "SegmentedChoice", makeOnProduct<SegmentedChoiceSubject>,  true,  on,   nothing, passes, passes, passes, passes, back,   on,     back,   on,     on,    false },
+    { "IconButton", make<IconButtonSubject>, true, acts, nothing, acts, acts, acts, passes, passes, passes, passes, passes, acts, true },
+    { "ToggleChip", makeOnProduct<ToggleChipSubject>, true, acts, nothing, acts, acts, acts, passes, passes, passes, passes, passes, acts, false },
+    { "PearlKey", make<PearlKeySubject>, true, acts, acts, acts, passes, passes, passes, passes, passes, passes, passes, acts, false },
+    { "SegmentSwitch", make<SegmentSwitchSubject>, false, on, on, on, on, on, passes, back, on, passes, passes, on, true },
+    { "GlassDropdown", makeOnProduct<GlassDropdownSubject>, true, acts, acts, acts, acts, acts, passes, back, on, back, on, acts, false },
+    { "ChoiceBox", makeOnProduct<ChoiceBoxSubject>, true, acts, acts, acts, acts, acts, passes, passes, passes, back, on, acts, false },
+    { "GrRangeSwitch", make<GrRangeSwitchSubject>, true, acts, acts, acts, acts, acts, acts, back, on, on, back, acts, false },
+    { "SegmentedChoice", makeOnProduct<SegmentedChoiceSubject>, true, on, nothing, passes, passes, passes, passes, back, on, back, on, on, false },
 };
 
 struct Key
@@ -249,18 +253,18 @@ const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier), ctrl (juce::
 
 // The arrows with a modifier held do what they do without one.
 const Key keys[] = {
-    { "Return",       juce::KeyPress (juce::KeyPress::returnKey),           &Row::returnKey },
+    { "Return", juce::KeyPress (juce::KeyPress::returnKey), &Row::returnKey },
     { "Shift+Return", juce::KeyPress (juce::KeyPress::returnKey, shift, 0), &Row::shiftReturn },
-    { "Ctrl+Return",  juce::KeyPress (juce::KeyPress::returnKey, ctrl, 0),  &Row::ctrlReturn },
-    { "Space",        juce::KeyPress (juce::KeyPress::spaceKey),            &Row::space },
-    { "Left",         juce::KeyPress (juce::KeyPress::leftKey),             &Row::left },
-    { "Shift+Left",   juce::KeyPress (juce::KeyPress::leftKey, shift, 0),   &Row::left },
-    { "Right",        juce::KeyPress (juce::KeyPress::rightKey),            &Row::right },
-    { "Ctrl+Right",   juce::KeyPress (juce::KeyPress::rightKey, ctrl, 0),   &Row::right },
-    { "Up",           juce::KeyPress (juce::KeyPress::upKey),               &Row::up },
-    { "Ctrl+Up",      juce::KeyPress (juce::KeyPress::upKey, ctrl, 0),      &Row::up },
-    { "Down",         juce::KeyPress (juce::KeyPress::downKey),             &Row::down },
-    { "Shift+Down",   juce::KeyPress (juce::KeyPress::downKey, shift, 0),   &Row::down },
+    { "Ctrl+Return", juce::KeyPress (juce::KeyPress::returnKey, ctrl, 0), &Row::ctrlReturn },
+    { "Space", juce::KeyPress (juce::KeyPress::spaceKey), &Row::space },
+    { "Left", juce::KeyPress (juce::KeyPress::leftKey), &Row::left },
+    { "Shift+Left", juce::KeyPress (juce::KeyPress::leftKey, shift, 0), &Row::left },
+    { "Right", juce::KeyPress (juce::KeyPress::rightKey), &Row::right },
+    { "Ctrl+Right", juce::KeyPress (juce::KeyPress::rightKey, ctrl, 0), &Row::right },
+    { "Up", juce::KeyPress (juce::KeyPress::upKey), &Row::up },
+    { "Ctrl+Up", juce::KeyPress (juce::KeyPress::upKey, ctrl, 0), &Row::up },
+    { "Down", juce::KeyPress (juce::KeyPress::downKey), &Row::down },
+    { "Shift+Down", juce::KeyPress (juce::KeyPress::downKey, shift, 0), &Row::down },
 };
 
 //==============================================================================
@@ -341,7 +345,8 @@ struct ControlTable : ::testing::TestWithParam<Row>
         // A key that passes on does nothing either.
         const auto wanted = expected == Does::passes ? Does::nothing : expected;
         const auto wantedCount = wanted == Does::nothing ? 0 : 1;
-        const auto wantedMove = wanted == Does::back ? -1 : wanted == Does::on ? 1 : 0;
+        const auto wantedMove = wanted == Does::back ? -1 : wanted == Does::on ? 1
+                                                                               : 0;
 
         if (count != wantedCount || moved != wantedMove || gestures.open() != 0 || undoSteps != gestures.begins)
             return ::testing::AssertionFailure() << nameOf (wanted) << " expected; " << count << " calls, menus and gestures ("

@@ -133,8 +133,7 @@ TEST_F (WindowedKnob, CtrlClickTheRightButtonAndAssistiveTechnologyOpenTheMenu)
 
 TEST_F (WindowedKnob, CopyAndPasteGoThroughTheX11Clipboard)
 {
-    const auto itemAction = [this] (int id)
-    {
+    const auto itemAction = [this] (int id) {
         const auto menu = knob->createMenu();
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (it.getItem().itemID == id)
@@ -192,10 +191,8 @@ TEST_F (WindowedKnob, TheDisplaysFramesGlideItAndFocusDrawsARing)
 
     // A ring of about 2 pi x 20 units around the knob, 1.2 units wide: at 2x some 600
     // more pearl-white pixels.
-    const auto pearlPixels = [this]
-    {
-        return testsupport::countPixels (testsupport::renderComponent (*knob, 2.0f), [] (juce::Colour c)
-        {
+    const auto pearlPixels = [this] {
+        return testsupport::countPixels (testsupport::renderComponent (*knob, 2.0f), [] (juce::Colour c) {
             return c.getAlpha() > 100 && c.getPerceivedBrightness() > 0.8f;
         });
     };

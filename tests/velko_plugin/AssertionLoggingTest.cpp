@@ -8,15 +8,15 @@
 // one fires, unless the test provokes it on purpose.
 TEST (AssertionLogging, ALoggedJuceAssertionFailsTheTestUnlessExpected)
 {
-   #if JUCE_LOG_ASSERTIONS
+#if JUCE_LOG_ASSERTIONS
     EXPECT_NONFATAL_FAILURE (juce::logAssertion ("Somewhere.cpp", 12), "JUCE Assertion failure in Somewhere.cpp:12");
 
     testsupport::ExpectedJuceAssertions expected;
     juce::logAssertion ("Somewhere.cpp", 12);
     EXPECT_EQ (expected.count(), 1);
-   #else
+#else
     GTEST_SKIP() << "JUCE's assertions are not logged in this build";
-   #endif
+#endif
 }
 
 namespace
@@ -47,7 +47,7 @@ TEST (AssertionLogging, HoldsAJuceObjectPastItsLeakCounter)
 // run that passed its tests must still fail.
 TEST (AssertionLogging, AJuceObjectAliveAtExitFailsTheRun)
 {
-   #if JUCE_LOG_ASSERTIONS && JUCE_CHECK_MEMORY_LEAKS
+#if JUCE_LOG_ASSERTIONS && JUCE_CHECK_MEMORY_LEAKS
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     ::setenv (holdVariable, "1", 1);
     juce::ChildProcess run;
@@ -61,7 +61,7 @@ TEST (AssertionLogging, AJuceObjectAliveAtExitFailsTheRun)
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
     EXPECT_TRUE (output.contains ("JUCE Assertion failure in juce_LeakedObjectDetector.h")) << output;
     EXPECT_NE (0u, run.getExitCode()) << output;
-   #else
+#else
     GTEST_SKIP() << "JUCE's leak detectors do not report in this build";
-   #endif
+#endif
 }

@@ -86,7 +86,8 @@ struct LayoutCase
     bool accepted;
 };
 
-class BusLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+class BusLayoutTest : public ::testing::TestWithParam<LayoutCase>
+{};
 
 TEST_P (BusLayoutTest, AcceptsOnlyTheSupportedLayouts)
 {
@@ -102,16 +103,7 @@ TEST_P (BusLayoutTest, AcceptsOnlyTheSupportedLayouts)
 }
 
 using Set = juce::AudioChannelSet;
-INSTANTIATE_TEST_SUITE_P (Layouts, BusLayoutTest, ::testing::Values (
-    LayoutCase { "stereo in, stereo out", false, &Set::stereo, &Set::stereo, &Set::disabled, true },
-    LayoutCase { "mono in, mono out", false, &Set::mono, &Set::mono, &Set::disabled, true },
-    LayoutCase { "mono in, stereo out without the option", false, &Set::mono, &Set::stereo, &Set::disabled, false },
-    LayoutCase { "mono in, stereo out with the option", true, &Set::mono, &Set::stereo, &Set::disabled, true },
-    LayoutCase { "stereo in, mono out", true, &Set::stereo, &Set::mono, &Set::disabled, false },
-    LayoutCase { "5.1 out", false, &Set::create5point1, &Set::create5point1, &Set::disabled, false },
-    LayoutCase { "stereo sidechain", false, &Set::stereo, &Set::stereo, &Set::stereo, true },
-    LayoutCase { "mono sidechain", false, &Set::stereo, &Set::stereo, &Set::mono, true },
-    LayoutCase { "three-channel sidechain", false, &Set::stereo, &Set::stereo, &Set::createLCR, false }));
+INSTANTIATE_TEST_SUITE_P (Layouts, BusLayoutTest, ::testing::Values (LayoutCase { "stereo in, stereo out", false, &Set::stereo, &Set::stereo, &Set::disabled, true }, LayoutCase { "mono in, mono out", false, &Set::mono, &Set::mono, &Set::disabled, true }, LayoutCase { "mono in, stereo out without the option", false, &Set::mono, &Set::stereo, &Set::disabled, false }, LayoutCase { "mono in, stereo out with the option", true, &Set::mono, &Set::stereo, &Set::disabled, true }, LayoutCase { "stereo in, mono out", true, &Set::stereo, &Set::mono, &Set::disabled, false }, LayoutCase { "5.1 out", false, &Set::create5point1, &Set::create5point1, &Set::disabled, false }, LayoutCase { "stereo sidechain", false, &Set::stereo, &Set::stereo, &Set::stereo, true }, LayoutCase { "mono sidechain", false, &Set::stereo, &Set::stereo, &Set::mono, true }, LayoutCase { "three-channel sidechain", false, &Set::stereo, &Set::stereo, &Set::createLCR, false }));
 
 //==============================================================================
 TEST (AudioWrapper, BypassCrossfadesToTheLatencyAlignedDryOver30ms)
@@ -178,7 +170,13 @@ TEST (AudioWrapper, AResetDeclicksFromTheLastOutputOver7ms)
 
 // What the host's transport did while the wall clock moved on: kept its position
 // (a host that stalled), played on through the gap, jumped elsewhere, or stood still.
-enum class Transport { stalls, playsOn, jumps, stopped };
+enum class Transport
+{
+    stalls,
+    playsOn,
+    jumps,
+    stopped
+};
 
 struct GapCase
 {
@@ -203,7 +201,8 @@ std::string gapCaseName (const ::testing::TestParamInfo<GapCase>& info)
     return std::string (c.offline ? "Offline" : "RealTime") + std::to_string (c.gapMs) + "ms" + transports[(int) c.transport];
 }
 
-class GapTest : public ::testing::TestWithParam<GapCase> {};
+class GapTest : public ::testing::TestWithParam<GapCase>
+{};
 
 TEST_P (GapTest, RealTimeRestartsAfter251msOfflineOnlyAfterAPositionJump)
 {
@@ -261,21 +260,11 @@ TEST_P (GapTest, RealTimeRestartsAfter251msOfflineOnlyAfterAPositionJump)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Gaps, GapTest, ::testing::Values (
-    GapCase { false, 250, Transport::playsOn, false, false },
-    GapCase { false, 251, Transport::playsOn, true, true },
-    GapCase { false, 300, Transport::playsOn, true, true },
-    GapCase { false, 300, Transport::jumps, true, false },
-    GapCase { false, 400, Transport::stalls, true, false },
-    GapCase { false, 300, Transport::stopped, true, false },
-    // Offline the wall clock means nothing: a render stalled by a busy machine goes on
-    // untouched, and only a jump of the host's position restarts the effect.
-    GapCase { true, 400, Transport::stalls, false, false },
-    GapCase { true, 2000, Transport::stalls, false, false },
-    GapCase { true, 2000, Transport::stopped, false, false },
-    GapCase { true, 0, Transport::jumps, true, false },
-    GapCase { true, 300, Transport::playsOn, true, false }),
-    gapCaseName);
+INSTANTIATE_TEST_SUITE_P (Gaps, GapTest, ::testing::Values (GapCase { false, 250, Transport::playsOn, false, false }, GapCase { false, 251, Transport::playsOn, true, true }, GapCase { false, 300, Transport::playsOn, true, true }, GapCase { false, 300, Transport::jumps, true, false }, GapCase { false, 400, Transport::stalls, true, false }, GapCase { false, 300, Transport::stopped, true, false },
+                                                            // Offline the wall clock means nothing: a render stalled by a busy machine goes on
+                                                            // untouched, and only a jump of the host's position restarts the effect.
+                                                            GapCase { true, 400, Transport::stalls, false, false }, GapCase { true, 2000, Transport::stalls, false, false }, GapCase { true, 2000, Transport::stopped, false, false }, GapCase { true, 0, Transport::jumps, true, false }, GapCase { true, 300, Transport::playsOn, true, false }),
+                          gapCaseName);
 
 TEST (AudioWrapper, AnOfflineResetLeavesNothingOfWhatCameBefore)
 {
@@ -326,8 +315,7 @@ TEST (AudioWrapper, NonFiniteSamplesBecomeZeroAndHugeOnesAreClamped)
 
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
-    const auto input = [&] (juce::int64 t)
-    {
+    const auto input = [&] (juce::int64 t) {
         switch (t)
         {
             case 3: return nan;
@@ -513,7 +501,7 @@ TEST (LatencyReport, TheAudioThreadPublishesAndTheMessageThreadReports)
     EXPECT_EQ (h.product.inspect().effectLatency, 4608);
     EXPECT_EQ (h.product.getLatencySamples(), 0) << "reported from the audio thread";
 
-    h.product.reportPublishedLatency();   // what the timer does on the message thread
+    h.product.reportPublishedLatency(); // what the timer does on the message thread
     EXPECT_EQ (h.product.getLatencySamples(), 4608);
     EXPECT_DOUBLE_EQ (h.product.getTailLengthSeconds(), 4608 / sampleRate);
 
@@ -622,12 +610,18 @@ TEST (AudioWrapper, NeverAllocatesOnTheAudioThreadAfterPrepare)
     for (int b = 0; b < 300; ++b)
     {
         // Host-side changes happen outside the audio callback.
-        if (b % 17 == 0) h.setBypass (random.nextBool());
-        if (b % 23 == 0) h.product.deltaEnabled = random.nextBool();
-        if (b % 29 == 0) h.product.matchEnabled = random.nextBool();
-        if (b % 31 == 0) h.product.reset();
-        if (b % 37 == 0) h.product.requestedLatency = random.nextInt (2000);
-        if (b % 41 == 0) TestClock::nowMs += 400;
+        if (b % 17 == 0)
+            h.setBypass (random.nextBool());
+        if (b % 23 == 0)
+            h.product.deltaEnabled = random.nextBool();
+        if (b % 29 == 0)
+            h.product.matchEnabled = random.nextBool();
+        if (b % 31 == 0)
+            h.product.reset();
+        if (b % 37 == 0)
+            h.product.requestedLatency = random.nextInt (2000);
+        if (b % 41 == 0)
+            TestClock::nowMs += 400;
 
         const int n = random.nextInt (513);
         for (int c = 0; c < 4; ++c)
@@ -653,7 +647,7 @@ TEST (AudioWrapper, MatchPlaysTheEffectAtTheDryLoudness)
 
     testsupport::TestProduct product;
     product.gain = juce::Decibels::decibelsToGain (6.0f);
-    product.setMillisecondClock (&testsupport::TestClock::read);   // no gaps between test blocks
+    product.setMillisecondClock (&testsupport::TestClock::read); // no gaps between test blocks
     product.setPlayConfigDetails (2, 2, sr, blockSize);
     product.prepareToPlay (sr, blockSize);
     product.matchEnabled = true;

@@ -10,7 +10,7 @@ using velko::StereoScopeFifo;
 TEST (HistoryFifo, QueuesFramesInOrderAndDropsWhenFull)
 {
     auto fifo = std::make_unique<HistoryFifo>();
-    const int room = HistoryFifo::capacity - 1;   // an AbstractFifo keeps one slot free
+    const int room = HistoryFifo::capacity - 1; // an AbstractFifo keeps one slot free
     for (int i = 0; i < room; ++i)
         ASSERT_TRUE (fifo->push ({ (float) i, 0.0f, 0.0f, 0.0f }));
     EXPECT_FALSE (fifo->push ({ -1.0f, 0.0f, 0.0f, 0.0f }));
@@ -40,8 +40,8 @@ TEST (StereoScopeFifo, PushesPairsAcrossTheWrapWithoutAllocating)
     const testsupport::ScopedAllocationCounter allocations;
     EXPECT_EQ (fifo->push (left.data(), right.data(), 30000), 30000);
     fifo->fifo.finishedRead (30000);
-    EXPECT_EQ (fifo->push (left.data(), right.data(), 30000), 30000);        // wraps
-    EXPECT_EQ (fifo->push (left.data(), right.data(), 30000), StereoScopeFifo::capacity - 1 - 30000);   // the rest is dropped
+    EXPECT_EQ (fifo->push (left.data(), right.data(), 30000), 30000);                                 // wraps
+    EXPECT_EQ (fifo->push (left.data(), right.data(), 30000), StereoScopeFifo::capacity - 1 - 30000); // the rest is dropped
     EXPECT_EQ (allocations.getCount(), 0u);
 
     int start1, size1, start2, size2;

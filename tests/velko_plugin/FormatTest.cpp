@@ -11,7 +11,7 @@ namespace format = velko::format;
 namespace params = velko::params;
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-const char* const infinityRatio = "\xe2\x88\x9e : 1";   // "∞ : 1"
+const char* const infinityRatio = "\xe2\x88\x9e : 1"; // "∞ : 1"
 
 // A host reaches a parameter through its base class.
 const juce::AudioProcessorParameter& host (const params::FloatParam& p) { return *p; }
@@ -21,7 +21,7 @@ struct TextCase
 {
     const char* what;
     std::function<juce::String()> text;
-    const char* expected;   // UTF-8
+    const char* expected; // UTF-8
 };
 
 TEST (Format, ValueTexts)
@@ -78,7 +78,7 @@ TEST (Format, ValueTexts)
 struct ParseCase
 {
     float (*parse) (const juce::String&);
-    const char* text;   // UTF-8
+    const char* text; // UTF-8
     float expected;
 };
 
@@ -117,7 +117,7 @@ TEST (Format, LogRange)
 {
     const auto range = params::logRange (1.0f, 20.0f);
 
-    EXPECT_NEAR (range.convertFrom0to1 (0.5f), std::sqrt (20.0f), 1.0e-4f);   // 4.472
+    EXPECT_NEAR (range.convertFrom0to1 (0.5f), std::sqrt (20.0f), 1.0e-4f); // 4.472
     EXPECT_FLOAT_EQ (range.convertFrom0to1 (0.0f), 1.0f);
     EXPECT_FLOAT_EQ (range.convertFrom0to1 (1.0f), 20.0f);
     EXPECT_NEAR (range.convertTo0to1 (std::sqrt (20.0f)), 0.5f, 1.0e-6f);
@@ -140,7 +140,7 @@ TEST (Format, FactoriesAssembleRangeAndTexts)
     EXPECT_EQ (gain->getLabel(), "");
     EXPECT_EQ (gain->range.interval, 0.5f);
     EXPECT_EQ (gain->getCurrentValueAsText(), "0.0 dB");
-    EXPECT_EQ (host (gain).getText (gain->convertTo0to1 (3.0f), 4), "+3.0 dB");   // the length limit is ignored
+    EXPECT_EQ (host (gain).getText (gain->convertTo0to1 (3.0f), 4), "+3.0 dB"); // the length limit is ignored
     EXPECT_FLOAT_EQ (gain->convertFrom0to1 (host (gain).getValueForText ("-6,5 dB")), -6.5f);
 
     const auto ratio = params::ratio ("ratio", "Ratio", 1.0f, 100.0f, 4.0f);
@@ -175,7 +175,8 @@ struct RoundTripCase
     bool linear = false;
 };
 
-class FactoryRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+class FactoryRoundTrip : public ::testing::TestWithParam<RoundTripCase>
+{};
 
 // Values users type and presets hold: decimals of up to three significant
 // digits, and on a linear range every multiple of 0.005, which puts values

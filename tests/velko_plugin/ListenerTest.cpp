@@ -86,8 +86,7 @@ TEST_F (Listener, ThreadedAutomationRecordsNothingAndLeavesLatencyAlone)
     threshold().beginChangeGesture();
     const auto actionsBefore = processor.undoManager.getNumActionsInCurrentTransaction();
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         threshold().beginChangeGesture();
         threshold().setValueNotifyingHost (threshold().convertTo0to1 (-40.0f));
         threshold().endChangeGesture();

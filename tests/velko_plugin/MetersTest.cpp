@@ -131,7 +131,7 @@ TEST (LevelMeterSource, MonoFeedsChannelZeroOnly)
 class AnalyzerFifoTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<AnalyzerFifo> fifo = std::make_unique<AnalyzerFifo>();   // 128 kB: not on the stack
+    std::unique_ptr<AnalyzerFifo> fifo = std::make_unique<AnalyzerFifo>(); // 128 kB: not on the stack
 
     std::vector<float> pullAll()
     {
@@ -149,7 +149,7 @@ TEST_F (AnalyzerFifoTest, WritesOnlyWhileActive)
     EXPECT_EQ (fifo->fifo.getNumReady(), 0);
 
     fifo->active = true;
-    fifo->push (juce::AudioBuffer<float> (0, 512));   // no channels: nothing to mix
+    fifo->push (juce::AudioBuffer<float> (0, 512)); // no channels: nothing to mix
     EXPECT_EQ (fifo->fifo.getNumReady(), 0);
 
     fifo->push (stereo);
@@ -204,8 +204,7 @@ TEST_F (AnalyzerFifoTest, WrapsAroundTheRing)
     std::vector<float> scratch (30000);
     float next = 0.0f;
 
-    auto fill = [&]
-    {
+    auto fill = [&] {
         for (int i = 0; i < block.getNumSamples(); ++i, next += 1.0f)
         {
             block.setSample (0, i, next + 0.25f);
@@ -236,7 +235,7 @@ TEST_F (AnalyzerFifoTest, HasOneReaderAtATime)
     EXPECT_TRUE (fifo->claim (&first));
     EXPECT_FALSE (fifo->claim (&second));
 
-    fifo->release (&second);   // not the owner: changes nothing
+    fifo->release (&second); // not the owner: changes nothing
     EXPECT_FALSE (fifo->claim (&second));
 
     fifo->release (&first);

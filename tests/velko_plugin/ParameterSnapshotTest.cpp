@@ -69,7 +69,11 @@ TEST_F (Snapshot, ApplyRestoresEveryCapturedValueIncludingAfterXmlRoundTrip)
 
 TEST_F (Snapshot, SetValueSendsOneGestureOnlyForChangesOf1e7OrMore)
 {
-    struct Case { float normalisedOffset; int gestures; };
+    struct Case
+    {
+        float normalisedOffset;
+        int gestures;
+    };
     const Case cases[] { { 0.0f, 0 }, { 5.0e-8f, 0 }, { 5.0e-6f, 1 }, { 0.25f, 1 } };
 
     auto& mix = parameter (processor, "mix");
@@ -141,11 +145,17 @@ TEST_F (Snapshot, ResetToDefaultsPutsEveryOtherParameterAtItsDefault)
 // is, clamped to range; everything else leaves the parameter as it was.
 TEST_F (Snapshot, ApplyTakesWhatItCanFromAForeignOrDamagedSnapshot)
 {
-    struct Case { const char* id; juce::var stored; bool applied; float expectedPlain; };
+    struct Case
+    {
+        const char* id;
+        juce::var stored;
+        bool applied;
+        float expectedPlain;
+    };
     const Case cases[] {
         { "threshold", -12.0, true, -12.0f },
-        { "output", "6.5", true, 6.5f },            // text, as read from XML
-        { "output", " -3 ", true, -3.0f },          // surrounding blanks
+        { "output", "6.5", true, 6.5f },   // text, as read from XML
+        { "output", " -3 ", true, -3.0f }, // surrounding blanks
         { "output", "1e1", true, 10.0f },
         { "output", "abc", false, 0.0f },
         { "output", "", false, 0.0f },
@@ -155,12 +165,12 @@ TEST_F (Snapshot, ApplyTakesWhatItCanFromAForeignOrDamagedSnapshot)
         { "time", std::numeric_limits<double>::quiet_NaN(), false, 0.0f },
         { "time", "nan", false, 0.0f },
         { "time", std::numeric_limits<double>::infinity(), false, 0.0f },
-        { "time", juce::var(), false, 0.0f },       // no value at all
-        { "time", 1.0e9, true, 2000.0f },           // clamped to the maximum
-        { "time", -50.0, true, 10.0f },             // clamped to the minimum
-        { "time", "-1e300", true, 10.0f },          // beyond float, still clamped
+        { "time", juce::var(), false, 0.0f }, // no value at all
+        { "time", 1.0e9, true, 2000.0f },     // clamped to the maximum
+        { "time", -50.0, true, 10.0f },       // clamped to the minimum
+        { "time", "-1e300", true, 10.0f },    // beyond float, still clamped
         { "freq", 1.0e300, true, 20000.0f },
-        { "mode", 7, true, 2.0f },                  // choice clamped to its last item
+        { "mode", 7, true, 2.0f }, // choice clamped to its last item
         { "switch", true, true, 1.0f },
     };
 

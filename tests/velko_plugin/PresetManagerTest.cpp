@@ -153,7 +153,11 @@ TEST_F (PresetManagerTest, IsModifiedFollowsTheCurrentPreset)
 {
     auto* amount = processor->apvts.getParameter ("amount");
 
-    struct Case { const char* what; std::function<void()> load; };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> load;
+    };
     const std::vector<Case> cases {
         { "factory", [this] { pm().load (indexOf ("Beta", true)); } },
         { "init", [this] { pm().loadInit(); } },
@@ -191,9 +195,12 @@ TEST_F (PresetManagerTest, IsModifiedFollowsTheCurrentPreset)
 //==============================================================================
 TEST_F (PresetManagerTest, SearchAndBrowseRows)
 {
-    struct Row { bool header; juce::String text; };
-    auto rows = [this] (const juce::String& query)
+    struct Row
     {
+        bool header;
+        juce::String text;
+    };
+    auto rows = [this] (const juce::String& query) {
         std::vector<Row> r;
         for (const auto& row : pm().browse (query))
         {
@@ -202,8 +209,7 @@ TEST_F (PresetManagerTest, SearchAndBrowseRows)
         }
         return r;
     };
-    auto texts = [&rows] (const juce::String& query)
-    {
+    auto texts = [&rows] (const juce::String& query) {
         juce::StringArray t;
         for (const auto& r : rows (query))
             t.add ((r.header ? "# " : "") + r.text);
@@ -253,8 +259,7 @@ TEST_F (PresetManagerTest, SavingTrimsOverwritesAndWritesTheSnapshotFormat)
 
     EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 
-    auto attributes = [] (const juce::XmlElement& e)
-    {
+    auto attributes = [] (const juce::XmlElement& e) {
         juce::StringArray r;
         for (int i = 0; i < e.getNumAttributes(); ++i)
             r.add (e.getAttributeName (i) + "=" + e.getAttributeValue (i));
@@ -284,7 +289,11 @@ TEST_F (PresetManagerTest, SavingTrimsOverwritesAndWritesTheSnapshotFormat)
 
 TEST_F (PresetManagerTest, PresetNamesNeverLeaveTheUserFolder)
 {
-    struct Case { const char* name; const char* savedAs; };
+    struct Case
+    {
+        const char* name;
+        const char* savedAs;
+    };
     const Case cases[] {
         { "/", nullptr },
         { "..", nullptr },
@@ -507,7 +516,7 @@ struct CorruptCase
 {
     const char* what;
     std::function<void (const juce::File&)> write;
-    float expectedLevel;  // plain "level" after loading; the file sets no other value
+    float expectedLevel; // plain "level" after loading; the file sets no other value
     float expectedAmount;
 };
 
@@ -515,7 +524,6 @@ std::string snapshotWith (const std::string& params)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SNAPSHOT plugin=\"Other\">" + params + "</SNAPSHOT>\n";
 }
-
 
 class CorruptPresetTest : public PresetManagerTest,
                           public ::testing::WithParamInterface<CorruptCase>
@@ -555,57 +563,53 @@ TEST_P (CorruptPresetTest, LoadsWhatIsValid)
 }
 
 const CorruptCase corruptCases[] {
-    { "random bytes", [] (const juce::File& f)
-      {
-          std::mt19937 rng (1234);
-          std::string bytes (4096, '\0');
-          for (auto& b : bytes)
-              b = (char) (rng() & 0xff);
-          writeText (f, bytes);
-      }, 9.0f, 90.0f },
+    { "random bytes", [] (const juce::File& f) {
+         std::mt19937 rng (1234);
+         std::string bytes (4096, '\0');
+         for (auto& b : bytes)
+             b = (char) (rng() & 0xff);
+         writeText (f, bytes);
+     },
+      9.0f, 90.0f },
     { "blank file", [] (const juce::File& f) { writeText (f, " \n"); }, 9.0f, 90.0f },
-    { "truncated xml", [] (const juce::File& f)
-      { writeText (f, snapshotWith ("<PARAM id=\"level\" value=\"3\"/><PARAM id=\"amount\" val").substr (0, 90)); }, 9.0f, 90.0f },
-    { "nan, infinity and text values", [] (const juce::File& f)
-      {
-          writeText (f, snapshotWith ("<PARAM id=\"level\" value=\"nan\"/><PARAM id=\"amount\" value=\"inf\"/>"
-                                      "<PARAM id=\"freq\" value=\"loud\"/><PARAM id=\"mode\" value=\"1e999\"/>"
-                                      "<PARAM id=\"switch\" value=\"\"/><PARAM id=\"level\" value=\"0x10\"/>"));
-      }, 0.0f, 50.0f },
-    { "unknown, missing and duplicated ids", [] (const juce::File& f)
-      {
-          writeText (f, snapshotWith ("<PARAM id=\"nope\" value=\"1\"/><PARAM value=\"5\"/><PARAM id=\"\" value=\"5\"/>"
-                                      "<PARAM id=\"level\" value=\"2\"/><PARAM id=\"level\" value=\"-3\"/>"
-                                      "<OTHER id=\"amount\" value=\"10\"/><PARAM id=\"bypass\" value=\"1\"/>"));
-      }, -3.0f, 10.0f },
-    { "numbers read one way when loading and another when comparing", [] (const juce::File& f)
-      {
-          writeText (f, snapshotWith ("<PARAM id=\"level\" value=\"1e39\"/><PARAM id=\"amount\" value=\"1.5.2\"/>"
-                                      "<PARAM id=\"freq\" value=\"3-1\"/>"));
-      }, 24.0f, 50.0f },
-    { "values out of range are clamped", [] (const juce::File& f)
-      { writeText (f, snapshotWith ("<PARAM id=\"level\" value=\"1000\"/><PARAM id=\"amount\" value=\"-1e30\"/><PARAM id=\"mode\" value=\"99\"/>")); },
-      24.0f, 0.0f },
-    { "deeply nested elements", [] (const juce::File& f)
-      {
-          std::string text;
-          for (int i = 0; i < 200000; ++i) text += "<a>";
-          writeText (f, text);
-      }, 9.0f, 90.0f },
-    { "huge file", [] (const juce::File& f)
-      {
-          std::string params;
-          while (params.size() < (8u << 20))
-              params += "<PARAM id=\"level\" value=\"1\"/>";
-          writeText (f, snapshotWith (params));
-      }, 9.0f, 90.0f },
-    { "not a snapshot but usable children", [] (const juce::File& f)
-      { writeText (f, "<OTHER><X id=\"amount\" value=\" 25 \"/></OTHER>"); }, 0.0f, 25.0f },
+    { "truncated xml", [] (const juce::File& f) { writeText (f, snapshotWith ("<PARAM id=\"level\" value=\"3\"/><PARAM id=\"amount\" val").substr (0, 90)); }, 9.0f, 90.0f },
+    { "nan, infinity and text values", [] (const juce::File& f) {
+         writeText (f, snapshotWith ("<PARAM id=\"level\" value=\"nan\"/><PARAM id=\"amount\" value=\"inf\"/>"
+                                     "<PARAM id=\"freq\" value=\"loud\"/><PARAM id=\"mode\" value=\"1e999\"/>"
+                                     "<PARAM id=\"switch\" value=\"\"/><PARAM id=\"level\" value=\"0x10\"/>"));
+     },
+      0.0f, 50.0f },
+    { "unknown, missing and duplicated ids", [] (const juce::File& f) {
+         writeText (f, snapshotWith ("<PARAM id=\"nope\" value=\"1\"/><PARAM value=\"5\"/><PARAM id=\"\" value=\"5\"/>"
+                                     "<PARAM id=\"level\" value=\"2\"/><PARAM id=\"level\" value=\"-3\"/>"
+                                     "<OTHER id=\"amount\" value=\"10\"/><PARAM id=\"bypass\" value=\"1\"/>"));
+     },
+      -3.0f, 10.0f },
+    { "numbers read one way when loading and another when comparing", [] (const juce::File& f) {
+         writeText (f, snapshotWith ("<PARAM id=\"level\" value=\"1e39\"/><PARAM id=\"amount\" value=\"1.5.2\"/>"
+                                     "<PARAM id=\"freq\" value=\"3-1\"/>"));
+     },
+      24.0f, 50.0f },
+    { "values out of range are clamped", [] (const juce::File& f) { writeText (f, snapshotWith ("<PARAM id=\"level\" value=\"1000\"/><PARAM id=\"amount\" value=\"-1e30\"/><PARAM id=\"mode\" value=\"99\"/>")); }, 24.0f, 0.0f },
+    { "deeply nested elements", [] (const juce::File& f) {
+         std::string text;
+         for (int i = 0; i < 200000; ++i)
+             text += "<a>";
+         writeText (f, text);
+     },
+      9.0f, 90.0f },
+    { "huge file", [] (const juce::File& f) {
+         std::string params;
+         while (params.size() < (8u << 20))
+             params += "<PARAM id=\"level\" value=\"1\"/>";
+         writeText (f, snapshotWith (params));
+     },
+      9.0f, 90.0f },
+    { "not a snapshot but usable children", [] (const juce::File& f) { writeText (f, "<OTHER><X id=\"amount\" value=\" 25 \"/></OTHER>"); }, 0.0f, 25.0f },
 };
 
 INSTANTIATE_TEST_SUITE_P (Files, CorruptPresetTest, ::testing::ValuesIn (corruptCases),
-                          [] (const auto& testInfo)
-                          {
+                          [] (const auto& testInfo) {
                               auto name = juce::String (testInfo.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
                               return name.toStdString();
                           });

@@ -166,8 +166,7 @@ TEST (State, MigrationRunsOnceForAStateWithoutVersionAndNeverForVersion1)
     // Records the migrations asked for; moves the old id to its current name, so
     // that the test sees migration run before the state is applied.
     std::vector<int> fromVersions;
-    const auto migrate = [&fromVersions] (juce::ValueTree& state, int fromVersion)
-    {
+    const auto migrate = [&fromVersions] (juce::ValueTree& state, int fromVersion) {
         fromVersions.push_back (fromVersion);
         auto old = velko::VelkoProcessor::paramChild (state, "oldMix");
         if (old.isValid())
@@ -265,8 +264,7 @@ TEST (State, ThreadedSavingWhileTheMessageThreadEditsIsSafe)
     std::atomic<bool> done { false };
     std::atomic<int> saves { 0 }, bad { 0 };
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         while (! done.load())
         {
             juce::MemoryBlock block;

@@ -86,14 +86,16 @@ TEST_F (TrashTest, MovesTheFileAndWritesARestorableRecord)
     ASSERT_EQ (date.length(), 19) << date;
     for (int i = 0; i < 19; ++i)
         EXPECT_TRUE (juce::String ("-:T").containsChar (date[i]) ? date[i] == "0000-00-00T00:00:00"[i]
-                                                                 : juce::CharacterFunctions::isDigit (date[i])) << date;
+                                                                 : juce::CharacterFunctions::isDigit (date[i]))
+            << date;
     const juce::Time stamp (date.substring (0, 4).getIntValue(), date.substring (5, 7).getIntValue() - 1,
                             date.substring (8, 10).getIntValue(), date.substring (11, 13).getIntValue(),
                             date.substring (14, 16).getIntValue(), date.substring (17, 19).getIntValue(), 0, true);
     EXPECT_LE (std::abs ((stamp - before).inSeconds()), 5.0) << "local time expected, got " << date;
 
     // The trash folders are private to the user.
-    struct stat st {};
+    struct stat st
+    {};
     ASSERT_EQ (::stat (trash().getFullPathName().toRawUTF8(), &st), 0);
     EXPECT_EQ (st.st_mode & 0777, 0700u);
 }
@@ -137,7 +139,11 @@ TEST_F (TrashTest, FailureLeavesTheFileInPlace)
 
 TEST (TrashPath, EncodesEveryByteButUnreservedAndSlash)
 {
-    struct Case { const char* path; const char* encoded; };
+    struct Case
+    {
+        const char* path;
+        const char* encoded;
+    };
     const Case cases[] {
         { "/home/u/Presets/Plain-Name_1.0~x.velkopreset", "/home/u/Presets/Plain-Name_1.0~x.velkopreset" },
         { "/a b/c%d", "/a%20b/c%25d" },

@@ -16,15 +16,15 @@
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define VELKO_HEAP_SANITIZED 1
+#define VELKO_HEAP_SANITIZED 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define VELKO_HEAP_SANITIZED 1
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELKO_HEAP_SANITIZED 1
+#endif
 #endif
 
 #ifndef VELKO_HEAP_SANITIZED
- #define VELKO_HEAP_SANITIZED 0
+#define VELKO_HEAP_SANITIZED 0
 #endif
 
 // Seen from outside the executable whatever the build's default visibility.
@@ -33,11 +33,11 @@
 #if ! VELKO_HEAP_SANITIZED
 extern "C"
 {
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-void __libc_free (void*);
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
 }
 #endif
 
@@ -55,7 +55,7 @@ thread_local std::size_t largeAllocations = 0;
 // The whole process's counts, always kept. Lock-free atomics of static storage: they
 // need no allocation and no initialisation at run time.
 std::atomic<std::size_t> processAllocations { 0 }, processOperatorNews { 0 }, processFrees { 0 },
-                         processBytes { 0 }, processLarge { 0 };
+    processBytes { 0 }, processLarge { 0 };
 
 inline void noteAllocation (std::size_t size) noexcept
 {
@@ -96,29 +96,29 @@ inline void noteFree (const void* pointer) noexcept
 // The allocator underneath, reached without passing the counting malloc and free again.
 void* rawAllocate (std::size_t size) noexcept
 {
-   #if VELKO_HEAP_SANITIZED
+#if VELKO_HEAP_SANITIZED
     return std::malloc (size);
-   #else
+#else
     return __libc_malloc (size);
-   #endif
+#endif
 }
 
 void* rawAllocateAligned (std::size_t size, std::size_t alignment) noexcept
 {
-   #if VELKO_HEAP_SANITIZED
+#if VELKO_HEAP_SANITIZED
     return std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment);
-   #else
+#else
     return __libc_memalign (alignment, size);
-   #endif
+#endif
 }
 
 void rawFree (void* pointer) noexcept
 {
-   #if VELKO_HEAP_SANITIZED
+#if VELKO_HEAP_SANITIZED
     std::free (pointer);
-   #else
+#else
     __libc_free (pointer);
-   #endif
+#endif
 }
 
 void* newBlock (std::size_t size)
@@ -157,12 +157,26 @@ VELKO_HEAP_EXPORT void* operator new[] (std::size_t size, std::align_val_t a) { 
 
 VELKO_HEAP_EXPORT void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return newBlock (size); } catch (...) { return nullptr; }
+    try
+    {
+        return newBlock (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 VELKO_HEAP_EXPORT void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return newBlock (size); } catch (...) { return nullptr; }
+    try
+    {
+        return newBlock (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
 VELKO_HEAP_EXPORT void operator delete (void* p) noexcept { deleteBlock (p); }
@@ -177,65 +191,65 @@ VELKO_HEAP_EXPORT void operator delete[] (void* p, std::size_t, std::align_val_t
 #if ! VELKO_HEAP_SANITIZED
 extern "C"
 {
-VELKO_HEAP_EXPORT void* malloc (std::size_t size)
-{
-    noteAllocation (size);
-    return __libc_malloc (size);
-}
-
-VELKO_HEAP_EXPORT void* calloc (std::size_t count, std::size_t size)
-{
-    noteAllocation (count * size);
-    return __libc_calloc (count, size);
-}
-
-// realloc of a live block to a new size hands out a block and gives one back (glibc's
-// realloc to size 0 only gives it back).
-VELKO_HEAP_EXPORT void* realloc (void* pointer, std::size_t size)
-{
-    if (size > 0 || pointer == nullptr)
-        noteAllocation (size);
-
-    noteFree (pointer);
-    return __libc_realloc (pointer, size);
-}
-
-VELKO_HEAP_EXPORT void free (void* pointer)
-{
-    noteFree (pointer);
-    __libc_free (pointer);
-}
-
-VELKO_HEAP_EXPORT void* aligned_alloc (std::size_t alignment, std::size_t size)
-{
-    noteAllocation (size);
-    return __libc_memalign (alignment, size);
-}
-
-VELKO_HEAP_EXPORT void* memalign (std::size_t alignment, std::size_t size)
-{
-    noteAllocation (size);
-    return __libc_memalign (alignment, size);
-}
-
-// glibc's checks and results, around its own aligned allocator.
-VELKO_HEAP_EXPORT int posix_memalign (void** result, std::size_t alignment, std::size_t size)
-{
-    const auto isPowerOfTwo = [] (std::size_t n) { return n != 0 && (n & (n - 1)) == 0; };
-
-    if (alignment % sizeof (void*) != 0 || ! isPowerOfTwo (alignment / sizeof (void*)))
-        return EINVAL;
-
-    noteAllocation (size);
-
-    if (auto* p = __libc_memalign (alignment, size))
+    VELKO_HEAP_EXPORT void* malloc (std::size_t size)
     {
-        *result = p;
-        return 0;
+        noteAllocation (size);
+        return __libc_malloc (size);
     }
 
-    return ENOMEM;
-}
+    VELKO_HEAP_EXPORT void* calloc (std::size_t count, std::size_t size)
+    {
+        noteAllocation (count * size);
+        return __libc_calloc (count, size);
+    }
+
+    // realloc of a live block to a new size hands out a block and gives one back (glibc's
+    // realloc to size 0 only gives it back).
+    VELKO_HEAP_EXPORT void* realloc (void* pointer, std::size_t size)
+    {
+        if (size > 0 || pointer == nullptr)
+            noteAllocation (size);
+
+        noteFree (pointer);
+        return __libc_realloc (pointer, size);
+    }
+
+    VELKO_HEAP_EXPORT void free (void* pointer)
+    {
+        noteFree (pointer);
+        __libc_free (pointer);
+    }
+
+    VELKO_HEAP_EXPORT void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation (size);
+        return __libc_memalign (alignment, size);
+    }
+
+    VELKO_HEAP_EXPORT void* memalign (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation (size);
+        return __libc_memalign (alignment, size);
+    }
+
+    // glibc's checks and results, around its own aligned allocator.
+    VELKO_HEAP_EXPORT int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    {
+        const auto isPowerOfTwo = [] (std::size_t n) { return n != 0 && (n & (n - 1)) == 0; };
+
+        if (alignment % sizeof (void*) != 0 || ! isPowerOfTwo (alignment / sizeof (void*)))
+            return EINVAL;
+
+        noteAllocation (size);
+
+        if (auto* p = __libc_memalign (alignment, size))
+        {
+            *result = p;
+            return 0;
+        }
+
+        return ENOMEM;
+    }
 }
 #endif
 
@@ -298,9 +312,9 @@ bool seenByLoadedModules() noexcept
     const auto* ownNew = reinterpret_cast<void*> (static_cast<void* (*) (std::size_t)> (&::operator new));
     bool ours = dlsym (RTLD_DEFAULT, "_Znwm") == ownNew;
 
-   #if ! VELKO_HEAP_SANITIZED
+#if ! VELKO_HEAP_SANITIZED
     ours = ours && dlsym (RTLD_DEFAULT, "malloc") == reinterpret_cast<void*> (&::malloc);
-   #endif
+#endif
 
     return ours;
 }

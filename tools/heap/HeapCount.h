@@ -12,10 +12,10 @@ inline constexpr std::size_t largeBlockBytes = std::size_t { 1 } << 20;
 /** What one thread did with the heap while it was counting. */
 struct HeapCounts
 {
-    std::size_t allocations = 0;  // every block handed out, whichever the entry point
-    std::size_t operatorNews = 0; // of which through operator new
-    std::size_t frees = 0;        // blocks given back (operator delete, free, a moving realloc)
-    std::size_t bytes = 0;        // bytes asked for by the allocations
+    std::size_t allocations = 0;      // every block handed out, whichever the entry point
+    std::size_t operatorNews = 0;     // of which through operator new
+    std::size_t frees = 0;            // blocks given back (operator delete, free, a moving realloc)
+    std::size_t bytes = 0;            // bytes asked for by the allocations
     std::size_t largeAllocations = 0; // of the allocations, those of largeBlockBytes or more
 
     bool any() const noexcept { return allocations > 0 || frees > 0; }

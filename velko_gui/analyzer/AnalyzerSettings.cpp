@@ -8,36 +8,36 @@ namespace velko
 
 namespace
 {
-struct Values
-{
-    std::atomic<int> view { AnalyzerSettings::preAndPost };
-    std::atomic<int> speed { AnalyzerSettings::medium };
-    std::atomic<bool> frozen { false };
-    std::atomic<float> rangeDb { 0.0f };
-    std::atomic<float> tiltDb { AnalyzerSettings::defaultTiltDb };
-};
+    struct Values
+    {
+        std::atomic<int> view { AnalyzerSettings::preAndPost };
+        std::atomic<int> speed { AnalyzerSettings::medium };
+        std::atomic<bool> frozen { false };
+        std::atomic<float> rangeDb { 0.0f };
+        std::atomic<float> tiltDb { AnalyzerSettings::defaultTiltDb };
+    };
 
-Values& values() noexcept
-{
-    static Values v;
-    return v;
-}
+    Values& values() noexcept
+    {
+        static Values v;
+        return v;
+    }
 
-float clampRange (float db) noexcept { return juce::jlimit (0.0f, AnalyzerSettings::maxRangeDb, db); }
-float clampTilt (float db) noexcept  { return juce::jlimit (0.0f, AnalyzerSettings::maxTiltDb, db); }
+    float clampRange (float db) noexcept { return juce::jlimit (0.0f, AnalyzerSettings::maxRangeDb, db); }
+    float clampTilt (float db) noexcept { return juce::jlimit (0.0f, AnalyzerSettings::maxTiltDb, db); }
 } // namespace
 
-int AnalyzerSettings::view() noexcept       { return values().view.load(); }
-int AnalyzerSettings::speed() noexcept      { return values().speed.load(); }
-bool AnalyzerSettings::frozen() noexcept    { return values().frozen.load(); }
-float AnalyzerSettings::rangeDb() noexcept  { return values().rangeDb.load(); }
-float AnalyzerSettings::tiltDb() noexcept   { return values().tiltDb.load(); }
+int AnalyzerSettings::view() noexcept { return values().view.load(); }
+int AnalyzerSettings::speed() noexcept { return values().speed.load(); }
+bool AnalyzerSettings::frozen() noexcept { return values().frozen.load(); }
+float AnalyzerSettings::rangeDb() noexcept { return values().rangeDb.load(); }
+float AnalyzerSettings::tiltDb() noexcept { return values().tiltDb.load(); }
 
-void AnalyzerSettings::setView (View v) noexcept      { values().view.exchange (v); }
-void AnalyzerSettings::setSpeed (Speed s) noexcept    { values().speed.exchange (s); }
-void AnalyzerSettings::setFrozen (bool f) noexcept    { values().frozen.exchange (f); }
+void AnalyzerSettings::setView (View v) noexcept { values().view.exchange (v); }
+void AnalyzerSettings::setSpeed (Speed s) noexcept { values().speed.exchange (s); }
+void AnalyzerSettings::setFrozen (bool f) noexcept { values().frozen.exchange (f); }
 void AnalyzerSettings::setRangeDb (float db) noexcept { values().rangeDb.exchange (clampRange (db)); }
-void AnalyzerSettings::setTiltDb (float db) noexcept  { values().tiltDb.exchange (clampTilt (db)); }
+void AnalyzerSettings::setTiltDb (float db) noexcept { values().tiltDb.exchange (clampTilt (db)); }
 
 void AnalyzerSettings::reset() noexcept
 {
@@ -53,8 +53,7 @@ juce::PopupMenu AnalyzerSettings::createMenu (bool hasBothQueues)
     juce::PopupMenu menu;
     const auto currentView = view();
 
-    auto addView = [&] (const juce::String& text, View v)
-    {
+    auto addView = [&] (const juce::String& text, View v) {
         menu.addItem (text, true, currentView == v, [v] { setView (v); });
     };
 
@@ -70,8 +69,7 @@ juce::PopupMenu AnalyzerSettings::createMenu (bool hasBothQueues)
     menu.addItem ("Freeze", true, frozen(), [] { setFrozen (! frozen()); });
 
     const auto currentSpeed = speed();
-    auto addSpeed = [&] (const juce::String& text, Speed s)
-    {
+    auto addSpeed = [&] (const juce::String& text, Speed s) {
         menu.addItem (text, true, currentSpeed == s, [s] { setSpeed (s); });
     };
     addSpeed ("Speed: slow", slow);

@@ -11,8 +11,19 @@ namespace velko
     message thread; the values are atomics so that no reader needs a lock. */
 struct AnalyzerSettings
 {
-    enum View : int { preAndPost = 0, postOnly = 1, preOnly = 2, off = 3 };
-    enum Speed : int { slow = 0, medium = 1, fast = 2 };
+    enum View : int
+    {
+        preAndPost = 0,
+        postOnly = 1,
+        preOnly = 2,
+        off = 3
+    };
+    enum Speed : int
+    {
+        slow = 0,
+        medium = 1,
+        fast = 2
+    };
 
     static constexpr float maxRangeDb = 140.0f;
     static constexpr float maxTiltDb = 9.0f;
@@ -21,14 +32,14 @@ struct AnalyzerSettings
     static int view() noexcept;
     static int speed() noexcept;
     static bool frozen() noexcept;
-    static float rangeDb() noexcept;   // 0: the analyzer's own level span
-    static float tiltDb() noexcept;    // dB per octave around 1 kHz
+    static float rangeDb() noexcept; // 0: the analyzer's own level span
+    static float tiltDb() noexcept;  // dB per octave around 1 kHz
 
     static void setView (View) noexcept;
     static void setSpeed (Speed) noexcept;
     static void setFrozen (bool) noexcept;
-    static void setRangeDb (float) noexcept;  // clamped to 0..140
-    static void setTiltDb (float) noexcept;   // clamped to 0..9
+    static void setRangeDb (float) noexcept; // clamped to 0..140
+    static void setTiltDb (float) noexcept;  // clamped to 0..9
 
     /** Both traces, medium speed, not frozen, the default range and slope. */
     static void reset() noexcept;

@@ -9,20 +9,19 @@ namespace velko
 
 namespace
 {
-constexpr float gridFrequencies[] = { 20, 30, 40, 50, 60, 70, 80, 90,
-                                      100, 200, 300, 400, 500, 600, 700, 800, 900,
-                                      1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000,
-                                      10000, 20000 };
+    constexpr float gridFrequencies[] = { 20, 30, 40, 50, 60, 70, 80, 90,
+                                          100, 200, 300, 400, 500, 600, 700, 800, 900,
+                                          1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000,
+                                          10000, 20000 };
 
-struct FrequencyLabel
-{
-    float hz;
-    const char* text;
-};
-constexpr FrequencyLabel frequencyLabels[] = { { 50, "50" }, { 100, "100" }, { 200, "200" }, { 500, "500" },
-                                               { 1000, "1k" }, { 2000, "2k" }, { 5000, "5k" }, { 10000, "10k" } };
+    struct FrequencyLabel
+    {
+        float hz;
+        const char* text;
+    };
+    constexpr FrequencyLabel frequencyLabels[] = { { 50, "50" }, { 100, "100" }, { 200, "200" }, { 500, "500" }, { 1000, "1k" }, { 2000, "2k" }, { 5000, "5k" }, { 10000, "10k" } };
 
-bool isDecade (float hz) { return hz == 100.0f || hz == 1000.0f || hz == 10000.0f; }
+    bool isDecade (float hz) { return hz == 100.0f || hz == 1000.0f || hz == 10000.0f; }
 } // namespace
 
 void FrequencyAxis::paintGrid (juce::Graphics& g, juce::Rectangle<float> area, bool labels, float stepDb) const

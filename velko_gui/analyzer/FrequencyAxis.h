@@ -10,8 +10,8 @@ namespace velko
     frequency and level to pixels: frequency is logarithmic, level linear. */
 struct FrequencyAxis
 {
-    float fMin = 20.0f, fMax = 20000.0f;  // Hz
-    float dbMin = -84.0f, dbMax = 6.0f;   // dB
+    float fMin = 20.0f, fMax = 20000.0f; // Hz
+    float dbMin = -84.0f, dbMax = 6.0f;  // dB
 
     /** x of a frequency in an area starting at x0 and w wide. */
     float xOf (float hz, float x0, float w) const noexcept

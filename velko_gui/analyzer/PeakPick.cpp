@@ -8,43 +8,43 @@ namespace velko
 
 namespace
 {
-constexpr int neighbours = 2;             // a peak is a maximum over two points on each side
-constexpr float minProminenceDb = 3.0f;
-constexpr float minHeightAboveBottom = 4.0f;
-constexpr float edgePenaltyDb = 6.0f;     // score lost at the edge of the search window
-constexpr float stickinessDb = 3.0f;      // how much better a fresh peak must score
-constexpr float refineRatio = 1.0748733f; // 2^(5/48): the refinement window on each side
+    constexpr int neighbours = 2; // a peak is a maximum over two points on each side
+    constexpr float minProminenceDb = 3.0f;
+    constexpr float minHeightAboveBottom = 4.0f;
+    constexpr float edgePenaltyDb = 6.0f;     // score lost at the edge of the search window
+    constexpr float stickinessDb = 3.0f;      // how much better a fresh peak must score
+    constexpr float refineRatio = 1.0748733f; // 2^(5/48): the refinement window on each side
 
-struct Search
-{
-    std::span<const float> levels;
-    const FrequencyAxis& axis;
-    juce::Rectangle<float> area;
-    int cursor, halfWidth, radius;
-
-    int size() const noexcept { return (int) levels.size(); }
-    float level (int k) const noexcept { return levels[(size_t) k]; }
-
-    bool qualifies (int k) const noexcept
+    struct Search
     {
-        for (int j = k - neighbours; j <= k + neighbours; ++j)
-            if (j != k && level (j) > level (k))
+        std::span<const float> levels;
+        const FrequencyAxis& axis;
+        juce::Rectangle<float> area;
+        int cursor, halfWidth, radius;
+
+        int size() const noexcept { return (int) levels.size(); }
+        float level (int k) const noexcept { return levels[(size_t) k]; }
+
+        bool qualifies (int k) const noexcept
+        {
+            for (int j = k - neighbours; j <= k + neighbours; ++j)
+                if (j != k && level (j) > level (k))
+                    return false;
+
+            const auto from = std::max (k - radius, 0);
+            const auto to = std::min (k + radius, size() - 1);
+            const auto lowest = *std::min_element (levels.begin() + from, levels.begin() + to + 1);
+            if (level (k) - lowest < minProminenceDb)
                 return false;
 
-        const auto from = std::max (k - radius, 0);
-        const auto to = std::min (k + radius, size() - 1);
-        const auto lowest = *std::min_element (levels.begin() + from, levels.begin() + to + 1);
-        if (level (k) - lowest < minProminenceDb)
-            return false;
+            return axis.yOf (level (k), area.getY(), area.getHeight()) <= area.getBottom() - minHeightAboveBottom;
+        }
 
-        return axis.yOf (level (k), area.getY(), area.getHeight()) <= area.getBottom() - minHeightAboveBottom;
-    }
-
-    float score (int k) const noexcept
-    {
-        return level (k) - edgePenaltyDb * (float) std::abs (k - cursor) / (float) halfWidth;
-    }
-};
+        float score (int k) const noexcept
+        {
+            return level (k) - edgePenaltyDb * (float) std::abs (k - cursor) / (float) halfWidth;
+        }
+    };
 } // namespace
 
 int pickPeakPoint (std::span<const float> levels, const FrequencyAxis& axis, juce::Rectangle<float> area,

@@ -12,26 +12,26 @@ namespace velko
 
 namespace
 {
-constexpr float hoverRefreshSeconds = 0.12f;
-constexpr float hoverSearchOctaves = 0.4f;
-constexpr float gridStepDb = 12.0f;
-constexpr float pointSpacing = 2.0f;  // pixels between display points
+    constexpr float hoverRefreshSeconds = 0.12f;
+    constexpr float hoverSearchOctaves = 0.4f;
+    constexpr float gridStepDb = 12.0f;
+    constexpr float pointSpacing = 2.0f; // pixels between display points
 
-// A frame repaints, per column of this many display points, the span between the
-// highest and the lowest point of the curves drawn there, before and after. A column
-// looks a few points to each side (a line's mitred corner reaches up to three line
-// widths from its point) and adds a margin above and below for the corners and the
-// edges' anti-aliasing.
-constexpr int columnPoints = 8;
-constexpr int columnReachPoints = 3;
-constexpr float columnMarginPixels = 6.0f;
-// What one more rectangle in the repainted area costs, in pixels painted.
-constexpr int rectanglePixels = 3000;
+    // A frame repaints, per column of this many display points, the span between the
+    // highest and the lowest point of the curves drawn there, before and after. A column
+    // looks a few points to each side (a line's mitred corner reaches up to three line
+    // widths from its point) and adds a margin above and below for the corners and the
+    // edges' anti-aliasing.
+    constexpr int columnPoints = 8;
+    constexpr int columnReachPoints = 3;
+    constexpr float columnMarginPixels = 6.0f;
+    // What one more rectangle in the repainted area costs, in pixels painted.
+    constexpr int rectanglePixels = 3000;
 
-// A display that was away longer than the longest stall grace of the engines
-// restarts its analysis when it shows again: what its queues gathered meanwhile
-// is an old burst, not the signal of the moment.
-constexpr double staleAfterSeconds = SpectrumEngine::maxGraceSeconds;
+    // A display that was away longer than the longest stall grace of the engines
+    // restarts its analysis when it shows again: what its queues gathered meanwhile
+    // is an old burst, not the signal of the moment.
+    constexpr double staleAfterSeconds = SpectrumEngine::maxGraceSeconds;
 } // namespace
 
 //==============================================================================
@@ -333,8 +333,8 @@ void SpectrumAnalyzer::refreshHover()
 bool SpectrumAnalyzer::Look::operator== (const Look& other) const noexcept
 {
     return axis.fMin == other.axis.fMin && axis.fMax == other.axis.fMax && axis.dbMin == other.axis.dbMin
-        && axis.dbMax == other.axis.dbMax && preFade == other.preFade && postFade == other.postFade
-        && opacity == other.opacity && pre == other.pre && post == other.post && grid == other.grid;
+           && axis.dbMax == other.axis.dbMax && preFade == other.preFade && postFade == other.postFade
+           && opacity == other.opacity && pre == other.pre && post == other.post && grid == other.grid;
 }
 
 SpectrumAnalyzer::Look SpectrumAnalyzer::currentLook() const noexcept
@@ -349,8 +349,7 @@ void SpectrumAnalyzer::measureCurves (std::vector<float>& tops, std::vector<floa
 
     const auto h = (float) getHeight();
     const auto shown = shownAxis();
-    const auto measure = [&] (std::span<const float> levels, bool filled)
-    {
+    const auto measure = [&] (std::span<const float> levels, bool filled) {
         const auto count = (int) levels.size();
         for (int column = 0; column < (int) tops.size(); ++column)
         {
@@ -406,8 +405,7 @@ void SpectrumAnalyzer::repaintChanges()
         const auto columnWidth = (int) pointSpacing * columnPoints;
         const auto bounds = getLocalBounds();
         juce::Rectangle<int> run;
-        const auto flush = [this, &run]
-        {
+        const auto flush = [this, &run] {
             if (run.isEmpty())
                 return;
 
@@ -431,7 +429,7 @@ void SpectrumAnalyzer::repaintChanges()
             const auto bottom = std::max (shownBottoms[column], nextBottoms[column]);
             if (top > bottom)
             {
-                flush();  // no curve here, before or now
+                flush(); // no curve here, before or now
                 continue;
             }
 
@@ -445,8 +443,7 @@ void SpectrumAnalyzer::repaintChanges()
             }
 
             const auto joined = run.isEmpty() ? changed : run.getUnion (changed);
-            if (! run.isEmpty() && joined.getWidth() * joined.getHeight()
-                                       > run.getWidth() * run.getHeight() + changed.getWidth() * changed.getHeight() + rectanglePixels)
+            if (! run.isEmpty() && joined.getWidth() * joined.getHeight() > run.getWidth() * run.getHeight() + changed.getWidth() * changed.getHeight() + rectanglePixels)
             {
                 flush();
                 run = changed;
@@ -540,8 +537,7 @@ SpectrumAnalyzer::Traces SpectrumAnalyzer::currentTraces()
     const auto w = (float) getWidth(), h = (float) getHeight();
     size_t count = 0;
 
-    const auto addTrace = [&] (const Trace& trace, std::vector<float>& ys)
-    {
+    const auto addTrace = [&] (const Trace& trace, std::vector<float>& ys) {
         const auto& accent = theme.accent;
         const auto a = trace.engine.getFade();
         const auto lineAlpha = a * opacity * 0.9f;

@@ -156,7 +156,7 @@ private:
     int previousPeakIndex = -1;
     float hoverClock = 0.0f;
     bool showPeakHold = false;
-    Animated overlay;  // opacity of the peak-hold line, 1 while hovering or asked for
+    Animated overlay; // opacity of the peak-hold line, 1 while hovering or asked for
     static constexpr double overlayFadeSeconds = 0.12;
     FrequencyAxis axis;
     Trace pre, post;

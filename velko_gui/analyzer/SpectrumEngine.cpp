@@ -9,24 +9,24 @@ namespace velko
 
 namespace
 {
-constexpr int ringMask = SpectrumEngine::fftSize - 1;
-constexpr float minPower = 1.0e-14f;  // reads as the floor (-140 dB)
-constexpr float flushPower = 1.0e-20f; // 60 dB below the floor
+    constexpr int ringMask = SpectrumEngine::fftSize - 1;
+    constexpr float minPower = 1.0e-14f;   // reads as the floor (-140 dB)
+    constexpr float flushPower = 1.0e-20f; // 60 dB below the floor
 
-// A stream counts as stopped after 2.5 times its recent longest gap, within these bounds.
-constexpr float minGraceSeconds = 0.12f;
-constexpr float maxGapSeconds = 0.5f;
-constexpr float gapDecaySeconds = 3.0f;
-constexpr float fadePerSecond = 2.0f;        // a full stall fade lasts 0.5 s
-constexpr float stallFallDbPerSecond = 150.0f;
-constexpr float holdFallDbPerSecond = 9.0f;
-// A point falling this close to the floor over a zero average is put on it.
-constexpr float settleDb = 0.01f;
+    // A stream counts as stopped after 2.5 times its recent longest gap, within these bounds.
+    constexpr float minGraceSeconds = 0.12f;
+    constexpr float maxGapSeconds = 0.5f;
+    constexpr float gapDecaySeconds = 3.0f;
+    constexpr float fadePerSecond = 2.0f; // a full stall fade lasts 0.5 s
+    constexpr float stallFallDbPerSecond = 150.0f;
+    constexpr float holdFallDbPerSecond = 9.0f;
+    // A point falling this close to the floor over a zero average is put on it.
+    constexpr float settleDb = 0.01f;
 
-float powerToDb (float power) noexcept
-{
-    return std::max (10.0f * std::log10 (std::max (power, minPower)), SpectrumEngine::floorDb);
-}
+    float powerToDb (float power) noexcept
+    {
+        return std::max (10.0f * std::log10 (std::max (power, minPower)), SpectrumEngine::floorDb);
+    }
 } // namespace
 
 SpectrumEngine::Feel SpectrumEngine::feelForSpeed (int speed, float tiltDbPerOct) noexcept
@@ -86,7 +86,7 @@ void SpectrumEngine::setDisplay (float minHz, float maxHz, int numPoints)
     displayPoints.assign ((size_t) numPoints, floorDb);
     displayHold.assign ((size_t) numPoints, floorDb);
     geometry.resize ((size_t) numPoints);
-    geometryRate = 0.0f;  // recomputed on the next advance
+    geometryRate = 0.0f; // recomputed on the next advance
     atRest = false;
 }
 
@@ -344,8 +344,7 @@ float SpectrumEngine::bandPower (int point) const noexcept
     }
 
     // The mean power over the band, bin k covering [k - 0.5, k + 0.5).
-    auto cumulative = [this] (float t)
-    {
+    auto cumulative = [this] (float t) {
         const auto j = std::min ((int) t, numBins - 1);
         return prefix[(size_t) j] + (t - (float) j) * averagedPower[(size_t) j];
     };

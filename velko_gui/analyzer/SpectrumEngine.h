@@ -26,9 +26,9 @@ class SpectrumEngine
 {
 public:
     static constexpr int fftOrder = 12;
-    static constexpr int fftSize = 1 << fftOrder;     // 4096
-    static constexpr int numBins = fftSize / 2 + 1;   // 2049, DC to Nyquist
-    static constexpr int hopSamples = 512;            // new samples needed for a transform
+    static constexpr int fftSize = 1 << fftOrder;   // 4096
+    static constexpr int numBins = fftSize / 2 + 1; // 2049, DC to Nyquist
+    static constexpr int hopSamples = 512;          // new samples needed for a transform
     static constexpr float floorDb = -140.0f;
     /** The longest time a stream may pause before its curves start to fall. */
     static constexpr float maxGraceSeconds = 0.4f;
@@ -36,11 +36,11 @@ public:
     /** How the curve moves: averaging, point ballistics, display tilt and smoothing. */
     struct Feel
     {
-        float avgMs = 50.0f;          // time constant of the power average (below 1 counts as 1)
-        float attackMs = 20.0f;       // a display point rising (below 0.1 counts as 0.1)
-        float releaseMs = 300.0f;     // a display point falling (below 0.1 counts as 0.1)
-        float tiltDbPerOct = 0.0f;    // display tilt around 1 kHz
-        float smoothOct = 1.0f / 12;  // smoothing width (negative counts as 0)
+        float avgMs = 50.0f;         // time constant of the power average (below 1 counts as 1)
+        float attackMs = 20.0f;      // a display point rising (below 0.1 counts as 0.1)
+        float releaseMs = 300.0f;    // a display point falling (below 0.1 counts as 0.1)
+        float tiltDbPerOct = 0.0f;   // display tilt around 1 kHz
+        float smoothOct = 1.0f / 12; // smoothing width (negative counts as 0)
     };
 
     /** The feels of the analyzer's speeds: 0 slow, 2 fast, anything else medium. */
@@ -68,11 +68,11 @@ public:
         frequencies, refined between bins; {0, floorDb} before any transform. */
     std::pair<float, float> refinePeak (float lowHz, float highHz, float sampleRate, bool fromHold) const noexcept;
 
-    std::span<const float> points() const noexcept     { return displayPoints; }
+    std::span<const float> points() const noexcept { return displayPoints; }
     std::span<const float> holdPoints() const noexcept { return displayHold; }
-    std::span<const float> power() const noexcept      { return averagedPower; }
-    float getFade() const noexcept                     { return fade; }
-    bool hasTransform() const noexcept                 { return hasSpectrum; }
+    std::span<const float> power() const noexcept { return averagedPower; }
+    float getFade() const noexcept { return fade; }
+    bool hasTransform() const noexcept { return hasSpectrum; }
 
 private:
     void takeTransform (float rate, float avgMs) noexcept;
@@ -85,7 +85,7 @@ private:
     // the even and odd samples, then split: half the work of JUCE's portable
     // real-only transform, which transforms all 4096 points as complex values.
     juce::dsp::FFT halfFft { fftOrder - 1 };
-    std::vector<std::complex<float>> splitTwiddles;  // e^(-2 pi i k / 4096), k = 0..2048
+    std::vector<std::complex<float>> splitTwiddles; // e^(-2 pi i k / 4096), k = 0..2048
     std::vector<float> ring, window, work, averagedPower, peakPower, prefix;
     std::vector<float> displayPoints, displayHold;
 
@@ -93,14 +93,14 @@ private:
     struct PointGeometry
     {
         float loBin = 0.0f, hiBin = 0.0f, centreBin = 0.0f;
-        float octavesFrom1k = 0.0f;  // log2 (centre / 1000), for the tilt
+        float octavesFrom1k = 0.0f; // log2 (centre / 1000), for the tilt
     };
     std::vector<PointGeometry> geometry;
     float geometryRate = 0.0f, geometrySmoothOct = -1.0f;
 
     float fMin = 20.0f, fMax = 20000.0f;
     int writePos = 0;
-    int zeroRun = 0;            // the last samples written that were zero, up to fftSize
+    int zeroRun = 0; // the last samples written that were zero, up to fftSize
     int newSamples = 0;
     int pending = 0;
     float gain = 1.0f;

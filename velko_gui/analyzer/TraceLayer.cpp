@@ -6,8 +6,7 @@ namespace velko
 juce::Colour TraceShade::seenUnder (juce::Colour c) const noexcept
 {
     const auto a = colour.getFloatAlpha();
-    const auto mix = [a] (juce::uint8 own, juce::uint8 shade)
-    {
+    const auto mix = [a] (juce::uint8 own, juce::uint8 shade) {
         return (juce::uint8) juce::roundToInt ((1.0f - a) * (float) own + a * (float) shade);
     };
     return juce::Colour (mix (c.getRed(), colour.getRed()), mix (c.getGreen(), colour.getGreen()),
@@ -22,8 +21,7 @@ juce::Colour TraceShade::stacked (juce::Colour under, juce::Colour over) noexcep
     if (alpha <= 0.0f)
         return juce::Colours::transparentBlack;
 
-    const auto mix = [a, b, alpha] (juce::uint8 s, juce::uint8 t)
-    {
+    const auto mix = [a, b, alpha] (juce::uint8 s, juce::uint8 t) {
         return (juce::uint8) juce::roundToInt (((1.0f - b) * a * (float) s + b * (float) t) / alpha);
     };
     return juce::Colour (mix (under.getRed(), over.getRed()), mix (under.getGreen(), over.getGreen()),

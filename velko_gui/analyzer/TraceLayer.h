@@ -21,7 +21,7 @@ namespace velko
 struct TraceLayer
 {
     std::span<const float> ys;
-    float lineWidth = 0.0f;  // 0 for the fill below the curve
+    float lineWidth = 0.0f; // 0 for the fill below the curve
     juce::Colour from, to;
     float start = 0.0f, end = 1.0f;
     bool alongY = true;
@@ -32,7 +32,7 @@ struct TraceLayer
     bool looksLike (const TraceLayer& other) const noexcept
     {
         return lineWidth == other.lineWidth && from == other.from && to == other.to && start == other.start
-            && end == other.end && alongY == other.alongY;
+               && end == other.end && alongY == other.alongY;
     }
 };
 

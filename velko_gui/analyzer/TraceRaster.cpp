@@ -7,8 +7,8 @@
 #include <optional>
 #include <type_traits>
 
-#if defined (__SSE2__)
- #include <emmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace velko
@@ -323,8 +323,7 @@ void TraceRaster::buildEdges (Layer& layer, const Scene& scene) const
 
     const auto vertex = [this] (float x, float y) { return Vertex { (x - origin.x) * scale, (y - origin.y) * scale }; };
     // The curve: from the left edge level with the first point, then through the points.
-    const auto point = [&] (size_t i)
-    {
+    const auto point = [&] (size_t i) {
         return i == 0 ? vertex (0.0f, ys[0]) : vertex (((float) i - 0.5f) * scene.spacing, ys[i - 1]);
     };
     const auto numVertices = ys.size() + 1;
@@ -346,8 +345,7 @@ void TraceRaster::buildEdges (Layer& layer, const Scene& scene) const
     {
         Vertex upperStart, upperEnd, lowerStart, lowerEnd;
     };
-    const auto sidesOf = [halfWidth] (Vertex p, Vertex q)
-    {
+    const auto sidesOf = [halfWidth] (Vertex p, Vertex q) {
         const auto dx = q.x - p.x, dy = q.y - p.y;
         const auto length = std::sqrt (dx * dx + dy * dy);
         const auto ox = length > 0.0f ? dy * halfWidth / length : 0.0f;
@@ -464,8 +462,7 @@ void TraceRaster::measureColumn (Layer& layer, int column)
     auto* crossing = rowParts.data();
     auto* wholeFrom = crossing + rows;
     std::fill (crossing, wholeFrom + rows + 1, 0.0f);
-    const auto addPiece = [&] (const Piece& p, float sign)
-    {
+    const auto addPiece = [&] (const Piece& p, float sign) {
         const auto first = juce::jlimit (top, bottom, floorToInt (std::min (p.ya, p.yb)));
         const auto end = juce::jlimit (first, bottom, ceilToInt (std::max (p.ya, p.yb)));
         const PieceRows part (p);
@@ -591,18 +588,18 @@ namespace
     template <typename Pixel>
     struct SolidBlender
     {
-        static constexpr int stride = (int) sizeof (Pixel);  // 3 for RGB, 4 for ARGB
+        static constexpr int stride = (int) sizeof (Pixel); // 3 for RGB, 4 for ARGB
         static constexpr auto bytes = sizeof (Pixel);
 
         struct Fill
         {
-            int keep = 256;                                  // 256 − alpha
-            std::array<juce::uint8, bytes> ink {};           // in the pixel's byte order
-           #if defined (__SSE2__)
+            int keep = 256;                        // 256 − alpha
+            std::array<juce::uint8, bytes> ink {}; // in the pixel's byte order
+#if defined(__SSE2__)
             // The inks of 16 bytes in two halves of 8 lanes, at each phase of the pixels'
             // byte pattern against 16-byte blocks (3 phases for 3-byte pixels).
             __m128i pattern[bytes][2];
-           #endif
+#endif
         };
 
         std::array<Fill, TraceRaster::maxLayers> fills;
@@ -615,7 +612,7 @@ namespace
             Pixel p;
             p.set (ink);
             std::memcpy (f.ink.data(), &p, (size_t) stride);
-           #if defined (__SSE2__)
+#if defined(__SSE2__)
             for (int phase = 0; phase < stride; ++phase)
             {
                 alignas (16) std::array<juce::int16, 16> lanes;
@@ -624,7 +621,7 @@ namespace
                 f.pattern[phase][0] = _mm_load_si128 (reinterpret_cast<const __m128i*> (lanes.data()));
                 f.pattern[phase][1] = _mm_load_si128 (reinterpret_cast<const __m128i*> (lanes.data() + 8));
             }
-           #endif
+#endif
         }
 
         void blendPixel (juce::uint8* pixel) const noexcept
@@ -638,7 +635,7 @@ namespace
         void blendRun (juce::uint8* data, int count) const noexcept
         {
             auto left = count * stride;
-           #if defined (__SSE2__)
+#if defined(__SSE2__)
             const auto zero = _mm_setzero_si128();
             const auto top = _mm_set1_epi16 (255);
             int phase = 0;
@@ -657,7 +654,7 @@ namespace
                 _mm_storeu_si128 (reinterpret_cast<__m128i*> (data), _mm_packus_epi16 (lo, hi));
                 phase = (phase + 16) % stride;
             }
-           #endif
+#endif
             for (; left > 0; left -= stride, data += stride)
                 blendPixel (data);
         }
@@ -670,7 +667,7 @@ void TraceRaster::drawSolidRowsOf()
     // Below every curve the fills cover a pixel whole, in order, in colours that change
     // only from row to row (and under each shade): drawn a row at a time, where the
     // pixels of a row lie side by side, many at once.
-    constexpr int chunk = 16;  // columns whose pixels are drawn together
+    constexpr int chunk = 16; // columns whose pixels are drawn together
     const auto numChunks = (width + chunk - 1) / chunk;
     chunkFrom.resize ((size_t) numChunks);
     for (int c = 0; c < numChunks; ++c)

@@ -34,11 +34,11 @@ public:
     /** What to draw, in the analyzer's coordinates. */
     struct Scene
     {
-        std::span<const TraceLayer> layers;  // bottom first, at most maxLayers
+        std::span<const TraceLayer> layers; // bottom first, at most maxLayers
         std::span<const TraceShade> shades;
-        float width = 0.0f, height = 0.0f;   // the analyzer's size
-        float spacing = 2.0f;                // between display points
-        float below = 0.0f;                  // where the fills end, below the bottom
+        float width = 0.0f, height = 0.0f; // the analyzer's size
+        float spacing = 2.0f;              // between display points
+        float below = 0.0f;                // where the fills end, below the bottom
     };
 
     /** Brings the image up to date with `scene` at `scale` pixels per unit, its top-left
@@ -73,14 +73,14 @@ private:
     struct Layer
     {
         TraceLayer look;
-        std::vector<float> shownYs;       // the curve the image holds
-        std::vector<Extent> shown;        // per column, what the image holds
-        std::vector<Vertex> edge, lowerEdge;  // the curve, or a line's upper and lower edges
-        std::vector<juce::uint8> cover;   // per row of a column: coverage, from the extent's top
-        std::vector<juce::PixelARGB> inks;  // per shade colour (0: none), per row or column
-        int inkLength = 1;                // inks per shade colour: 1 for a plain colour
-        Extent next;                      // this column's extent
-        int solid = 0;                    // coverage below a fill's extent in this column
+        std::vector<float> shownYs;          // the curve the image holds
+        std::vector<Extent> shown;           // per column, what the image holds
+        std::vector<Vertex> edge, lowerEdge; // the curve, or a line's upper and lower edges
+        std::vector<juce::uint8> cover;      // per row of a column: coverage, from the extent's top
+        std::vector<juce::PixelARGB> inks;   // per shade colour (0: none), per row or column
+        int inkLength = 1;                   // inks per shade colour: 1 for a plain colour
+        Extent next;                         // this column's extent
+        int solid = 0;                       // coverage below a fill's extent in this column
         int cursor = 0, lowerCursor = 0;
     };
 
@@ -107,7 +107,7 @@ private:
     const juce::Image noBackdrop;
     bool valid = false;
     float sceneWidth = 0.0f, sceneHeight = 0.0f, sceneSpacing = 0.0f, sceneBelow = 0.0f;
-    int width = 0, height = 0;              // of the image, in pixels
+    int width = 0, height = 0; // of the image, in pixels
     float scale = 0.0f;
     juce::Point<float> origin;
     std::array<Layer, maxLayers> layers;
@@ -115,13 +115,13 @@ private:
     std::vector<TraceShade> shadesShown;
     std::vector<juce::Colour> shadeColours;
     std::vector<ShadeRect> shadeRects;
-    std::vector<juce::uint8> moved;         // per column: a curve near it moved
-    std::vector<int> solidFrom;             // per column: the row from which only fills cover it
-    std::vector<int> chunkFrom;             // the same for chunks of columns
-    std::vector<float> rowParts;            // a column's coverage as it is summed (see measureColumn)
+    std::vector<juce::uint8> moved; // per column: a curve near it moved
+    std::vector<int> solidFrom;     // per column: the row from which only fills cover it
+    std::vector<int> chunkFrom;     // the same for chunks of columns
+    std::vector<float> rowParts;    // a column's coverage as it is summed (see measureColumn)
 
     int drawnPixels = 0;
-    juce::Image::BitmapData* pixels = nullptr;         // during an update
+    juce::Image::BitmapData* pixels = nullptr; // during an update
     const juce::Image::BitmapData* backdropPixels = nullptr;
 };
 

@@ -49,7 +49,7 @@ juce::Result openFolderInFileManager (const juce::File& folder)
     if (! folder.isDirectory())
         return juce::Result::fail ("The folder " + folder.getFullPathName() + " does not exist.");
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     auto& running = openers();
     running.erase (std::remove_if (running.begin(), running.end(), [] (auto& p) { return ! p->isRunning(); }),
                    running.end());
@@ -64,9 +64,9 @@ juce::Result openFolderInFileManager (const juce::File& folder)
 
     running.push_back (std::move (process));
     return juce::Result::ok();
-   #else
+#else
     return folder.startAsProcess() ? juce::Result::ok() : juce::Result::fail ("The file browser could not be opened.");
-   #endif
+#endif
 }
 
 } // namespace velko

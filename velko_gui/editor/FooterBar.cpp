@@ -161,7 +161,7 @@ void FooterBar::paint (juce::Graphics& g)
 
 //==============================================================================
 void FooterBar::mouseEnter (const juce::MouseEvent& e) { showHelpOf (e); }
-void FooterBar::mouseMove (const juce::MouseEvent& e)  { showHelpOf (e); }
+void FooterBar::mouseMove (const juce::MouseEvent& e) { showHelpOf (e); }
 
 void FooterBar::mouseExit (const juce::MouseEvent&)
 {

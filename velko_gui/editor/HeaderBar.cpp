@@ -64,8 +64,7 @@ void HeaderBar::PresetField::mouseDown (const juce::MouseEvent&)
 
 std::unique_ptr<juce::AccessibilityHandler> HeaderBar::PresetField::createAccessibilityHandler()
 {
-    return pressHandler (*this, juce::AccessibilityRole::button, [this]
-    {
+    return pressHandler (*this, juce::AccessibilityRole::button, [this] {
         if (isEnabled() && onClick != nullptr)
             onClick();
     });
@@ -407,8 +406,7 @@ void HeaderBar::showSettingsMenu()
 {
     settingsMenuOpen = true;
     MenuPresenter::show (createSettingsMenu(), juce::PopupMenu::Options().withTargetComponent (&settingsButton),
-                         [safe = juce::Component::SafePointer<HeaderBar> (this)] (int)
-                         {
+                         [safe = juce::Component::SafePointer<HeaderBar> (this)] (int) {
                              if (safe != nullptr)
                                  safe->settingsMenuOpen = false;
                          });
@@ -421,8 +419,7 @@ juce::PopupMenu HeaderBar::createSettingsMenu()
 
     juce::PopupMenu sizes;
     for (const auto scale : header::menuScales)
-        sizes.addItem (header::scaleItemText (scale), true, header::scaleTicked (uiScale, scale), [safe, scale]
-        {
+        sizes.addItem (header::scaleItemText (scale), true, header::scaleTicked (uiScale, scale), [safe, scale] {
             if (safe != nullptr && safe->onScale != nullptr)
                 safe->onScale (scale);
         });
@@ -433,10 +430,8 @@ juce::PopupMenu HeaderBar::createSettingsMenu()
 
     if (! Theme::lockedSkin().has_value())
     {
-        const auto pick = [safe] (Skin skin)
-        {
-            return [safe, skin]
-            {
+        const auto pick = [safe] (Skin skin) {
+            return [safe, skin] {
                 if (safe != nullptr && safe->onSkin != nullptr)
                     safe->onSkin (skin);
             };
@@ -452,8 +447,7 @@ juce::PopupMenu HeaderBar::createSettingsMenu()
     if (extendSettingsMenu != nullptr)
         extendSettingsMenu (menu);
 
-    menu.addItem ("Load Default preset", [safe]
-    {
+    menu.addItem ("Load Default preset", [safe] {
         if (safe != nullptr)
             safe->processor.presetManager.loadDefault();
     });
@@ -482,18 +476,15 @@ void HeaderBar::showPresetBrowser (const juce::String& query)
 
     // Deleted at the next turn of the message loop, never inside its own handlers; a
     // late message leaves a browser opened since then alone.
-    browser->onClose = [safe, opened]
-    {
-        juce::MessageManager::callAsync ([safe, opened]
-        {
+    browser->onClose = [safe, opened] {
+        juce::MessageManager::callAsync ([safe, opened] {
             if (safe != nullptr && opened != nullptr && safe->browser.get() == opened.getComponent())
                 safe->browser.reset();
         });
     };
     browser->onSave = [safe] { if (safe != nullptr) safe->showSaveDialog(); };
     browser->onRename = [safe] (int entry) { if (safe != nullptr) safe->showRenameDialog (entry); };
-    browser->onNotice = [safe] (const juce::String& noticeTitle, const juce::String& message)
-    {
+    browser->onNotice = [safe] (const juce::String& noticeTitle, const juce::String& message) {
         if (safe != nullptr)
             safe->showNotice (noticeTitle, message);
     };
@@ -525,13 +516,11 @@ PresetPrompts::Dialogs HeaderBar::promptDialogs()
     // and the flows are the header's own member.
     PresetPrompts::Dialogs dialogs;
     dialogs.askText = [this] (const juce::String& promptTitle, const juce::String& initialText, const juce::String& buttonLabel,
-                              std::function<void (const juce::String&)> onConfirm, const juce::String& message)
-    {
+                              std::function<void (const juce::String&)> onConfirm, const juce::String& message) {
         showTextPrompt (promptTitle, initialText, buttonLabel, std::move (onConfirm), message);
     };
     dialogs.askConfirmation = [this] (const juce::String& promptTitle, const juce::String& message,
-                                      const juce::String& buttonLabel, std::function<void()> onConfirm)
-    {
+                                      const juce::String& buttonLabel, std::function<void()> onConfirm) {
         showConfirmation (promptTitle, message, buttonLabel, std::move (onConfirm));
     };
     dialogs.tell = [this] (const juce::String& noticeTitle, const juce::String& message) { showNotice (noticeTitle, message); };
@@ -604,23 +593,22 @@ void HeaderBar::openPrompt (const juce::String& promptTitle, const juce::String&
     const juce::Component::SafePointer<juce::AlertWindow> window (prompt.get());
     const auto needsText = text != nullptr;
 
-    prompt->enterModalState (takesFocus, juce::ModalCallbackFunction::create ([safe, window, needsText, onConfirm] (int result)
-    {
-        if (safe == nullptr || window == nullptr || safe->prompt.get() != window.getComponent())
-            return;
+    prompt->enterModalState (takesFocus, juce::ModalCallbackFunction::create ([safe, window, needsText, onConfirm] (int result) {
+                                 if (safe == nullptr || window == nullptr || safe->prompt.get() != window.getComponent())
+                                     return;
 
-        const auto entered = needsText ? window->getTextEditorContents ("text").trim() : juce::String();
+                                 const auto entered = needsText ? window->getTextEditorContents ("text").trim() : juce::String();
 
-        juce::MessageManager::callAsync ([safe, window]
-        {
-            if (safe != nullptr && window != nullptr && safe->prompt.get() == window.getComponent())
-                safe->prompt.reset();
-        });
+                                 juce::MessageManager::callAsync ([safe, window] {
+                                     if (safe != nullptr && window != nullptr && safe->prompt.get() == window.getComponent())
+                                         safe->prompt.reset();
+                                 });
 
-        // Cancel, Escape and a blank text only close the prompt.
-        if (result == 1 && onConfirm != nullptr && (entered.isNotEmpty() || ! needsText))
-            onConfirm (entered);
-    }), false);
+                                 // Cancel, Escape and a blank text only close the prompt.
+                                 if (result == 1 && onConfirm != nullptr && (entered.isNotEmpty() || ! needsText))
+                                     onConfirm (entered);
+                             }),
+                             false);
 }
 
 } // namespace velko

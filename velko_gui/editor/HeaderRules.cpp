@@ -27,16 +27,14 @@ Layout layout (juce::Rectangle<int> bounds, Skin skin)
     auto right = x + 12 + rowWidth;
     auto space = rowWidth - brandWidth;
 
-    const auto take = [&] (int wanted)
-    {
+    const auto take = [&] (int wanted) {
         const auto taken = juce::jmin (wanted, space);
         right -= taken;
         space -= taken;
         return taken;
     };
 
-    const auto button = [&] (int buttonWidth, int gap)
-    {
+    const auto button = [&] (int buttonWidth, int gap) {
         const auto w = take (buttonWidth);
         const juce::Rectangle<int> r { right, top, w, rowHeight };
         take (gap);
@@ -45,8 +43,7 @@ Layout layout (juce::Rectangle<int> bounds, Skin skin)
 
     const auto chipWidth = skin == Skin::instrument ? 40 : 30;
     const auto chipHeight = juce::jmin (rowHeight, 28);
-    const auto chip = [&] (int gap)
-    {
+    const auto chip = [&] (int gap) {
         const auto w = take (chipWidth);
         const juce::Rectangle<int> r { right, top + (rowHeight - chipHeight) / 2, w, chipHeight };
         take (gap);

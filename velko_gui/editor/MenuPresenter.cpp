@@ -14,8 +14,7 @@ void MenuPresenter::show (juce::PopupMenu menu, const juce::PopupMenu::Options& 
     if (auto& presenter = replacement())
         presenter (std::move (menu), options, std::move (completion));
     else
-        menu.showMenuAsync (options, [completion = std::move (completion)] (int result)
-        {
+        menu.showMenuAsync (options, [completion = std::move (completion)] (int result) {
             if (completion != nullptr)
                 completion (result);
         });

@@ -25,11 +25,11 @@ namespace
 
     juce::String quoted (const juce::String& name) { return "\"" + name + "\""; }
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     const juce::String trashName { "Trash" };
-   #else
+#else
     const juce::String trashName { "Recycle Bin" };
-   #endif
+#endif
 } // namespace
 
 //==============================================================================
@@ -46,8 +46,7 @@ PresetBrowser::SearchBox::SearchBox()
 
 bool PresetBrowser::SearchBox::keyPressed (const juce::KeyPress& key)
 {
-    const auto move = [this] (int step)
-    {
+    const auto move = [this] (int step) {
         if (onMove != nullptr)
             onMove (step);
         return true;
@@ -69,10 +68,14 @@ bool PresetBrowser::SearchBox::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    if (code == juce::KeyPress::upKey)       return move (-1);
-    if (code == juce::KeyPress::downKey)     return move (1);
-    if (code == juce::KeyPress::pageUpKey)   return move (-8);
-    if (code == juce::KeyPress::pageDownKey) return move (8);
+    if (code == juce::KeyPress::upKey)
+        return move (-1);
+    if (code == juce::KeyPress::downKey)
+        return move (1);
+    if (code == juce::KeyPress::pageUpKey)
+        return move (-8);
+    if (code == juce::KeyPress::pageDownKey)
+        return move (8);
 
     return juce::TextEditor::keyPressed (key);
 }
@@ -125,8 +128,7 @@ void PresetBrowser::Key::mouseUp (const juce::MouseEvent& e)
 void PresetBrowser::Key::paint (juce::Graphics& g)
 {
     const auto& theme = Theme::get();
-    const auto box = getLocalBounds().toFloat().translated (0.5f, 0.5f)
-                         .withSize (juce::jmax ((float) getWidth() - 1.0f, 0.0f), juce::jmax ((float) getHeight() - 1.0f, 0.0f));
+    const auto box = getLocalBounds().toFloat().translated (0.5f, 0.5f).withSize (juce::jmax ((float) getWidth() - 1.0f, 0.0f), juce::jmax ((float) getHeight() - 1.0f, 0.0f));
 
     g.setColour (hovered && enabled ? theme.raisedHi : theme.raised);
     g.fillRoundedRectangle (box, 5.0f);
@@ -233,8 +235,7 @@ PresetBrowser::PresetBrowser (VelkoProcessor& processorToUse, juce::Component& a
     defaultKey.onClick = [this] { presets().loadDefault(); };
     initKey.onClick = [this] { presets().loadInit(); };
     revertKey.onClick = [this] { presets().revert(); };
-    saveKey.onClick = [this]
-    {
+    saveKey.onClick = [this] {
         // The owner may delete the browser once asked to close; the copy outlives it.
         auto save = onSave;
         close();
@@ -439,8 +440,7 @@ void PresetBrowser::showActionsMenu()
 
     menuOpen = true;
     MenuPresenter::show (createActionsMenu(), juce::PopupMenu::Options().withTargetComponent (&moreKey),
-                         [safe = juce::Component::SafePointer<PresetBrowser> (this), entry, file] (int result)
-                         {
+                         [safe = juce::Component::SafePointer<PresetBrowser> (this), entry, file] (int result) {
                              if (safe == nullptr)
                                  return;
 
@@ -491,7 +491,7 @@ void PresetBrowser::performAction (int id, int entry, const juce::File& file)
                 manager.loadDefault();
             else if (onNotice != nullptr)
                 onNotice ("Default preset", "The current settings could not be saved as the default: "
-                                            + manager.getUserDefaultFile().getFullPathName() + " could not be written.");
+                                                + manager.getUserDefaultFile().getFullPathName() + " could not be written.");
             break;
 
         case resetDefaultAction:
@@ -528,11 +528,11 @@ void PresetBrowser::deletePreset (int entry, const juce::File& file)
     else if (! file.getParentDirectory().hasWriteAccess())
         why = "The presets folder is read-only, so the file cannot be moved out of it.";
     else
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         why = "It could not be moved to the trash folder " + trash::homeTrashDirectory().getFullPathName() + ".";
-       #else
+#else
         why = "It could not be moved to the " + trashName + ".";
-       #endif
+#endif
 
     onNotice ("Delete preset", quoted (name) + " was not deleted. " + why);
 }

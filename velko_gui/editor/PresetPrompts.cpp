@@ -27,8 +27,9 @@ void PresetPrompts::saveAs (const juce::String& name)
 
     if (file == juce::File())
     {
-        dialogs.askText ("Save preset", name, "Save", [this] (const juce::String& t) { saveAs (t); },
-                         quoted (name) + unusableName);
+        dialogs.askText (
+            "Save preset", name, "Save", [this] (const juce::String& t) { saveAs (t); },
+            quoted (name) + unusableName);
         return;
     }
 
@@ -55,9 +56,10 @@ void PresetPrompts::write (const juce::String& name)
     if (presets.saveUserPreset (name, {}))
         return;
 
-    dialogs.askText ("Save preset", name, "Save", [this] (const juce::String& t) { saveAs (t); },
-                     "The preset could not be written to " + presets.getUserDirectory().getFullPathName()
-                         + ". Check that the folder exists and can be written to.");
+    dialogs.askText (
+        "Save preset", name, "Save", [this] (const juce::String& t) { saveAs (t); },
+        "The preset could not be written to " + presets.getUserDirectory().getFullPathName()
+            + ". Check that the folder exists and can be written to.");
 }
 
 //==============================================================================
@@ -73,9 +75,9 @@ void PresetPrompts::rename (int entry)
 
 void PresetPrompts::renameFile (const juce::File& file, const juce::String& name)
 {
-    const auto retry = [this, file, name] (const juce::String& why)
-    {
-        dialogs.askText ("Rename preset", name, "Rename", [this, file] (const juce::String& t) { renameFile (file, t); }, why);
+    const auto retry = [this, file, name] (const juce::String& why) {
+        dialogs.askText (
+            "Rename preset", name, "Rename", [this, file] (const juce::String& t) { renameFile (file, t); }, why);
     };
 
     // Found again by its file: the list may have been read again since the prompt opened.

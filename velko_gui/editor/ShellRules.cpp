@@ -88,7 +88,8 @@ ContentLayout layoutContent (juce::Rectangle<int> bounds, Skin skin)
     {
         layout.inset = juce::Rectangle<int> (bounds.getX() + 12, bounds.getY() + 10,
                                              std::max (bounds.getWidth() - 24, 0),
-                                             std::max (bounds.getHeight() - 26, 0)).toFloat();
+                                             std::max (bounds.getHeight() - 26, 0))
+                           .toFloat();
         area = { bounds.getX() + 26, bounds.getY() + 14,
                  std::max (bounds.getWidth() - 52, 0), std::max (bounds.getHeight() - 34, 0) };
     }
@@ -122,7 +123,7 @@ std::optional<juce::Point<int>> proportionRequest (juce::Point<int> size, juce::
     // The dimension the user changed more decides the scale (ties go to the width).
     const auto widthChange = settledSize.x > 0 ? std::abs ((double) size.x / settledSize.x - 1.0) : 1.0;
     const auto byWidth = settledSize.y <= 0
-                      || widthChange >= std::abs ((double) size.y / settledSize.y - 1.0);
+                         || widthChange >= std::abs ((double) size.y / settledSize.y - 1.0);
     const auto scale = byWidth ? (double) size.x / designSize.x : (double) size.y / designSize.y;
 
     return sizeAt (scaleWithin (userArea, clampScale (scale), designSize), designSize);

@@ -190,8 +190,7 @@ VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& p
                   &processorToEdit.undoManager),
       deltaChip ("Delta", nullptr, nullptr),
       matchChip ("Match", nullptr, nullptr),
-      matchTimer ([this]
-      {
+      matchTimer ([this] {
           if (FrameCallback::isWindowViewable (*this))
               updateMatchReadout();
       }),
@@ -218,8 +217,7 @@ VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& p
     bypassChip.hasIcon = true;
     bypassChip.danger = true;
     setHelp (bypassChip, "Bypass: effect off, no clicks. Alt-click = A/B at equal loudness (Match)");
-    bypassChip.onAltClick = [this]
-    {
+    bypassChip.onAltClick = [this] {
         processor.toggleBypassCompare();
         updateMatchReadout();
     };
@@ -232,8 +230,7 @@ VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& p
 
     setHelp (matchChip, "Match: level the effect to the input's loudness for a fair bypass A/B");
     matchChip.setOn (processor.matchEnabled.load());
-    matchChip.onToggle = [this] (bool isOn)
-    {
+    matchChip.onToggle = [this] (bool isOn) {
         // Choosing Match by hand ends a bypass comparison without restoring anything.
         processor.bypassCompareActive = false;
         processor.matchEnabled.exchange (isOn);
@@ -244,8 +241,7 @@ VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& p
     matchTimer.startTimerHz (4);
 
     header.onScale = [this] (float scale) { applyScale (scale); };
-    header.onSkin = [this] (Skin skin)
-    {
+    header.onSkin = [this] (Skin skin) {
         UserSettings::setSkin (skin); // the user's choice is kept even under a lock
         applySkin (Theme::effectiveSkin (skin));
     };
@@ -280,8 +276,7 @@ void VelkoEditor::finishSetup()
     const auto largest = shell::sizeAtScale (shell::maximumScale, designSize());
     constrainer.setFixedAspectRatio ((double) designWidth / (double) designHeight);
     constrainer.setSizeLimits (smallest.x, smallest.y, largest.x, largest.y);
-    constrainer.isDraggingCorner = [this]
-    {
+    constrainer.isDraggingCorner = [this] {
         return resizableCorner != nullptr && resizableCorner->isMouseButtonDown (false);
     };
     setConstrainer (&constrainer);

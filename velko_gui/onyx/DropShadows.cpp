@@ -10,7 +10,7 @@ namespace velko::onyx
 
 namespace
 {
-    using Level = std::uint16_t;  // three 8-bit levels and the rounding one fit
+    using Level = std::uint16_t; // three 8-bit levels and the rounding one fit
 
     /** (a + b + c + 1) / 3 in 16-bit lanes: the division is a high-half multiply, exact
         for every 16-bit sum, which the vectoriser maps onto one instruction. */
@@ -144,11 +144,11 @@ juce::String shadowKey (const char* name, juce::Rectangle<float> bounds, juce::C
                         int radius, juce::Point<int> offset)
 {
     return juce::String (name)
-         + ":" + juce::String (std::lround (bounds.getWidth() * 4.0f)) + "x" + juce::String (std::lround (bounds.getHeight() * 4.0f))
-         + ":" + juce::String (quarterFraction (bounds.getX())) + "," + juce::String (quarterFraction (bounds.getY()))
-         + ":" + juce::String (colour.getARGB())
-         + ":" + juce::String (radius)
-         + ":" + juce::String (offset.x) + "," + juce::String (offset.y);
+           + ":" + juce::String (std::lround (bounds.getWidth() * 4.0f)) + "x" + juce::String (std::lround (bounds.getHeight() * 4.0f))
+           + ":" + juce::String (quarterFraction (bounds.getX())) + "," + juce::String (quarterFraction (bounds.getY()))
+           + ":" + juce::String (colour.getARGB())
+           + ":" + juce::String (radius)
+           + ":" + juce::String (offset.x) + "," + juce::String (offset.y);
 }
 
 int cachedShadowCount()

@@ -23,10 +23,8 @@ void addFinishMenu (juce::PopupMenu& menu, juce::ValueTree state, std::function<
     const bool purple = finishOf (state) == Finish::purple;
     auto* lock = &stateLock;
 
-    auto itemAction = [state, onChanged, lock] (Finish finish) mutable
-    {
-        return [state, onChanged, lock, finish]() mutable
-        {
+    auto itemAction = [state, onChanged, lock] (Finish finish) mutable {
+        return [state, onChanged, lock, finish]() mutable {
             setFinish (state, finish, *lock);
             if (onChanged)
                 onChanged();

@@ -110,7 +110,8 @@ std::unique_ptr<juce::AccessibilityHandler> GlassDropdown::createAccessibilityHa
 {
     std::unique_ptr<juce::AccessibilityValueInterface> value =
         std::make_unique<TextValue> ([this] { return getText ? getText() : juce::String(); });
-    return pressHandler (*this, juce::AccessibilityRole::comboBox, [this] { showMenu(); }, {}, std::move (value));
+    return pressHandler (
+        *this, juce::AccessibilityRole::comboBox, [this] { showMenu(); }, {}, std::move (value));
 }
 
 //==============================================================================
@@ -121,7 +122,8 @@ void GlassDropdown::paint (juce::Graphics& g)
                                         std::max (bounds.getWidth() - 2.0f, 0.0f), std::max (bounds.getHeight() - 2.0f, 0.0f));
     paintGlass (g, glass, finishOr (getFinish));
 
-    const float alpha = ! isEnabled() ? 0.4f : state.isHovered() ? 1.0f : 0.95f;
+    const float alpha = ! isEnabled() ? 0.4f : state.isHovered() ? 1.0f
+                                                                 : 0.95f;
     const float x0 = glass.getX() + 7.2f, w0 = std::max (glass.getWidth() - 14.4f, 0.0f);
     const float chevronSlot = std::min (w0, chevronSide);
 
@@ -137,7 +139,8 @@ void GlassDropdown::paint (juce::Graphics& g)
     {
         // The unit is measured as given, the way the product's texts were fitted.
         const auto needed = layoutGlassText ({ 0.0f, 0.0f, 1.0e6f, 0.0f }, value.toUpperCase(), valueSize, unit,
-                                             juce::Justification::left).totalWidth;
+                                             juce::Justification::left)
+                                .totalWidth;
 
         if (textArea.getWidth() >= needed + 22.4f + 4.0f)
         {
@@ -180,13 +183,13 @@ ChoiceAttachment::ChoiceAttachment (GlassDropdown& dropdownToUse, juce::AudioPar
     : dropdown (dropdownToUse),
       parameter (parameterToUse),
       helpTexts (std::move (help)),
-      attachment (parameterToUse,
-                  [this] (float)
-                  {
-                      dropdown.repaint();
-                      updateHelp();
-                  },
-                  undoManager)
+      attachment (
+          parameterToUse,
+          [this] (float) {
+              dropdown.repaint();
+              updateHelp();
+          },
+          undoManager)
 {
     dropdown.getText = [this] { return parameter.choices[parameter.getIndex()]; };
     dropdown.getIndex = [this] { return parameter.getIndex(); };
@@ -228,8 +231,7 @@ void ChoiceAttachment::fillMenu (juce::PopupMenu& menu)
         // The menu may outlive both the dropdown and this attachment.
         menu.addItem (parameter.choices[i], true, i == current,
                       [shown = juce::Component::SafePointer<GlassDropdown> (&dropdown),
-                       self = juce::WeakReference<ChoiceAttachment> (this), i]
-                      {
+                       self = juce::WeakReference<ChoiceAttachment> (this), i] {
                           if (shown != nullptr && self != nullptr)
                               self->choose (i);
                       });

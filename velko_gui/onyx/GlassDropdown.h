@@ -24,12 +24,12 @@ public:
     ~GlassDropdown() override;
 
     std::function<juce::String()> getText;
-    std::function<juce::Path()> getIcon;                 // drawn left of the text when set
-    std::function<void (juce::PopupMenu&)> fillMenu;     // the menu's items, each with its own action
-    std::function<Finish()> getFinish;                   // empty: purple
+    std::function<juce::Path()> getIcon;             // drawn left of the text when set
+    std::function<void (juce::PopupMenu&)> fillMenu; // the menu's items, each with its own action
+    std::function<Finish()> getFinish;               // empty: purple
     std::function<int()> getIndex;
     std::function<int()> getCount;
-    std::function<void (int)> onSelect;                  // an index chosen with an arrow key
+    std::function<void (int)> onSelect; // an index chosen with an arrow key
 
     /** Opens the menu that `fillMenu` fills, under the dropdown and at least as wide;
         nothing while disabled or without `fillMenu`. */
@@ -42,13 +42,13 @@ public:
 
     //==============================================================================
     void mouseEnter (const juce::MouseEvent&) override { state.mouseEnter(); }
-    void mouseExit (const juce::MouseEvent&) override  { state.mouseExit(); }
-    void mouseDown (const juce::MouseEvent&) override  { showMenu(); } // any button
-    void enablementChanged() override                  { state.enablementChanged(); }
+    void mouseExit (const juce::MouseEvent&) override { state.mouseExit(); }
+    void mouseDown (const juce::MouseEvent&) override { showMenu(); } // any button
+    void enablementChanged() override { state.enablementChanged(); }
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
-    void focusGained (FocusChangeType) override        { state.focusChanged(); }
-    void focusLost (FocusChangeType) override          { state.focusChanged(); }
+    void focusGained (FocusChangeType) override { state.focusChanged(); }
+    void focusLost (FocusChangeType) override { state.focusChanged(); }
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:

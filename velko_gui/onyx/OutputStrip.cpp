@@ -146,13 +146,11 @@ void OutputStrip::repaintChanges (const Shown& before, const Shown& now)
     const auto yOf = [bottom] (int position) { return position < 0 ? bottom : (float) position / 16.0f; };
     const auto frame = frameArea();
 
-    const auto repaintWithinFrame = [this, frame] (juce::Rectangle<float> area)
-    {
+    const auto repaintWithinFrame = [this, frame] (juce::Rectangle<float> area) {
         repaint (area.getSmallestIntegerContainer().getIntersection (frame));
     };
 
-    const auto repaintTube = [&] (int c, float y1, float y2)
-    {
+    const auto repaintTube = [&] (int c, float y1, float y2) {
         const auto top = std::min (y1, y2) - 2.0f, low = std::max (y1, y2) + 2.0f;
         repaintWithinFrame ({ tubeX[c] - 1.0f, top, tubeWidth + 2.0f, low - top });
     };
@@ -184,8 +182,7 @@ void OutputStrip::repaintChanges (const Shown& before, const Shown& now)
 OutputStrip::Shown OutputStrip::shown() const
 {
     // A hidden bar or hold reads as a position no bar takes.
-    const auto position = [this] (float db)
-    {
+    const auto position = [this] (float db) {
         return db > lowestShownDb ? juce::roundToInt (16.0f * meterYForDb (meterArea, db)) : -1;
     };
 
@@ -219,9 +216,9 @@ const juce::String& OutputStrip::readoutFor (float reading) const
 
 juce::Rectangle<int> OutputStrip::frameArea() const
 {
-    auto area = meterArea.isEmpty() ? readoutArea
-              : readoutArea.isEmpty() ? meterArea
-                                      : meterArea.getUnion (readoutArea);
+    auto area = meterArea.isEmpty()     ? readoutArea
+                : readoutArea.isEmpty() ? meterArea
+                                        : meterArea.getUnion (readoutArea);
     area = area.expanded (4.0f);
     return area.withTop (0.0f).toNearestIntEdges();
 }
@@ -275,8 +272,8 @@ juce::ColourGradient OutputStrip::meterGradient (float alpha) const
 
     if (length > 1.0f)
     {
-        gradient.addColour (0.38, juce::Colour (0xffa6a2b6).withMultipliedAlpha (alpha));      // -24 dB
-        gradient.addColour (0.7675, juce::Colour (0xffd6d3e0).withMultipliedAlpha (alpha));    // -9 dB
+        gradient.addColour (0.38, juce::Colour (0xffa6a2b6).withMultipliedAlpha (alpha));   // -24 dB
+        gradient.addColour (0.7675, juce::Colour (0xffd6d3e0).withMultipliedAlpha (alpha)); // -9 dB
     }
 
     return gradient;
@@ -376,8 +373,7 @@ void OutputStrip::paintFixedParts (juce::Graphics& g, Finish finish)
 
     // In 256ths of a pixel, the renderer's own precision: a rounding error does not
     // move the strip by a whole pixel.
-    const auto fraction = [pixelsPerTopUnit] (float v)
-    {
+    const auto fraction = [pixelsPerTopUnit] (float v) {
         if (! (pixelsPerTopUnit > 0.0f) || ! std::isfinite (pixelsPerTopUnit))
             return 0.0f;
         const auto steps = std::round ((double) v * pixelsPerTopUnit * 256.0);

@@ -45,10 +45,10 @@ public:
 
     struct Channel
     {
-        float level = silenceDb;    // the bar
-        float hold = silenceDb;     // the hold marker
-        double holdTime = 0.0;      // the meter's clock when the hold was last set
-        bool clip = false;          // the latched lamp
+        float level = silenceDb; // the bar
+        float hold = silenceDb;  // the hold marker
+        double holdTime = 0.0;   // the meter's clock when the hold was last set
+        bool clip = false;       // the latched lamp
     };
 
     /** Empties the source: what it holds was measured before anyone looked, possibly
@@ -72,7 +72,7 @@ private:
     LevelMeterSource& source;
     std::array<Channel, 2> channels;
     float maxReading = silenceDb;
-    double clock = 0.0;             // seconds, summed from frame intervals
+    double clock = 0.0; // seconds, summed from frame intervals
     FrameClock frames;
 };
 
@@ -95,7 +95,7 @@ public:
     OutputStrip (LevelMeterSource& source, std::vector<Knob*> knobs, const juce::String& label);
     ~OutputStrip() override;
 
-    std::function<Finish()> getFinish;    // empty: purple
+    std::function<Finish()> getFinish; // empty: purple
 
     /** Places `key` (not owned; may be null) under knob `row` and lays out again. */
     void setAutoKey (SegmentSwitch* key, int row);
@@ -177,7 +177,7 @@ private:
     {
         int width = 0, height = 0;
         float scale = 0.0f;
-        juce::Point<float> offset;  // where the strip's origin lies in the image's first pixel
+        juce::Point<float> offset; // where the strip's origin lies in the image's first pixel
         Finish finish = Finish::purple;
 
         bool operator== (const FixedKey&) const = default;
@@ -212,8 +212,8 @@ juce::String readoutText (float readingDb);
 struct StripLayout
 {
     juce::Rectangle<float> readout, meter;
-    std::vector<juce::Rectangle<int>> knobs;    // first at the top
-    juce::Rectangle<int> key;                   // empty without a key
+    std::vector<juce::Rectangle<int>> knobs; // first at the top
+    juce::Rectangle<int> key;                // empty without a key
 };
 
 StripLayout layoutStrip (int width, int height, int knobCount, bool hasKey, int keyRow);

@@ -74,8 +74,7 @@ juce::ColourGradient nacre (juce::Rectangle<float> area, float alpha)
 {
     ColourGradient gradient (Colour (0xfff7f7f9).withMultipliedAlpha (alpha), area.getTopLeft(),
                              Colour (0xfff7f7f9).withMultipliedAlpha (alpha), area.getBottomRight(), false);
-    const std::pair<double, juce::uint32> stops[] = { { 0.2, 0xffdcdde2 }, { 0.38, 0xfff4f4f6 }, { 0.56, 0xffd4d5da },
-                                                      { 0.74, 0xfff5f5f7 }, { 0.9, 0xffdedfe4 } };
+    const std::pair<double, juce::uint32> stops[] = { { 0.2, 0xffdcdde2 }, { 0.38, 0xfff4f4f6 }, { 0.56, 0xffd4d5da }, { 0.74, 0xfff5f5f7 }, { 0.9, 0xffdedfe4 } };
     for (const auto& [position, argb] : stops)
         gradient.addColour (position, Colour (argb).withMultipliedAlpha (alpha));
 
@@ -121,8 +120,7 @@ GlassTextLayout layoutGlassText (juce::Rectangle<float> area, const juce::String
     layout.valueFont = Theme::numeric (size, Weight::bold);
     layout.unitFont = legendFace (0.72f * size, Weight::semiBold);
 
-    const auto measure = [&]
-    {
+    const auto measure = [&] {
         layout.valueWidth = std::ceil (widthOf (layout.valueFont, value));
         const float unitWidth = unit.isEmpty() ? 0.0f : std::ceil (widthOf (layout.unitFont, unit)) + 3.0f;
         layout.totalWidth = layout.valueWidth + unitWidth;
@@ -189,8 +187,7 @@ LegendLayout layoutLegend (const juce::String& text, float centreX, float size, 
     layout.font = legendFace (size, Weight::bold).withExtraKerningFactor (0.08f);
 
     // The measured width ends with one letter space of tracking that nothing follows.
-    const auto measure = [&]
-    {
+    const auto measure = [&] {
         layout.width = widthOf (layout.font, layout.text) - layout.font.getHeight() * layout.font.getExtraKerningFactor();
     };
 
@@ -232,7 +229,7 @@ void paintPearlKnob (juce::Graphics& g, juce::Point<float> centre, float radius,
 
     const float degrees = value < 0.0f ? -135.0f : 270.0f * std::min (value, 1.0f) - 135.0f;
     const float angle = juce::degreesToRadians (degrees);
-    const Pt direction (std::sin (angle), -std::cos (angle));  // 0 points straight up, clockwise positive
+    const Pt direction (std::sin (angle), -std::cos (angle)); // 0 points straight up, clockwise positive
     const Pt side (std::cos (angle), std::sin (angle));
     const float drop = std::max (0.16f * R, 3.0f);
     const Pt topLeft (c.x - R, c.y - R);
@@ -589,8 +586,7 @@ void paintScreenText (juce::Graphics& g, const juce::String& text, juce::Rectang
 
 void strokeTrace (juce::Graphics& g, const juce::Path& path, float width)
 {
-    const auto stroke = [&] (Colour colour, float w)
-    {
+    const auto stroke = [&] (Colour colour, float w) {
         g.setColour (colour);
         g.strokePath (path, PathStrokeType (w, PathStrokeType::curved, PathStrokeType::rounded));
     };

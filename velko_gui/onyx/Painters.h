@@ -100,9 +100,9 @@ juce::String withMinus (const juce::String& text);
 struct GlassTextLayout
 {
     juce::Font valueFont, unitFont;
-    float valueWidth = 0.0f;    // ceil of the value's width
-    float totalWidth = 0.0f;    // value, and the unit with its 3-pixel gap
-    float x = 0.0f;             // where the value starts
+    float valueWidth = 0.0f; // ceil of the value's width
+    float totalWidth = 0.0f; // value, and the unit with its 3-pixel gap
+    float x = 0.0f;          // where the value starts
     int baseline = 0;
 };
 
@@ -129,9 +129,9 @@ private:
 
 struct LegendLayout
 {
-    juce::String text;          // upper-cased
+    juce::String text; // upper-cased
     juce::Font font;
-    float width = 0.0f;         // without the trailing letter space
+    float width = 0.0f; // without the trailing letter space
     int x = 0;
 };
 

@@ -48,16 +48,16 @@ std::unique_ptr<juce::AccessibilityHandler> PearlKey::createAccessibilityHandler
 {
     const auto toggles = isOn != nullptr;
 
-    return pressHandler (*this, toggles ? juce::AccessibilityRole::toggleButton : juce::AccessibilityRole::button,
-                         [this] { click(); },
-                         [this]
-                         {
-                             if (! isOn)
-                                 return juce::AccessibleState();
+    return pressHandler (
+        *this, toggles ? juce::AccessibilityRole::toggleButton : juce::AccessibilityRole::button,
+        [this] { click(); },
+        [this] {
+            if (! isOn)
+                return juce::AccessibleState();
 
-                             const auto checkable = juce::AccessibleState().withCheckable();
-                             return isOn() ? checkable.withChecked() : checkable;
-                         });
+            const auto checkable = juce::AccessibleState().withCheckable();
+            return isOn() ? checkable.withChecked() : checkable;
+        });
 }
 
 void PearlKey::paint (juce::Graphics& g)

@@ -30,13 +30,13 @@ public:
 
     //==============================================================================
     void mouseEnter (const juce::MouseEvent&) override { state.mouseEnter(); }
-    void mouseExit (const juce::MouseEvent&) override  { state.mouseExit(); }
-    void mouseDown (const juce::MouseEvent&) override  { click(); } // any button
-    void enablementChanged() override                  { state.enablementChanged(); }
+    void mouseExit (const juce::MouseEvent&) override { state.mouseExit(); }
+    void mouseDown (const juce::MouseEvent&) override { click(); } // any button
+    void enablementChanged() override { state.enablementChanged(); }
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
-    void focusGained (FocusChangeType) override        { state.focusChanged(); }
-    void focusLost (FocusChangeType) override          { state.focusChanged(); }
+    void focusGained (FocusChangeType) override { state.focusChanged(); }
+    void focusLost (FocusChangeType) override { state.focusChanged(); }
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:

@@ -55,7 +55,7 @@ private:
     struct Render;
     class Threads;
 
-    Key drawn;                          // what `image` was rendered for
+    Key drawn; // what `image` was rendered for
     juce::Image image;
 
     // The image as a window at another physical scale shows it, resampled once instead
@@ -63,7 +63,7 @@ private:
     juce::Image shown;
     float shownScale = 0.0f;
     const juce::ImagePixelData* shownFrom = nullptr;
-    std::shared_ptr<Render> pending;    // a render in flight
+    std::shared_ptr<Render> pending; // a render in flight
     int renders = 0;
     juce::SharedResourcePointer<Threads> threads;
 

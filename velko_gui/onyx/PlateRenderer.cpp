@@ -22,8 +22,8 @@ namespace
 
     // All plate geometry is laid out in design units of 0.8 logical pixels.
     constexpr float unitPixels = 0.8f;
-    constexpr float marginUnits = 40.0f;  // the shadow margin around the plate (32 logical pixels)
-    constexpr float borderUnits = 3.0f;   // between the plate's outline and its stone field
+    constexpr float marginUnits = 40.0f; // the shadow margin around the plate (32 logical pixels)
+    constexpr float borderUnits = 3.0f;  // between the plate's outline and its stone field
 
     // Nearest integer, halves away from zero: the pixel grid is symmetric about the origin.
     int roundAway (double v) noexcept { return (int) std::lround (v); }
@@ -46,7 +46,7 @@ namespace
               rows ((int) std::ceil ((float) textureHeight / cellPixels) + 2),
               values ((size_t) (columns * rows))
         {
-            for (auto& v : values)  // row by row
+            for (auto& v : values) // row by row
                 v = random.next();
         }
 
@@ -138,9 +138,9 @@ namespace
     void paintStrata (juce::Graphics& g, float Wi, float Hi, PlateRandom& random)
     {
         const Colour fills[] = { Colour (170, 170, 178).withAlpha (0.07f), Colour (120, 120, 128).withAlpha (0.035f),
-                                 black.withAlpha (0.28f),                  Colour (120, 120, 128).withAlpha (0.035f) };
-        const int forward = (int) std::floor ((Wi + 14.0f) / 6.0f);    // x = -4, 2, ... <= Wi + 10
-        const int backward = (int) std::floor ((Wi + 20.0f) / 6.0f);   // x = Wi + 10, Wi + 4, ... >= -10
+                                 black.withAlpha (0.28f), Colour (120, 120, 128).withAlpha (0.035f) };
+        const int forward = (int) std::floor ((Wi + 14.0f) / 6.0f);  // x = -4, 2, ... <= Wi + 10
+        const int backward = (int) std::floor ((Wi + 20.0f) / 6.0f); // x = Wi + 10, Wi + 4, ... >= -10
 
         float y0 = -0.5f * Hi;
 
@@ -154,13 +154,11 @@ namespace
             const float phase = 6.0f * random.next();
             const float veinDraw = random.next();
 
-            const auto curve = [=] (float x)
-            {
+            const auto curve = [=] (float x) {
                 return 0.22f * x + a1 * std::sin (f1 * x + phase) + a2 * std::sin (f2 * x + 2.0f * phase);
             };
 
-            const auto edge = [&] (Path& path, float top)
-            {
+            const auto edge = [&] (Path& path, float top) {
                 path.startNewSubPath (-10.0f, top + curve (-10.0f));
 
                 for (int m = 0; m <= forward; ++m)
@@ -201,7 +199,7 @@ namespace
         struct Vortex
         {
             juce::Point<float> centre;
-            float turn;  // +1 for one sense of rotation, -1 for the other
+            float turn; // +1 for one sense of rotation, -1 for the other
         };
 
         const Vortex vortices[] = { { { 0.62f * Wi, 0.35f * Hi }, 1.0f },    // A
@@ -209,8 +207,7 @@ namespace
                                     { { 0.45f * Wi, 0.95f * Hi }, 1.0f },    // C
                                     { { 0.88f * Wi, 0.75f * Hi }, -1.0f } }; // D
 
-        const auto flow = [&vortices] (juce::Point<float> p)
-        {
+        const auto flow = [&vortices] (juce::Point<float> p) {
             juce::Point<float> v (1.0f, 0.15f);
 
             for (const auto& vortex : vortices)
@@ -240,10 +237,10 @@ namespace
 
     void paintVortexRings (juce::Graphics& g, Colour tint, float Wi, float Hi)
     {
-        const juce::Point<float> centres[] = { { 0.24f * Wi, 0.50f * Hi },    // B
-                                               { 0.62f * Wi, 0.35f * Hi },    // A
-                                               { 0.88f * Wi, 0.75f * Hi },    // D
-                                               { 0.45f * Wi, 0.95f * Hi } };  // C
+        const juce::Point<float> centres[] = { { 0.24f * Wi, 0.50f * Hi },   // B
+                                               { 0.62f * Wi, 0.35f * Hi },   // A
+                                               { 0.88f * Wi, 0.75f * Hi },   // D
+                                               { 0.45f * Wi, 0.95f * Hi } }; // C
         for (const auto c : centres)
         {
             for (int j = 0; j < 13; ++j)
@@ -460,7 +457,7 @@ juce::Path detail::flowLine (juce::Point<float> start, float endX,
         const float length = std::hypot (v.x, v.y);
 
         if (! (length > 0.0f) || ! std::isfinite (length))
-            break;  // nowhere to go: the line ends here rather than dividing by zero
+            break; // nowhere to go: the line ends here rather than dividing by zero
 
         p += v * (3.0f / length);
         path.lineTo (p);
@@ -492,9 +489,9 @@ juce::Image renderPlate (juce::Point<int> size, float scale, Finish finish, int 
                        std::max (1, roundAway ((size.y + 64.0) * scale)), true);
 
     if (! (scale > 0.0f) || ! std::isfinite (scale))
-        return image;  // nothing of the plate would be visible at this scale
+        return image; // nothing of the plate would be visible at this scale
 
-    const float k = unitPixels * scale;  // image pixels per design unit
+    const float k = unitPixels * scale; // image pixels per design unit
     const float W = (float) size.x / unitPixels, H = (float) size.y / unitPixels;
     const float Wi = std::max (W - 2.0f * borderUnits, 0.0f), Hi = std::max (H - 2.0f * borderUnits, 0.0f);
     const float c = chamfer;

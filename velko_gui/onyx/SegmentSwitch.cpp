@@ -118,14 +118,14 @@ void SegmentSwitch::mouseDown (const juce::MouseEvent& e)
 
 bool SegmentSwitch::keyPressed (const juce::KeyPress& key)
 {
-    return state.keyPressed (key,
-                             [this] { set (count() == 1 ? toggled() : (index + 1) % count()); },
-                             [this] (int step)
-                             {
-                                 // Left and Right report even at the ends, where the index stays.
-                                 store (step < 0 ? (index <= lowest() ? lowest() : std::min (count(), index) - 1) : index + 1);
-                                 report();
-                             });
+    return state.keyPressed (
+        key,
+        [this] { set (count() == 1 ? toggled() : (index + 1) % count()); },
+        [this] (int step) {
+            // Left and Right report even at the ends, where the index stays.
+            store (step < 0 ? (index <= lowest() ? lowest() : std::min (count(), index) - 1) : index + 1);
+            report();
+        });
 }
 
 std::unique_ptr<juce::AccessibilityHandler> SegmentSwitch::createAccessibilityHandler()
@@ -135,24 +135,24 @@ std::unique_ptr<juce::AccessibilityHandler> SegmentSwitch::createAccessibilityHa
         std::unique_ptr<juce::AccessibilityValueInterface> selected =
             std::make_unique<TextValue> ([this] { return index >= 0 ? labels[index] : juce::String(); });
 
-        return pressHandler (*this, juce::AccessibilityRole::comboBox,
-                             [this] { set ((index + 1) % count()); }, {}, std::move (selected));
+        return pressHandler (
+            *this, juce::AccessibilityRole::comboBox,
+            [this] { set ((index + 1) % count()); }, {}, std::move (selected));
     }
 
-    return pressHandler (*this, juce::AccessibilityRole::toggleButton,
-                         [this]
-                         {
-                             if (count() == 0)
-                                 return;
+    return pressHandler (
+        *this, juce::AccessibilityRole::toggleButton,
+        [this] {
+            if (count() == 0)
+                return;
 
-                             store (toggled());
-                             report();
-                         },
-                         [this]
-                         {
-                             const auto checkable = juce::AccessibleState().withCheckable();
-                             return count() > 0 && index == count() - 1 ? checkable.withChecked() : checkable;
-                         });
+            store (toggled());
+            report();
+        },
+        [this] {
+            const auto checkable = juce::AccessibleState().withCheckable();
+            return count() > 0 && index == count() - 1 ? checkable.withChecked() : checkable;
+        });
 }
 
 //==============================================================================
@@ -218,19 +218,18 @@ namespace
 SwitchAttachment::SwitchAttachment (SegmentSwitch& controlToUse, juce::RangedAudioParameter& parameter,
                                     juce::UndoManager* undoManager)
     : control (controlToUse),
-      attachment (parameter,
-                  [this] (float value)
-                  {
-                      const auto oneLabel = control.getLabels().size() == 1;
-                      control.setIndex ((value >= 0.5f ? 1 : 0) - (oneLabel ? 1 : 0));
-                  },
-                  undoManager)
+      attachment (
+          parameter,
+          [this] (float value) {
+              const auto oneLabel = control.getLabels().size() == 1;
+              control.setIndex ((value >= 0.5f ? 1 : 0) - (oneLabel ? 1 : 0));
+          },
+          undoManager)
 {
-    control.onChange = ReportTo { this, [this] (int i)
-                                  {
-                                      const auto onIndex = control.getLabels().size() == 1 ? 0 : 1;
-                                      attachment.setValueAsCompleteGesture (i == onIndex ? 1.0f : 0.0f);
-                                  } };
+    control.onChange = ReportTo { this, [this] (int i) {
+                                     const auto onIndex = control.getLabels().size() == 1 ? 0 : 1;
+                                     attachment.setValueAsCompleteGesture (i == onIndex ? 1.0f : 0.0f);
+                                 } };
     attachment.sendInitialUpdate();
 }
 

@@ -25,7 +25,7 @@ public:
     ~SegmentSwitch() override;
 
     std::function<void (int index)> onChange;
-    std::function<Finish()> getFinish;    // empty: purple
+    std::function<Finish()> getFinish; // empty: purple
 
     /** Shows `newIndex`, held to the switch's range; never calls onChange. */
     void setIndex (int newIndex);
@@ -39,11 +39,11 @@ public:
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override;
-    void enablementChanged() override           { state.enablementChanged(); }
+    void enablementChanged() override { state.enablementChanged(); }
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void focusGained (FocusChangeType) override { state.focusChanged(); }
-    void focusLost (FocusChangeType) override   { state.focusChanged(); }
+    void focusLost (FocusChangeType) override { state.focusChanged(); }
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:

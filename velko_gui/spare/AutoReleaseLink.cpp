@@ -8,8 +8,10 @@ AutoReleaseLink::AutoReleaseLink (Knob& releaseKnob, juce::RangedAudioParameter&
     : release (&releaseParameter),
       autoRelease (&autoReleaseParameter),
       knob (&releaseKnob),
-      autoAttachment (autoReleaseParameter, [this] (float) { repaintKnob(); }, undoManager),
-      releaseAttachment (releaseParameter, [this] (float) { repaintKnob(); }, undoManager)
+      autoAttachment (
+          autoReleaseParameter, [this] (float) { repaintKnob(); }, undoManager),
+      releaseAttachment (
+          releaseParameter, [this] (float) { repaintKnob(); }, undoManager)
 {
     releaseKnob.onChange = [this] { followKnob(); };
     releaseKnob.textOverride = [this] { return releaseAtMinimum() ? juce::String ("Auto") : juce::String(); };

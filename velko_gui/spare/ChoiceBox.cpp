@@ -11,8 +11,8 @@ namespace velko
 
 namespace
 {
-    juce::Font valueFont()  { return draw::lightSkin() ? Theme::font (13.0f, Weight::semiBold) : Theme::font (12.5f, Weight::semiBold); }
-    juce::Font labelFont()  { return draw::lightSkin() ? Theme::font (11.5f, Weight::medium) : Theme::font (11.0f, Weight::medium); }
+    juce::Font valueFont() { return draw::lightSkin() ? Theme::font (13.0f, Weight::semiBold) : Theme::font (12.5f, Weight::semiBold); }
+    juce::Font labelFont() { return draw::lightSkin() ? Theme::font (11.5f, Weight::medium) : Theme::font (11.0f, Weight::medium); }
 
     // The light skin prints choices in its label casing; the others show them as written.
     juce::String valueText (const juce::String& choice) { return draw::lightSkin() ? printCase (choice) : choice; }
@@ -29,13 +29,13 @@ ChoiceBox::ChoiceBox (juce::AudioParameterChoice& choiceParameter, juce::UndoMan
     : parameter (choiceParameter),
       label (labelText),
       state (*this, keys),
-      attachment (choiceParameter,
-                  [this] (float value)
-                  {
-                      index = juce::roundToInt (value);
-                      repaint();
-                  },
-                  undoManager)
+      attachment (
+          choiceParameter,
+          [this] (float value) {
+              index = juce::roundToInt (value);
+              repaint();
+          },
+          undoManager)
 {
     setTitle (label.isNotEmpty() ? label : parameter.getName (64));
     attachment.sendInitialUpdate();
@@ -112,18 +112,19 @@ void ChoiceBox::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
 
 bool ChoiceBox::keyPressed (const juce::KeyPress& key)
 {
-    return state.keyPressed (key, [this] { showMenu(); }, [this] (int delta) { step (delta); });
+    return state.keyPressed (
+        key, [this] { showMenu(); }, [this] (int delta) { step (delta); });
 }
 
 std::unique_ptr<juce::AccessibilityHandler> ChoiceBox::createAccessibilityHandler()
 {
-    return choiceHandler (*this, [this] { return parameter.choices[index]; },
-                          [this] (const juce::String& text)
-                          {
-                              if (const auto choice = parameter.choices.indexOf (text, true); choice >= 0)
-                                  choose (choice);
-                          },
-                          [this] { showMenu(); });
+    return choiceHandler (
+        *this, [this] { return parameter.choices[index]; },
+        [this] (const juce::String& text) {
+            if (const auto choice = parameter.choices.indexOf (text, true); choice >= 0)
+                choose (choice);
+        },
+        [this] { showMenu(); });
 }
 
 //==============================================================================

@@ -111,8 +111,7 @@ void DynamicsCurve::paintStatic (juce::Graphics& g) const
     g.setGradientFill (juce::ColourGradient (screen.accent.main, area.getBottomLeft(),
                                              screen.accent.second, area.getTopRight(), false));
 
-    const auto stroke = [&] (float width, float opacity)
-    {
+    const auto stroke = [&] (float width, float opacity) {
         g.setOpacity (opacity);
         g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     };

@@ -93,8 +93,7 @@ juce::Rectangle<int> Goniometer::plotDot (juce::Image::BitmapData& pixels, float
     // renderer's edge tables count it. The dot spans at most 3 columns and rows;
     // shares outside it are 0, which leaves a pixel as it is, so the loops run a
     // fixed length inside the image and the branches stay predictable.
-    const auto share = [] (int from, int to, int pixel)
-    {
+    const auto share = [] (int from, int to, int pixel) {
         return juce::jmax (0, juce::jmin (to, (pixel + 1) * 256) - juce::jmax (from, pixel * 256));
     };
 
@@ -231,8 +230,7 @@ void Goniometer::paintStatic (juce::Graphics& g) const
 
         g.setFont (Theme::screenLabel (11.0f));
         g.setColour (screen.textFaint);
-        const auto letter = [&g] (const char* name, float x, float y)
-        {
+        const auto letter = [&g] (const char* name, float x, float y) {
             text::drawText (g, name, juce::Rectangle<float> (20.0f, 12.0f).withCentre ({ x, y }), juce::Justification::centred, false);
         };
         letter ("M", cx, sy + 8.0f);

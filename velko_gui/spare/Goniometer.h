@@ -59,7 +59,7 @@ private:
 
     StereoScopeFifo& fifo;
     juce::Image image;
-    juce::Rectangle<int> ink;   // the trail's pixels that are not fully transparent
+    juce::Rectangle<int> ink; // the trail's pixels that are not fully transparent
     juce::Rectangle<float> scope, correlationBar;
     std::vector<StereoScopeFifo::Pair> pairs;
     Animated correlation { 1.0f, 1.0f };

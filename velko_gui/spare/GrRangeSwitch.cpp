@@ -16,8 +16,7 @@ namespace
 
     // Its design fixes two keys unlike the other controls': Space opens the menu as
     // Return does, and Up raises the span (the number it shows) where a list steps back.
-    constexpr KeyTable keys { .returnActivates = true, .spaceActivates = true, .leftRightStep = true,
-                              .upDown = KeyTable::UpDown::valueOrder };
+    constexpr KeyTable keys { .returnActivates = true, .spaceActivates = true, .leftRightStep = true, .upDown = KeyTable::UpDown::valueOrder };
 } // namespace
 
 GrRangeSwitch::GrRangeSwitch() : state (*this, keys)
@@ -64,8 +63,7 @@ juce::PopupMenu GrRangeSwitch::createMenu()
         const auto span = ranges[(size_t) i];
         juce::PopupMenu::Item item (spanText (span) + " dB");
         item.setTicked (i == current);
-        item.setAction ([safeThis = juce::Component::SafePointer<GrRangeSwitch> (this), span]
-        {
+        item.setAction ([safeThis = juce::Component::SafePointer<GrRangeSwitch> (this), span] {
             // The menu may outlive the switch.
             if (safeThis == nullptr || ! safeThis->setRange)
                 return;
@@ -88,14 +86,16 @@ void GrRangeSwitch::showMenu()
 //==============================================================================
 bool GrRangeSwitch::keyPressed (const juce::KeyPress& key)
 {
-    return state.keyPressed (key, [this] { showMenu(); }, [this] (int delta) { step (delta); });
+    return state.keyPressed (
+        key, [this] { showMenu(); }, [this] (int delta) { step (delta); });
 }
 
 std::unique_ptr<juce::AccessibilityHandler> GrRangeSwitch::createAccessibilityHandler()
 {
-    return pressHandler (*this, juce::AccessibilityRole::comboBox, [this] { showMenu(); }, {},
-                         juce::AccessibilityHandler::Interfaces {
-                             std::make_unique<TextValue> ([this] { return spanText (currentSpan()) + " dB"; }) });
+    return pressHandler (
+        *this, juce::AccessibilityRole::comboBox, [this] { showMenu(); }, {},
+        juce::AccessibilityHandler::Interfaces {
+            std::make_unique<TextValue> ([this] { return spanText (currentSpan()) + " dB"; }) });
 }
 
 //==============================================================================

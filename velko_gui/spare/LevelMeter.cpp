@@ -119,8 +119,7 @@ void LevelMeter::onFrame (double seconds)
     }
 
     // The hold time moves on every 1.5 s even when nothing else does; it is not drawn.
-    const auto shown = [] (const ChannelState& a, const ChannelState& b)
-    {
+    const auto shown = [] (const ChannelState& a, const ChannelState& b) {
         return a.bar == b.bar && a.rms == b.rms && a.hold == b.hold && a.clip == b.clip;
     };
 
@@ -157,8 +156,7 @@ void LevelMeter::paint (juce::Graphics& g)
     const bool segments = Theme::get().skin == Skin::instrument;
     const auto inputs = hashIn (hashIn (hashIn ((juce::uint64) caption.hashCode64(), minDb), maxDb), (juce::uint64) segments);
 
-    background.draw (g, *this, getLocalBounds(), inputs, [&] (juce::Graphics& layer)
-    {
+    background.draw (g, *this, getLocalBounds(), inputs, [&] (juce::Graphics& layer) {
         if (caption.isNotEmpty())
         {
             layer.setFont (Theme::screenLabel (11.0f));
@@ -203,10 +201,8 @@ void LevelMeter::paintBars (juce::Graphics& g, const Layout& layout, juce::uint6
     // The gradient of a whole column, at the peak bar's opacity and at full opacity,
     // rendered once: a bar is the part of it below the bar's level. JUCE's gradient
     // fills cost several times an image's pixels.
-    const auto fillLayer = [&] (LayerCache& cache, float opacity)
-    {
-        cache.draw (g, *this, layout.bar().getSmallestIntegerContainer(), inputs, [&] (juce::Graphics& layer)
-        {
+    const auto fillLayer = [&] (LayerCache& cache, float opacity) {
+        cache.draw (g, *this, layout.bar().getSmallestIntegerContainer(), inputs, [&] (juce::Graphics& layer) {
             juce::ColourGradient fill (screen.accent.second.withAlpha (0.9f), 0.0f, layout.barBottom(),
                                        screen.danger, 0.0f, layout.barTop, false);
             fill.addColour (normalised (-12.0f), screen.accent.main);
@@ -218,8 +214,7 @@ void LevelMeter::paintBars (juce::Graphics& g, const Layout& layout, juce::uint6
         });
     };
 
-    const auto below = [this] (juce::Rectangle<float> column, float db)
-    {
+    const auto below = [this] (juce::Rectangle<float> column, float db) {
         juce::Path clip;
         clip.addRectangle (column.withTop (dbToY (db, column, minDb, maxDb)));
         return clip;

@@ -40,7 +40,7 @@ public:
     {
         juce::Rectangle<float> readout, caption;
         float lampTop = 0, lampHeight = 0, barTop = 0, barHeight = 0;
-        juce::Rectangle<float> column[2];   // x and width of each channel's column, over the bar's height
+        juce::Rectangle<float> column[2]; // x and width of each channel's column, over the bar's height
 
         float barBottom() const noexcept { return barTop + barHeight; }
         juce::Rectangle<float> bar() const noexcept { return column[0].getUnion (column[1]); }

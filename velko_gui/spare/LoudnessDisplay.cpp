@@ -79,7 +79,8 @@ LoudnessDisplay::Distance LoudnessDisplay::distanceTo (float integratedLufs, flo
         return { "--", screen.textFaint };
 
     const auto d = integratedLufs - targetLufs;
-    const auto colour = std::abs (d) <= 1.0f ? screen.good : d > 0.0f ? screen.warning : screen.accent.main;
+    const auto colour = std::abs (d) <= 1.0f ? screen.good : d > 0.0f ? screen.warning
+                                                                      : screen.accent.main;
     return { (d >= 0.0f ? "+" : "") + juce::String (d, 1) + " LU", colour };
 }
 
@@ -167,8 +168,7 @@ void LoudnessDisplay::paintRows (juce::Graphics& g, juce::Rectangle<float> area)
     const auto labelFont = Theme::screenLabel (11.0f);
     const auto valueFont = Theme::numeric (14.0f, Weight::medium);
 
-    const auto row = [&] (const juce::String& label, const juce::String& value, juce::Colour valueColour)
-    {
+    const auto row = [&] (const juce::String& label, const juce::String& value, juce::Colour valueColour) {
         const auto r = area.removeFromTop (juce::jmin (area.getHeight(), rh));
         g.setFont (labelFont);
         g.setColour (screen.textDim);

@@ -42,7 +42,13 @@ public:
 
     enum Row
     {
-        integrated, shortTerm, momentary, maxMomentary, range, truePeak, numRows
+        integrated,
+        shortTerm,
+        momentary,
+        maxMomentary,
+        range,
+        truePeak,
+        numRows
     };
 
     explicit LoudnessDisplay (LoudnessMeter& meter);

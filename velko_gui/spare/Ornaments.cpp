@@ -42,16 +42,14 @@ namespace
         const auto big = joined (bezier ({ -50.0f, 6.0f }, { -24.0f, 24.0f }, { 0.0f, 16.0f }, 30),
                                  spiral ({ 0.0f, 0.0f }, 16.0f, pi / 2.0f, 1.28f, -1.0f, 80));
         const auto swell = 30.0f / (float) big.size(); // where the stroke is thickest
-        path.addPath (ribbon (big, [swell] (float t)
-        {
+        path.addPath (ribbon (big, [swell] (float t) {
             return t < swell ? 5.2f * std::pow (t / swell, 0.8f) + 0.5f
                              : 4.5f * std::pow (1.0f - (t - swell) / (1.0f - swell), 1.15f) + 0.7f;
         }));
 
         const auto small = joined (bezier ({ 8.0f, -13.0f }, { 14.0f, -24.0f }, { 26.0f, -4.0f }, 14),
                                    spiral ({ 26.0f, -15.0f }, 11.0f, pi / 2.0f, 1.25f, 1.0f, 56));
-        path.addPath (ribbon (small, [] (float t)
-        {
+        path.addPath (ribbon (small, [] (float t) {
             return 4.2f * std::sin (juce::jmin (1.5f * t + 0.1f, 1.0f) * pi) * (1.0f - 0.75f * t) + 0.6f;
         }));
 
@@ -116,8 +114,7 @@ juce::Path claw (juce::Point<float> origin, float horizontal, float size)
     for (int i = 0; i <= 18; ++i)
     {
         const auto angle = juce::degreesToRadians (-105.0f + 150.0f * (float) i / 18.0f);
-        line.push_back (origin + juce::Point<float> ((9.0f * std::cos (angle) - 3.0f) * horizontal,
-                                                     10.0f * std::sin (angle) + 2.0f) * size);
+        line.push_back (origin + juce::Point<float> ((9.0f * std::cos (angle) - 3.0f) * horizontal, 10.0f * std::sin (angle) + 2.0f) * size);
     }
 
     return ribbon (line, [size] (float t) { return (4.6f * std::pow (1.0f - t, 1.1f) + 0.15f) * size; });

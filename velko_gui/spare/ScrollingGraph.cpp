@@ -17,7 +17,7 @@ namespace
 {
     constexpr double hoverRefreshSeconds = 0.125;
     constexpr double emphasisFadeSeconds = 0.08;
-    constexpr float plotMargin = 4.0f;      // above and below the plot: room for the strokes
+    constexpr float plotMargin = 4.0f; // above and below the plot: room for the strokes
     constexpr float labelsWidth = 30.0f;
     constexpr float silentDb = -120.0f;
     constexpr int nameLength = 24;
@@ -96,8 +96,7 @@ public:
         }
 
         const juce::Graphics::ScopedSaveState keep (g);
-        g.reduceClipRegion (plot.withY (plot.getY() - plotMargin).withHeight (plot.getHeight() + 2.0f * plotMargin)
-                                .getSmallestIntegerContainer());
+        g.reduceClipRegion (plot.withY (plot.getY() - plotMargin).withHeight (plot.getHeight() + 2.0f * plotMargin).getSmallestIntegerContainer());
         const auto shown = image.getClippedImage ({ (int) (from - base), 0, (int) (to - from), rows });
         drawPixelExact (g, graph, shown,
                         { plot.getX() - (float) (left - (double) from) / scale, plot.getY() - plotMargin }, scale);
@@ -124,7 +123,7 @@ private:
         const auto s = scale;
         const auto n = (juce::int64) graph.history.size();
         const auto oldest = graph.framesRead - n;
-        const auto reach = 4.0 * s + 2.0;   // the widest stroke's half width, and a pixel of smoothing
+        const auto reach = 4.0 * s + 2.0; // the widest stroke's half width, and a pixel of smoothing
         const auto first = juce::jmax (oldest, (juce::int64) std::floor (((double) from - reach) / pitch) - 1);
         const auto last = juce::jmin (graph.framesRead - 1, (juce::int64) std::ceil (((double) to + reach) / pitch) + 1);
 
@@ -151,8 +150,7 @@ private:
         if (first > last)
             return;
 
-        const auto curve = [&] (auto level, std::optional<float> closeAtY)
-        {
+        const auto curve = [&] (auto level, std::optional<float> closeAtY) {
             juce::Path path;
             if (closeAtY.has_value())
                 path.startNewSubPath (xOf (first), *closeAtY);
@@ -172,8 +170,7 @@ private:
             return path;
         };
 
-        const auto stroke = [&] (const juce::Path& path, float width)
-        {
+        const auto stroke = [&] (const juce::Path& path, float width) {
             g.strokePath (path, juce::PathStrokeType (width * s));
         };
 
@@ -227,8 +224,8 @@ private:
     float scale = 1.0f;
     int rows = 0;
     double pitch = 1.0;
-    juce::int64 base = 0, renderedFrom = 0, renderedTo = 0;   // strip columns: image column 0, what is rendered
-    juce::int64 renderedFrames = 0;                           // the graph's frame count when last rendered
+    juce::int64 base = 0, renderedFrom = 0, renderedTo = 0; // strip columns: image column 0, what is rendered
+    juce::int64 renderedFrames = 0;                         // the graph's frame count when last rendered
 };
 
 //==============================================================================
@@ -279,11 +276,12 @@ void ScrollingGraph::setThresholdParameter (juce::RangedAudioParameter* paramete
 
     if (parameter != nullptr)
     {
-        thresholdAttachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float value)
-        {
-            threshold = value;
-            repaint (plotRepaintArea());
-        }, undoManager);
+        thresholdAttachment = std::make_unique<juce::ParameterAttachment> (
+            *parameter, [this] (float value) {
+                threshold = value;
+                repaint (plotRepaintArea());
+            },
+            undoManager);
         thresholdAttachment->sendInitialUpdate();
     }
 
@@ -501,8 +499,7 @@ void ScrollingGraph::paintLabels (juce::Graphics& g)
     if (caption.isNotEmpty() || maxDb < minDb || ! g.clipRegionIntersects (area))
         return;
 
-    labels.draw (g, *this, area, hashIn (hashIn (hashIn (0, minDb), maxDb), plot.getHeight()), [&] (juce::Graphics& layer)
-    {
+    labels.draw (g, *this, area, hashIn (hashIn (hashIn (0, minDb), maxDb), plot.getHeight()), [&] (juce::Graphics& layer) {
         const auto font = labelFont();
         const auto lh = std::ceil (font.getHeight()) + 2.0f;
         layer.setFont (font);
@@ -548,8 +545,7 @@ void ScrollingGraph::paintThreshold (juce::Graphics& g)
     const auto text = format::db (threshold, false);
     const auto inputs = hashIn (hashIn (hashIn (hashIn ((juce::uint64) text.hashCode64(), threshold), e), plot.getWidth()), yForDb (threshold));
 
-    thresholdLayer.draw (g, *this, area, inputs, [&] (juce::Graphics& layer)
-    {
+    thresholdLayer.draw (g, *this, area, inputs, [&] (juce::Graphics& layer) {
         const auto& screen = Theme::screen();
         const auto yT = yForDb (threshold);
 

@@ -78,7 +78,7 @@ public:
 private:
     class CurveStrip;
 
-    const Frame& frameAt (int position) const noexcept;   // 0 = oldest
+    const Frame& frameAt (int position) const noexcept; // 0 = oldest
     juce::Rectangle<int> plotRepaintArea() const;
     juce::Rectangle<int> thresholdArea (juce::Rectangle<float>& tag) const;
     void setHoverX (float x);

@@ -19,14 +19,14 @@ SegmentedChoice::SegmentedChoice (juce::AudioParameterChoice& parameter, juce::U
                                   const juce::StringArray& segmentLabels)
     : labels (segmentLabels.isEmpty() ? parameter.choices : segmentLabels),
       state (*this, keys),
-      attachment (parameter,
-                  [this] (float value)
-                  {
-                      selected = juce::roundToInt (value);
-                      highlight.target = (float) selected;
-                      repaint();
-                  },
-                  undoManager)
+      attachment (
+          parameter,
+          [this] (float value) {
+              selected = juce::roundToInt (value);
+              highlight.target = (float) selected;
+              repaint();
+          },
+          undoManager)
 {
     setTitle (parameter.getName (64));
 
@@ -130,20 +130,19 @@ void SegmentedChoice::enablementChanged()
 
 bool SegmentedChoice::keyPressed (const juce::KeyPress& key)
 {
-    return state.keyPressed (key, {}, [this] (int step)
-    {
+    return state.keyPressed (key, {}, [this] (int step) {
         select (juce::jmax (0, juce::jmin (labelCount() - 1, selected + step)));
     });
 }
 
 std::unique_ptr<juce::AccessibilityHandler> SegmentedChoice::createAccessibilityHandler()
 {
-    return choiceHandler (*this, [this] { return labels[selected]; },
-                          [this] (const juce::String& text)
-                          {
-                              if (const auto index = labels.indexOf (text, true); index >= 0)
-                                  select (index);
-                          });
+    return choiceHandler (
+        *this, [this] { return labels[selected]; },
+        [this] (const juce::String& text) {
+            if (const auto index = labels.indexOf (text, true); index >= 0)
+                select (index);
+        });
 }
 
 //==============================================================================
@@ -181,8 +180,7 @@ void SegmentedChoice::paintDark (juce::Graphics& g)
 
     const auto position = highlight.value;
     const auto lit = segmentBounds (position);
-    const auto gradient = [&] (float alpha)
-    {
+    const auto gradient = [&] (float alpha) {
         return juce::ColourGradient (theme.accent.main.withMultipliedAlpha (alpha), lit.getTopLeft(),
                                      theme.accent.second.withMultipliedAlpha (alpha), lit.getBottomRight(), false);
     };

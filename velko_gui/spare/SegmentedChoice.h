@@ -49,7 +49,7 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void focusGained (FocusChangeType) override { state.focusChanged(); }
-    void focusLost (FocusChangeType) override   { state.focusChanged(); }
+    void focusLost (FocusChangeType) override { state.focusChanged(); }
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:

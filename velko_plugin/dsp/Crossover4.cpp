@@ -15,13 +15,16 @@ namespace
     // An all-pass section's output is x + allPassMix * bp.
     constexpr float allPassMix = -2.0f * butterworthK;
 
-    struct Coefficients { float a1, a2, a3; };
+    struct Coefficients
+    {
+        float a1, a2, a3;
+    };
 
     Coefficients coefficientsFor (float frequencyHz, float fs) noexcept
     {
         // Single precision throughout, the rate included: the filters run in float, and
         // the coefficients must come out the same bit for bit wherever they are computed.
-        const auto limited = std::min (frequencyHz, 0.49f * fs);  // keeps the tangent finite near Nyquist
+        const auto limited = std::min (frequencyHz, 0.49f * fs); // keeps the tangent finite near Nyquist
         const auto g = std::tan (3.14159265f * limited / fs);
         const auto a1 = 1.0f / (1.0f + g * (g + butterworthK));
         const auto a2 = g * a1;
@@ -195,18 +198,18 @@ void Crossover4::process (const float* left, const float* right, int numSamples,
         // Lanes 0, 1: the f2 split's first section on the high half; 2, 3: band 1's all-pass at f2.
         const auto in3 = __builtin_shufflevector (high1, low1, 0, 1, 4, 5);
         const auto lp3 = v3.run (in3, bp);
-        const auto ap3 = in3 + allPassMix * bp;           // lanes 0, 1: all-pass at f2; 2, 3: band 1 at f2
+        const auto ap3 = in3 + allPassMix * bp; // lanes 0, 1: all-pass at f2; 2, 3: band 1 at f2
 
         // Lanes 0, 1: the f2 split's second section; 2, 3: band 1's all-pass at f3.
         const auto in4 = __builtin_shufflevector (lp3, ap3, 0, 1, 6, 7);
         const auto lp4 = v4.run (in4, bp);
-        const auto ap4 = in4 + allPassMix * bp;           // lanes 2, 3: band 1
-        const auto high2 = ap3 - lp4;                     // lanes 0, 1
+        const auto ap4 = in4 + allPassMix * bp; // lanes 2, 3: band 1
+        const auto high2 = ap3 - lp4;           // lanes 0, 1
 
         // Lanes 0, 1: the f3 split's first section; 2, 3: band 2's all-pass at f3.
         const auto in5 = __builtin_shufflevector (high2, lp4, 0, 1, 4, 5);
         const auto lp5 = v5.run (in5, bp);
-        const auto ap5 = in5 + allPassMix * bp;           // lanes 0, 1: all-pass at f3; 2, 3: band 2
+        const auto ap5 = in5 + allPassMix * bp; // lanes 0, 1: all-pass at f3; 2, 3: band 2
 
         // Lanes 0, 1: the f3 split's second section.
         const auto band3 = v6.run (lp5, bp);

@@ -41,15 +41,15 @@ struct Crossover4
     // Indices into sections.
     enum : int
     {
-        lowPass1a,          // f1, on the input; its band-pass also gives the all-pass at f1
-        lowPass1b,          // f1, band 1 before its all-passes
-        lowPass2a,          // f2, on the high half of the f1 split
+        lowPass1a, // f1, on the input; its band-pass also gives the all-pass at f1
+        lowPass1b, // f1, band 1 before its all-passes
+        lowPass2a, // f2, on the high half of the f1 split
         lowPass2b,
-        lowPass3a,          // f3, on the high half of the f2 split
-        lowPass3b,          // f3, band 3
-        band1AllPass2,      // band 1 through the all-pass at f2
-        band1AllPass3,      // ... and at f3
-        band2AllPass3,      // band 2 through the all-pass at f3
+        lowPass3a,     // f3, on the high half of the f2 split
+        lowPass3b,     // f3, band 3
+        band1AllPass2, // band 1 through the all-pass at f2
+        band1AllPass3, // ... and at f3
+        band2AllPass3, // band 2 through the all-pass at f3
         sectionCount
     };
 

@@ -6,9 +6,9 @@ namespace velko
 namespace
 {
     constexpr int ringSize = 30;
-    constexpr int blocksBeforeTarget = 5;   // 0.5 s of both signals before a first target
-    constexpr double windowSeconds = 0.1;   // one measurement block
-    constexpr double glideSeconds = 1.5;    // time constant of the applied gain
+    constexpr int blocksBeforeTarget = 5; // 0.5 s of both signals before a first target
+    constexpr double windowSeconds = 0.1; // one measurement block
+    constexpr double glideSeconds = 1.5;  // time constant of the applied gain
     constexpr float maxMatchDb = 24.0f;
 
     // The absolute gate of BS.1770 (-70 LUFS) as a mean square: below it a
@@ -164,8 +164,10 @@ void LoudnessMatch::process (const juce::AudioBuffer<float>& dry, juce::AudioBuf
         for (int i = 0; i < n; ++i)
         {
             gain += (1.0 - gain) * coefficient;
-            if (wet0 != nullptr) wet0[i] *= (float) gain;
-            if (wet1 != nullptr) wet1[i] *= (float) gain;
+            if (wet0 != nullptr)
+                wet0[i] *= (float) gain;
+            if (wet1 != nullptr)
+                wet1[i] *= (float) gain;
         }
 
         gainDb.exchange ((float) (20.0 * std::log10 (gain)));
@@ -207,8 +209,10 @@ void LoudnessMatch::process (const juce::AudioBuffer<float>& dry, juce::AudioBuf
 
         gain += (target - gain) * coefficient;
 
-        if (wet0 != nullptr) wet0[i] *= (float) gain;
-        if (wet1 != nullptr) wet1[i] *= (float) gain;
+        if (wet0 != nullptr)
+            wet0[i] *= (float) gain;
+        if (wet1 != nullptr)
+            wet1[i] *= (float) gain;
     }
 
     gainDb.exchange ((float) (20.0 * std::log10 (gain)));

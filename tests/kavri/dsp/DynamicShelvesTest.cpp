@@ -18,46 +18,46 @@
 
 namespace
 {
-    using testsupport::impulse;
-    using testsupport::noise;
-    using testsupport::dbAt;
+using testsupport::dbAt;
+using testsupport::impulse;
+using testsupport::noise;
 
-    using Gains = std::array<float, 4>;
-    using Frequencies = std::array<float, 3>;
+using Gains = std::array<float, 4>;
+using Frequencies = std::array<float, 3>;
 
-    kavri::DynamicShelves makeShelves (double sampleRate, const Frequencies& crossovers)
-    {
-        kavri::DynamicShelves shelves;
-        shelves.prepare (sampleRate);
-        shelves.setFrequencies (crossovers);
-        return shelves;
-    }
+kavri::DynamicShelves makeShelves (double sampleRate, const Frequencies& crossovers)
+{
+    kavri::DynamicShelves shelves;
+    shelves.prepare (sampleRate);
+    shelves.setFrequencies (crossovers);
+    return shelves;
+}
 
-    /** Runs x through the shelves with fixed band gains and blend, updating the gains every
+/** Runs x through the shelves with fixed band gains and blend, updating the gains every
         sample as the processor does. */
-    std::vector<float> run (kavri::DynamicShelves& shelves, const std::vector<float>& x,
-                            const Gains& gains, float blend, bool need24, int channel = 0)
+std::vector<float> run (kavri::DynamicShelves& shelves, const std::vector<float>& x,
+                        const Gains& gains, float blend, bool need24, int channel = 0)
+{
+    std::vector<float> y (x.size());
+
+    for (size_t n = 0; n < x.size(); ++n)
     {
-        std::vector<float> y (x.size());
-
-        for (size_t n = 0; n < x.size(); ++n)
-        {
-            shelves.updateGains (gains, blend, need24);
-            y[n] = shelves.process (channel, x[n], blend, need24);
-        }
-
-        return y;
+        shelves.updateGains (gains, blend, need24);
+        y[n] = shelves.process (channel, x[n], blend, need24);
     }
 
-    /** Response in dB of the shelves at a frequency, with fixed band gains. */
-    double measuredDb (double fs, const Frequencies& crossovers, const Gains& gains, bool slope24, double frequencyHz)
-    {
-        auto shelves = makeShelves (fs, crossovers);
-        const auto h = run (shelves, impulse (32768), gains, slope24 ? 1.0f : 0.0f, slope24);
-        return dbAt (h, frequencyHz, fs);
-    }
+    return y;
+}
 
-    float fromDb (float db) { return std::pow (10.0f, db / 20.0f); }
+/** Response in dB of the shelves at a frequency, with fixed band gains. */
+double measuredDb (double fs, const Frequencies& crossovers, const Gains& gains, bool slope24, double frequencyHz)
+{
+    auto shelves = makeShelves (fs, crossovers);
+    const auto h = run (shelves, impulse (32768), gains, slope24 ? 1.0f : 0.0f, slope24);
+    return dbAt (h, frequencyHz, fs);
+}
+
+float fromDb (float db) { return std::pow (10.0f, db / 20.0f); }
 }
 
 //==============================================================================
@@ -68,7 +68,8 @@ struct ChainCase
     bool need24;
 };
 
-class ShelfChains : public testing::TestWithParam<ChainCase> {};
+class ShelfChains : public testing::TestWithParam<ChainCase>
+{};
 
 TEST_P (ShelfChains, UnitBandGainsPassTheInputUnchanged)
 {
@@ -79,7 +80,7 @@ TEST_P (ShelfChains, UnitBandGainsPassTheInputUnchanged)
     const auto y = run (shelves, x, { 1.0f, 1.0f, 1.0f, 1.0f }, c.blend, c.need24);
 
     for (size_t n = 0; n < x.size(); ++n)
-        ASSERT_NEAR (y[n], x[n], 1.0e-6f) << "seed " << seed << ", sample " << n;   // rounding only: -120 dB
+        ASSERT_NEAR (y[n], x[n], 1.0e-6f) << "seed " << seed << ", sample " << n; // rounding only: -120 dB
 }
 
 TEST_P (ShelfChains, ABandGainOfOneMillionthActsAsMinusEightyDecibels)
@@ -116,9 +117,9 @@ TEST (DynamicShelves, BandOneReductionShowsOnlyBelowCrossoverOne)
     for (const auto slope24 : { false, true })
     {
         SCOPED_TRACE (slope24 ? "24 dB" : "12 dB");
-        EXPECT_NEAR (measuredDb (fs, crossovers, gains, slope24, 20.0), -6.0, 0.05);     // well below crossover 1
-        EXPECT_NEAR (measuredDb (fs, crossovers, gains, slope24, 8000.0), 0.0, 0.05);    // well above it
-        EXPECT_NEAR (measuredDb (fs, crossovers, gains, slope24, 500.0), -3.0, 0.05);    // halfway at the corner
+        EXPECT_NEAR (measuredDb (fs, crossovers, gains, slope24, 20.0), -6.0, 0.05);  // well below crossover 1
+        EXPECT_NEAR (measuredDb (fs, crossovers, gains, slope24, 8000.0), 0.0, 0.05); // well above it
+        EXPECT_NEAR (measuredDb (fs, crossovers, gains, slope24, 500.0), -3.0, 0.05); // halfway at the corner
     }
 }
 
@@ -137,7 +138,7 @@ TEST (DynamicShelves, TransitionsFallAtTwelveAndTwentyFourDecibelsPerOctave)
         const auto above = measuredDb (fs, crossovers, step, slope24, 1000.0 * std::sqrt (2.0));
 
         EXPECT_NEAR (below - above, slope24 ? 24.0 : 12.0, slope24 ? 0.5 : 0.3);
-        EXPECT_NEAR (measuredDb (fs, crossovers, step, slope24, 1000.0), -40.0, 0.5);   // symmetric in dB about the corner
+        EXPECT_NEAR (measuredDb (fs, crossovers, step, slope24, 1000.0), -40.0, 0.5); // symmetric in dB about the corner
     }
 }
 
@@ -171,7 +172,7 @@ TEST (DynamicShelves, SlopeChangeBlendsLinearlyOverTwentyMilliseconds)
         if (n == switchAt)
             blend.setTargetValue (1.0f);
 
-        gains[1] = 0.8f - 0.3f * (float) n / (float) x.size();   // moving, as under compression
+        gains[1] = 0.8f - 0.3f * (float) n / (float) x.size(); // moving, as under compression
 
         const auto wasRamping = blend.isSmoothing();
         const auto s = blend.getNextValue();
@@ -201,7 +202,7 @@ TEST (DynamicShelves, SlopeChangeBlendsLinearlyOverTwentyMilliseconds)
         if (n == switchAt + rampSteps - 1)
         {
             EXPECT_TRUE (wasRamping);
-            EXPECT_EQ (s, 1.0f);   // the ramp ends after exactly floor(0.02 fs) steps
+            EXPECT_EQ (s, 1.0f); // the ramp ends after exactly floor(0.02 fs) steps
             twelveDbState = { sections[0].ic1eq[0], sections[0].ic2eq[0], sections[2].ic1eq[0], sections[2].ic2eq[0] };
         }
 
@@ -258,7 +259,8 @@ TEST (DynamicShelves, PrepareSetsRateDampingAndZeroStates)
         SCOPED_TRACE (testing::Message() << "section " << i);
         const auto& s = shelves.inspect().sections[i];
         EXPECT_EQ (s.sampleRate, 96000.0);
-        EXPECT_EQ (s.k, i < 3 ? 1.41421356f : i < 6 ? 1.8477457501847745f : 0.765345170671973f);
+        EXPECT_EQ (s.k, i < 3 ? 1.41421356f : i < 6 ? 1.8477457501847745f
+                                                    : 0.765345170671973f);
         EXPECT_EQ (s.ic1eq[0], 0.0f);
         EXPECT_EQ (s.ic2eq[1], 0.0f);
 
@@ -375,7 +377,7 @@ struct HeardCase
     Frequencies crossovers;
     std::array<float, 4> reductionDb;
     bool slope24;
-    double band4CentreHz;   // sqrt(xover3 * 20 kHz), or 0.45 fs when that is lower
+    double band4CentreHz; // sqrt(xover3 * 20 kHz), or 0.45 fs when that is lower
 };
 
 std::ostream& operator<< (std::ostream& os, const HeardCase& c)
@@ -383,7 +385,8 @@ std::ostream& operator<< (std::ostream& os, const HeardCase& c)
     return os << c.sampleRate << " Hz, " << (c.slope24 ? "24" : "12") << " dB, band 4 centre " << c.band4CentreHz;
 }
 
-class HeardAtBandCentres : public testing::TestWithParam<HeardCase> {};
+class HeardAtBandCentres : public testing::TestWithParam<HeardCase>
+{};
 
 TEST_P (HeardAtBandCentres, EqualsTheMeasuredShelfResponseAtEachCentre)
 {
@@ -423,11 +426,9 @@ TEST (HeardGainReduction, EqualsThePlainComplexFormula)
     std::mt19937 rng (seed);
     std::uniform_real_distribution<float> db (-60.0f, 6.0f), octave (0.0f, 3.0f), unit (0.0f, 1.0f);
 
-    auto plain = [] (const std::array<float, 4>& reductionDb, const Frequencies& f, float blend, double fs)
-    {
+    auto plain = [] (const std::array<float, 4>& reductionDb, const Frequencies& f, float blend, double fs) {
         const auto pi = 3.141592653589793;
-        auto sectionDb = [] (double omega, double ratio, double k)
-        {
+        auto sectionDb = [] (double omega, double ratio, double k) {
             const std::complex<double> numerator (1.0 - ratio * omega * omega, k * std::sqrt (ratio) * omega);
             const std::complex<double> denominator (1.0 - omega * omega, k * omega);
             return 20.0 * std::log10 (std::abs (numerator / denominator));

@@ -8,14 +8,17 @@ using namespace kavri::enginemath;
 
 namespace
 {
-    /** Distance in units in the last place between two positive floats. */
-    long ulps (float a, float b)
-    {
-        return std::abs ((long) std::bit_cast<std::int32_t> (a) - (long) std::bit_cast<std::int32_t> (b));
-    }
+/** Distance in units in the last place between two positive floats. */
+long ulps (float a, float b)
+{
+    return std::abs ((long) std::bit_cast<std::int32_t> (a) - (long) std::bit_cast<std::int32_t> (b));
+}
 
-    template <typename Function>
-    Float4 lanes (Function&& f, float a, float b, float c, float d) { return f (Float4 { a, b, c, d }); }
+template <typename Function>
+Float4 lanes (Function&& f, float a, float b, float c, float d)
+{
+    return f (Float4 { a, b, c, d });
+}
 } // namespace
 
 // The engine's vectorised logarithm against std::log over the whole range the
@@ -46,7 +49,7 @@ TEST (EngineMath, LogMatchesStdLogWithinFloatRounding)
     }
 
     SCOPED_TRACE ("seed " + std::to_string (seed));
-    EXPECT_LT (worstAbsolute, 2.0e-6);   // in dB (x 8.69): below 2e-5 dB
+    EXPECT_LT (worstAbsolute, 2.0e-6); // in dB (x 8.69): below 2e-5 dB
     EXPECT_LE (worstUlps, 1);
 
     // Exact points.
@@ -80,6 +83,6 @@ TEST (EngineMath, ExpMatchesStdExpWithinFloatRounding)
     const auto ends = lanes (expNormal, 0.0f, -87.0f, -200.0f, -1.0e30f);
     EXPECT_EQ (ends[0], 1.0f);
     EXPECT_LE (ulps (ends[1], std::exp (-87.0f)), 2);
-    EXPECT_EQ (ends[2], 0.0f);   // below the smallest normal float: flushed, as on the audio thread
+    EXPECT_EQ (ends[2], 0.0f); // below the smallest normal float: flushed, as on the audio thread
     EXPECT_EQ (ends[3], 0.0f);
 }

@@ -9,88 +9,88 @@ using kavri::LinearPhaseSplit;
 
 namespace
 {
-    using Frequencies = LinearPhaseSplit::Frequencies;
+using Frequencies = LinearPhaseSplit::Frequencies;
 
-    // One sample through the split the way the processor drives it: write every
-    // channel, read four bands per channel (band 4 is the remainder), advance.
-    struct Bands
+// One sample through the split the way the processor drives it: write every
+// channel, read four bands per channel (band 4 is the remainder), advance.
+struct Bands
+{
+    float value[2][4] {};
+    float delayed[2] {};
+};
+
+Bands step (LinearPhaseSplit& split, float x0, float x1 = 0.0f)
+{
+    Bands out;
+    const float x[2] { x0, x1 };
+
+    const auto channels = split.getChannels();
+
+    for (int c = 0; c < channels; ++c)
+        split.write (c, x[c]);
+
+    for (int c = 0; c < channels; ++c)
     {
-        float value[2][4] {};
-        float delayed[2] {};
-    };
-
-    Bands step (LinearPhaseSplit& split, float x0, float x1 = 0.0f)
-    {
-        Bands out;
-        const float x[2] { x0, x1 };
-
-        const auto channels = split.getChannels();
-
-        for (int c = 0; c < channels; ++c)
-            split.write (c, x[c]);
-
-        for (int c = 0; c < channels; ++c)
-        {
-            const auto b1 = split.band (c, 0);
-            const auto b2 = split.band (c, 1);
-            const auto b3 = split.band (c, 2);
-            out.delayed[c] = split.delayedInput (c);
-            out.value[c][0] = b1;
-            out.value[c][1] = b2;
-            out.value[c][2] = b3;
-            out.value[c][3] = out.delayed[c] - (b1 + b2 + b3);
-        }
-
-        split.advance();
-        return out;
+        const auto b1 = split.band (c, 0);
+        const auto b2 = split.band (c, 1);
+        const auto b3 = split.band (c, 2);
+        out.delayed[c] = split.delayedInput (c);
+        out.value[c][0] = b1;
+        out.value[c][1] = b2;
+        out.value[c][2] = b3;
+        out.value[c][3] = out.delayed[c] - (b1 + b2 + b3);
     }
 
-    std::unique_ptr<LinearPhaseSplit> makeSplit (double fs, int channels, Frequencies f)
+    split.advance();
+    return out;
+}
+
+std::unique_ptr<LinearPhaseSplit> makeSplit (double fs, int channels, Frequencies f)
+{
+    auto split = std::make_unique<LinearPhaseSplit>();
+    split->prepare (fs, channels);
+    split->restart (f[0], f[1], f[2]);
+    split->setTargetFrequencies (f[0], f[1], f[2]);
+    return split;
+}
+
+// Fourth-order Linkwitz-Riley target magnitudes of the four bands.
+std::array<double, 4> targetMagnitudes (double f, Frequencies fc)
+{
+    auto lowPass = [f] (double c) { return 1.0 / (1.0 + std::pow (f / c, 4.0)); };
+    const auto l1 = lowPass (fc[0]), l2 = lowPass (fc[1]), l3 = lowPass (fc[2]);
+    return { l1, (1 - l1) * l2, (1 - l1) * (1 - l2) * l3, (1 - l1) * (1 - l2) * (1 - l3) };
+}
+
+// Magnitude at f of a kernel whose centre tap is N/2 (the linear phase removed).
+double kernelMagnitude (const std::vector<float>& taps, double f, double fs)
+{
+    const auto centre = (double) taps.size() / 2;
+    double re = 0, im = 0;
+
+    for (size_t i = 0; i < taps.size(); ++i)
     {
-        auto split = std::make_unique<LinearPhaseSplit>();
-        split->prepare (fs, channels);
-        split->restart (f[0], f[1], f[2]);
-        split->setTargetFrequencies (f[0], f[1], f[2]);
-        return split;
+        const auto phase = juce::MathConstants<double>::twoPi * f / fs * ((double) i - centre);
+        re += taps[i] * std::cos (phase);
+        im -= taps[i] * std::sin (phase);
     }
 
-    // Fourth-order Linkwitz-Riley target magnitudes of the four bands.
-    std::array<double, 4> targetMagnitudes (double f, Frequencies fc)
-    {
-        auto lowPass = [f] (double c) { return 1.0 / (1.0 + std::pow (f / c, 4.0)); };
-        const auto l1 = lowPass (fc[0]), l2 = lowPass (fc[1]), l3 = lowPass (fc[2]);
-        return { l1, (1 - l1) * l2, (1 - l1) * (1 - l2) * l3, (1 - l1) * (1 - l2) * (1 - l3) };
-    }
+    return std::hypot (re, im);
+}
 
-    // Magnitude at f of a kernel whose centre tap is N/2 (the linear phase removed).
-    double kernelMagnitude (const std::vector<float>& taps, double f, double fs)
-    {
-        const auto centre = (double) taps.size() / 2;
-        double re = 0, im = 0;
+std::string describe (Frequencies f)
+{
+    return std::to_string (f[0]) + " / " + std::to_string (f[1]) + " / " + std::to_string (f[2]) + " Hz";
+}
 
-        for (size_t i = 0; i < taps.size(); ++i)
-        {
-            const auto phase = juce::MathConstants<double>::twoPi * f / fs * ((double) i - centre);
-            re += taps[i] * std::cos (phase);
-            im -= taps[i] * std::sin (phase);
-        }
+double toDb (double x) { return 20.0 * std::log10 (std::max (x, 1e-30)); }
 
-        return std::hypot (re, im);
-    }
-
-    std::string describe (Frequencies f)
-    {
-        return std::to_string (f[0]) + " / " + std::to_string (f[1]) + " / " + std::to_string (f[2]) + " Hz";
-    }
-
-    double toDb (double x) { return 20.0 * std::log10 (std::max (x, 1e-30)); }
-
-    // The spectra of the kernel set in use: tail partitions, then head partitions.
-    std::pair<std::vector<float>, std::vector<float>> activeSpectra (const LinearPhaseSplit& split)
-    {
-        const auto inside = split.inspect();
-        return { inside.tailKernelSpectra[(size_t) inside.activeSet], inside.headKernelSpectra[(size_t) inside.activeSet] };
-    }
+// The spectra of the kernel set in use: tail partitions, then head partitions.
+std::pair<std::vector<float>, std::vector<float>> activeSpectra (const LinearPhaseSplit& split)
+{
+    const auto inside = split.inspect();
+    return { inside.tailKernelSpectra[(size_t) inside.activeSet], inside.headKernelSpectra[(size_t) inside.activeSet] };
+}
 } // namespace
 
 //==============================================================================
@@ -100,7 +100,8 @@ struct SizeCase
     int kernelLength, partitionLength, headLength, latency, stagesPerStep, stepsPerKernel, ringSize;
 };
 
-class LinearPhaseSplitSizes : public ::testing::TestWithParam<SizeCase> {};
+class LinearPhaseSplitSizes : public ::testing::TestWithParam<SizeCase>
+{};
 
 TEST_P (LinearPhaseSplitSizes, FollowTheSampleRate)
 {
@@ -125,15 +126,7 @@ TEST_P (LinearPhaseSplitSizes, FollowTheSampleRate)
     EXPECT_EQ (inside.headFftSize, 2 * expected.headLength);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, LinearPhaseSplitSizes, ::testing::Values (
-    SizeCase { 48000.0, 8192, 512, 64, 4608, 9, 4, 8192 },
-    SizeCase { 44100.0, 8192, 512, 64, 4608, 9, 4, 8192 },
-    SizeCase { 96000.0, 16384, 512, 64, 8704, 4, 6, 16384 },
-    SizeCase { 32000.0, 8192, 256, 32, 4352, 9, 4, 8192 },
-    SizeCase { 16000.0, 4096, 128, 32, 2176, 19, 3, 4096 },
-    SizeCase { 8000.0, 2048, 64, 32, 1088, 39, 3, 2048 },
-    SizeCase { 192000.0, 32768, 512, 64, 16896, 2, 10, 32768 },
-    SizeCase { 4000.0, 1024, 64, 32, 576, 78, 3, 1024 }));
+INSTANTIATE_TEST_SUITE_P (Rates, LinearPhaseSplitSizes, ::testing::Values (SizeCase { 48000.0, 8192, 512, 64, 4608, 9, 4, 8192 }, SizeCase { 44100.0, 8192, 512, 64, 4608, 9, 4, 8192 }, SizeCase { 96000.0, 16384, 512, 64, 8704, 4, 6, 16384 }, SizeCase { 32000.0, 8192, 256, 32, 4352, 9, 4, 8192 }, SizeCase { 16000.0, 4096, 128, 32, 2176, 19, 3, 4096 }, SizeCase { 8000.0, 2048, 64, 32, 1088, 39, 3, 2048 }, SizeCase { 192000.0, 32768, 512, 64, 16896, 2, 10, 32768 }, SizeCase { 4000.0, 1024, 64, 32, 576, 78, 3, 1024 }));
 
 TEST (LinearPhaseSplit, UnpreparedDefaults)
 {
@@ -158,7 +151,12 @@ TEST (LinearPhaseSplit, UnpreparedDefaults)
 // The stepped design transform against a naive inverse DFT of the same targets.
 TEST (LinearPhaseSplit, DesignMatchesNaiveInverseTransform)
 {
-    struct Case { double fs; Frequencies f; bool allTaps; };
+    struct Case
+    {
+        double fs;
+        Frequencies f;
+        bool allTaps;
+    };
 
     for (const auto& c : { Case { 4000.0, { 100.0f, 400.0f, 1500.0f }, true },
                            Case { 48000.0, { 90.0f, 1200.0f, 7000.0f }, false } })
@@ -213,7 +211,8 @@ TEST (LinearPhaseSplit, DesignMatchesNaiveInverseTransform)
 }
 
 //==============================================================================
-class LinearPhaseSplitShapes : public ::testing::TestWithParam<Frequencies> {};
+class LinearPhaseSplitShapes : public ::testing::TestWithParam<Frequencies>
+{};
 
 // The kernels themselves: centred on tap N/2, band 1 passes DC, bands 2 and 3 do not,
 // and each band's magnitude is the Linkwitz-Riley product it was designed from.
@@ -297,12 +296,7 @@ TEST_P (LinearPhaseSplitShapes, KernelsHaveLinkwitzRileyMagnitudes)
     EXPECT_NEAR (toDb (kernelMagnitude (low, f[0], fs)), -6.0206, 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P (Crossovers, LinearPhaseSplitShapes, ::testing::Values (
-    Frequencies { 30.0f, 1000.0f, 16000.0f },
-    Frequencies { 500.0f, 5000.0f, 16000.0f },
-    Frequencies { 30.0f, 200.0f, 1500.0f },
-    Frequencies { 500.0f, 630.0f, 1500.0f },
-    Frequencies { 120.0f, 1200.0f, 6000.0f }));
+INSTANTIATE_TEST_SUITE_P (Crossovers, LinearPhaseSplitShapes, ::testing::Values (Frequencies { 30.0f, 1000.0f, 16000.0f }, Frequencies { 500.0f, 5000.0f, 16000.0f }, Frequencies { 30.0f, 200.0f, 1500.0f }, Frequencies { 500.0f, 630.0f, 1500.0f }, Frequencies { 120.0f, 1200.0f, 6000.0f }));
 
 //==============================================================================
 struct SplitCase
@@ -312,7 +306,8 @@ struct SplitCase
     Frequencies f;
 };
 
-class LinearPhaseSplitSignal : public ::testing::TestWithParam<SplitCase> {};
+class LinearPhaseSplitSignal : public ::testing::TestWithParam<SplitCase>
+{};
 
 // Noise through the running split: the four bands add up to the input delayed by
 // N/2 + L, and each band is the direct convolution of the input with its kernel.
@@ -393,14 +388,7 @@ TEST_P (LinearPhaseSplitSignal, BandsAreTheKernelsAndSumToTheDelayedInput)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, LinearPhaseSplitSignal, ::testing::Values (
-    SplitCase { 48000.0, 2, { 30.0f, 200.0f, 1500.0f } },
-    SplitCase { 48000.0, 2, { 500.0f, 5000.0f, 16000.0f } },
-    SplitCase { 48000.0, 1, { 500.0f, 630.0f, 1500.0f } },
-    SplitCase { 44100.0, 2, { 30.0f, 5000.0f, 16000.0f } },
-    SplitCase { 32000.0, 2, { 120.0f, 1200.0f, 6000.0f } },
-    SplitCase { 96000.0, 2, { 250.0f, 2500.0f, 12000.0f } },
-    SplitCase { 8000.0, 1, { 100.0f, 800.0f, 3000.0f } }));
+INSTANTIATE_TEST_SUITE_P (Cases, LinearPhaseSplitSignal, ::testing::Values (SplitCase { 48000.0, 2, { 30.0f, 200.0f, 1500.0f } }, SplitCase { 48000.0, 2, { 500.0f, 5000.0f, 16000.0f } }, SplitCase { 48000.0, 1, { 500.0f, 630.0f, 1500.0f } }, SplitCase { 44100.0, 2, { 30.0f, 5000.0f, 16000.0f } }, SplitCase { 32000.0, 2, { 120.0f, 1200.0f, 6000.0f } }, SplitCase { 96000.0, 2, { 250.0f, 2500.0f, 12000.0f } }, SplitCase { 8000.0, 1, { 100.0f, 800.0f, 3000.0f } }));
 
 // An impulse comes out as the kernel, L samples late.
 TEST (LinearPhaseSplit, ImpulseResponseIsTheKernel)
@@ -428,7 +416,8 @@ TEST (LinearPhaseSplit, ImpulseResponseIsTheKernel)
 }
 
 //==============================================================================
-class LinearPhaseSplitPacing : public ::testing::TestWithParam<double> {};
+class LinearPhaseSplitPacing : public ::testing::TestWithParam<double>
+{};
 
 // In Linear mode a change is designed over the blocks after it was noticed, complete as
 // many blocks later as ever (three kernels' steps and the partition transforms, a block
@@ -520,7 +509,7 @@ INSTANTIATE_TEST_SUITE_P (Rates, LinearPhaseSplitPacing, ::testing::Values (4800
 TEST (LinearPhaseSplit, IdleDesignWaitsForStillnessAndSpreadsItsWork)
 {
     const Frequencies first { 100.0f, 1000.0f, 5000.0f }, moving { 150.0f, 1000.0f, 5000.0f },
-                      final { 300.0f, 2000.0f, 9000.0f };
+        final { 300.0f, 2000.0f, 9000.0f };
     auto split = makeSplit (48000.0, 2, first);
     auto reference = makeSplit (48000.0, 2, final);
     const int S = 64;
@@ -632,9 +621,8 @@ TEST (LinearPhaseSplit, InterruptedIdleDesignEndsWithCompleteKernels)
     const Frequencies a { 100.0f, 1000.0f, 5000.0f }, b { 200.0f, 2000.0f, 8000.0f }, c { 400.0f, 3000.0f, 10000.0f };
     auto split = makeSplit (48000.0, 2, a);
     auto reference = makeSplit (48000.0, 2, c);
-    const auto firstTransform = std::find_if (split->inspect().designSlices.begin(), split->inspect().designSlices.end(), [] (const auto& slice)
-                                              { return slice.kind == LinearPhaseSplit::DesignSlice::Kind::tailPartition; })
-                              - split->inspect().designSlices.begin();
+    const auto firstTransform = std::find_if (split->inspect().designSlices.begin(), split->inspect().designSlices.end(), [] (const auto& slice) { return slice.kind == LinearPhaseSplit::DesignSlice::Kind::tailPartition; })
+                                - split->inspect().designSlices.begin();
 
     split->setTargetFrequencies (b[0], b[1], b[2]);
 

@@ -105,7 +105,7 @@ struct PlayingEditor : ::testing::Test
     shelltest::SkinLock onyxLock { velko::Skin::onyx };
     kavri::KavriProcessor processor;
     std::unique_ptr<kavri::KavriEditor> editor;
-    Recorder* recorder = nullptr;     // owned by the editor
+    Recorder* recorder = nullptr; // owned by the editor
     juce::Image shown;
     float paintScale = 1.0f;
     const testsupport::Signal music = testsupport::modulatedNoise (blockSize * musicBlocks, 3);

@@ -17,7 +17,6 @@ bool displayConnected()
     return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 
-
 // The editor shell on the real product processor, under the product's onyx lock.
 struct EditorShell : ::testing::Test
 {
@@ -189,7 +188,13 @@ TEST_F (EditorShell, NoControlIsGivenTheKeyboardFocusWhenOpening)
 // smaller than the size it had when the editor was added.
 struct HostWindow : juce::Component
 {
-    enum Answer { follows, refuses, ignores, keepsOpeningSize };
+    enum Answer
+    {
+        follows,
+        refuses,
+        ignores,
+        keepsOpeningSize
+    };
 
     explicit HostWindow (Answer howItAnswers) : answer (howItAnswers) {}
 
@@ -202,8 +207,7 @@ struct HostWindow : juce::Component
         else if (answer == refuses && child->getBounds() != getLocalBounds())
             child->setBounds (getLocalBounds());
         else if (answer == keepsOpeningSize)
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<HostWindow> (this)]
-            {
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<HostWindow> (this)] {
                 if (auto* host = safe.getComponent(); host != nullptr && host->getNumChildComponents() > 0)
                     host->answerWithAtLeastTheOpeningSize (*host->getChildComponent (0));
             });
@@ -346,7 +350,7 @@ TEST_F (LiveResize, NoEngineSwitchWithoutASoftwareRendererOrWhenItIsCurrent)
 {
     for (const auto& [engines, current] : { std::pair { juce::StringArray { "Software Renderer" }, 0 },
                                             std::pair { juce::StringArray { "OpenGL Renderer" }, 0 },
-                                            std::pair { juce::StringArray(), -1 } })   // no peer
+                                            std::pair { juce::StringArray(), -1 } }) // no peer
     {
         SCOPED_TRACE (engines.joinIntoString (","));
         std::vector<int> log;
@@ -371,7 +375,7 @@ TEST_F (LiveResize, HostWindowMoreThanTwoPixelsOffIsNudgedOnce)
     EXPECT_EQ ((std::vector<juce::Point<int>> { { 960, 641 }, { 960, 640 } }), host.sizes) << "one pixel taller and back";
 
     ASSERT_TRUE (pumpUntil ([this] { return ! live(); })); // the nudge was a resize too
-    editor->parentSizeChanged(); // the host reports the same size again
+    editor->parentSizeChanged();                           // the host reports the same size again
     testsupport::pumpMessages (500);
     EXPECT_EQ (2u, host.sizes.size()) << "once per host size";
 }
@@ -385,9 +389,9 @@ TEST_F (EditorShell, APickedSizeIsSavedWhateverSizeTheHostAnswersWith)
     };
 
     const Case cases[] = {
-        { 1.0f, 0.75f, { 960, 640 } },    // below the opening size: the host keeps it
+        { 1.0f, 0.75f, { 960, 640 } }, // below the opening size: the host keeps it
         { 1.5f, 1.0f, { 1440, 960 } },
-        { 1.0f, 1.5f, { 1440, 960 } },    // larger: the host follows
+        { 1.0f, 1.5f, { 1440, 960 } }, // larger: the host follows
     };
 
     for (const auto& c : cases)
@@ -467,8 +471,7 @@ TEST_F (EditorShell, CornerKeepsTheProportionsAHostOnlyTheLimits)
     bool dragging = false;
     e.constrainer.isDraggingCorner = [&] { return dragging; };
 
-    const auto constrained = [&] (juce::Rectangle<int> wanted)
-    {
+    const auto constrained = [&] (juce::Rectangle<int> wanted) {
         e.constrainer.checkBounds (wanted, e.getBounds(), {}, false, false, true, true);
         return wanted;
     };

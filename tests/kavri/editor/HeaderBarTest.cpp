@@ -62,8 +62,7 @@ TEST_F (HeaderBarTest, UndoAndRedoDimWithTheHistory)
 {
     open();
     auto& undo = header().undoButton;
-    const auto brightness = [] (juce::Component& c)
-    {
+    const auto brightness = [] (juce::Component& c) {
         return testsupport::countPixels (testsupport::renderComponent (c), [] (juce::Colour p) { return p.getBrightness() > 0.35f; });
     };
 
@@ -120,8 +119,7 @@ TEST_F (HeaderBarTest, PreviousAndNextWrapAround)
         int expected;
     };
 
-    const Step steps[] = { { &header().nextButton, 0 }, { &header().prevButton, last }, { &header().nextButton, 0 },
-                           { &header().nextButton, 1 } };
+    const Step steps[] = { { &header().nextButton, 0 }, { &header().prevButton, last }, { &header().nextButton, 0 }, { &header().nextButton, 1 } };
     for (const auto& step : steps)
     {
         MouseDriver (*step.button).click ({ 14.0f, 17.0f });
@@ -139,8 +137,7 @@ TEST_F (HeaderBarTest, SettingsMenuItemsOrderTicksAndActions)
 {
     auto& e = open();
     // The product's entries, as its editor adds them.
-    header().extendSettingsMenu = [this] (juce::PopupMenu& menu)
-    {
+    header().extendSettingsMenu = [this] (juce::PopupMenu& menu) {
         velko::onyx::addFinishMenu (menu, processor.apvts.state, {}, processor.getStateLock());
         menu.addSubMenu ("Spectrum", velko::AnalyzerSettings::createMenu (true));
     };

@@ -30,8 +30,7 @@ TEST_F (HeaderSnapshot, HeaderWithMarkWordAndEditedStar)
         testsupport::writeSnapshot (picture, "header-" + juce::String ((int) scale) + "x");
         EXPECT_TRUE (testsupport::identical (picture, testsupport::renderComponent (header(), scale)));
 
-        const auto lit = [&] (juce::Rectangle<int> area, float brightness)
-        {
+        const auto lit = [&] (juce::Rectangle<int> area, float brightness) {
             return testsupport::countPixels (picture.getClippedImage (scaled (area, scale)),
                                              [brightness] (juce::Colour c) { return c.getBrightness() > brightness; });
         };
@@ -84,7 +83,8 @@ TEST_F (HeaderSnapshot, OpenBrowserWithSectionsFavouritesAndASearch)
             const auto favouriteRow = b.rowOfEntry (entryNamed ("Bass Even Sub"));
             ASSERT_GE (favouriteRow, 0);
             const auto starArea = (b.list.getRowPosition (favouriteRow, true) + b.list.getPosition() + b.getPosition()
-                                   - region.getPosition()).removeFromRight (30);
+                                   - region.getPosition())
+                                      .removeFromRight (30);
             EXPECT_GT (testsupport::countPixels (picture.getClippedImage (scaled (starArea, scale)),
                                                  [&] (juce::Colour c) { return testsupport::coloursNear (c, accent, 40); }),
                        (int) (40 * scale * scale));

@@ -23,8 +23,7 @@ struct MenuCatcher
     MenuCatcher()
     {
         velko::MenuPresenter::replacement() = [this] (juce::PopupMenu shownMenu, const juce::PopupMenu::Options& options,
-                                                      velko::MenuPresenter::Completion done)
-        {
+                                                      velko::MenuPresenter::Completion done) {
             menu = std::move (shownMenu);
             target = options.getTargetComponent();
             completion = std::move (done);

@@ -422,8 +422,7 @@ TEST_F (ProductEditor, WritesSnapshots)
 {
     auto& e = open();
     processor.prepareToPlay (48000.0, 800);
-    const auto set = [] (juce::RangedAudioParameter& p, float value)
-    {
+    const auto set = [] (juce::RangedAudioParameter& p, float value) {
         p.beginChangeGesture();
         p.setValueNotifyingHost (p.convertTo0to1 (value));
         p.endChangeGesture();
@@ -448,8 +447,7 @@ TEST_F (ProductEditor, WritesSnapshots)
     e.selectBand (2);
     testsupport::pumpMessages (20);
 
-    const auto shoot = [&] (const juce::String& name)
-    {
+    const auto shoot = [&] (const juce::String& name) {
         for (const auto scale : { 1.0f, 2.0f })
         {
             testsupport::renderComponent (e, scale);

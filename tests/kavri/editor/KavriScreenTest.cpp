@@ -234,12 +234,17 @@ TEST_F (KavriScreenTest, WheelStepsCountNotchesAndEachEventIsOneUndoStep)
     // Over the empty plot of band 2: its threshold.
     const juce::Point<float> overBand1 { (geo.crossoverX (0) + geo.crossoverX (1)) / 2.0f, 300.0f };
 
-    struct Event { float delta; bool smooth; juce::ModifierKeys modifiers; };
+    struct Event
+    {
+        float delta;
+        bool smooth;
+        juce::ModifierKeys modifiers;
+    };
     struct Case
     {
         const char* name;
         std::vector<Event> events;
-        std::vector<float> after;  // the threshold after each event
+        std::vector<float> after; // the threshold after each event
     };
 
     const auto x11 = testsupport::MouseDriver::x11NotchDelta;
@@ -248,8 +253,7 @@ TEST_F (KavriScreenTest, WheelStepsCountNotchesAndEachEventIsOneUndoStep)
         { "1.5 notches: two steps", { { 0.3515625f, false, {} } }, { -18.0f } },
         { "an X11 notch: one step", { { x11, false, {} } }, { -19.0f } },
         { "down, fine", { { -x11, false, shift } }, { -20.2f } },
-        { "smooth: one step on the third tenth", { { 0.1f, true, {} }, { 0.1f, true, {} }, { 0.1f, true, {} } },
-          { -20.0f, -20.0f, -19.0f } },
+        { "smooth: one step on the third tenth", { { 0.1f, true, {} }, { 0.1f, true, {} }, { 0.1f, true, {} } }, { -20.0f, -20.0f, -19.0f } },
     };
 
     for (const auto& c : cases)
@@ -425,8 +429,8 @@ TEST_F (KavriScreenTest, RepaintsOnlyWhenSomethingVisibleChangesAndNeverUnderThe
     const auto markerX = (geo.bandEdge (0) + geo.bandEdge (1)) / 2.0f;
     EXPECT_TRUE (juce::Rectangle<float> (markerX - 13.0f, geo.yForThreshold (-12.0f) - 3.0f, 26.0f,
                                          geo.yForThreshold (-30.0f) - geo.yForThreshold (-12.0f) + 6.0f)
-                      .getSmallestIntegerContainer()
-                      .contains (recorder->parts.getBounds()))
+                     .getSmallestIntegerContainer()
+                     .contains (recorder->parts.getBounds()))
         << recorder->parts.getBounds().toString();
 
     // A solo from the host repaints at the next frame.
@@ -446,8 +450,7 @@ TEST_F (KavriScreenTest, SoloAndBypassShadeTheirBands)
     runUntil (now + 0.5);
 
     const auto middle = [this] (int band) { return juce::roundToInt ((geo.bandEdge (band) + geo.bandEdge (band + 1)) / 2.0f); };
-    const auto brightness = [] (const juce::Image& image, int x, int y)
-    {
+    const auto brightness = [] (const juce::Image& image, int x, int y) {
         const auto c = image.getPixelAt (x, y);
         return (float) (c.getRed() + c.getGreen() + c.getBlue());
     };
@@ -472,8 +475,7 @@ TEST_F (KavriScreenTest, SoloAndBypassShadeTheirBands)
     EXPECT_NEAR (0.66f, brightness (bypassed, x, 300) / brightness (selected, x, 300), 0.03f) << "shaded";
     EXPECT_LT (brightness (bypassed, x, 20), 0.5f * brightness (selected, x, 20)) << "no curtain";
     const auto ruleY = juce::roundToInt (geo.yForThreshold (-20.0f));
-    const auto ruleInk = [&] (const juce::Image& image)
-    {
+    const auto ruleInk = [&] (const juce::Image& image) {
         int lit = 0;
         for (int px = (int) geo.bandEdge (3) + 10; px < (int) geo.diamondCentre (3).x - 12; ++px)
             for (int py = ruleY - 1; py <= ruleY + 1; ++py)
@@ -533,21 +535,19 @@ TEST_F (KavriScreenTest, ShadingPaintedUnderTheTracesLooksAsLaidOverEverything)
     };
     const Case cases[] {
         { "band 2 selected", [&] { screen.setSelected (1); } },
-        { "band 3 soloed, band 4 bypassed and selected", [&]
-          {
-              setPlain (*processor.bandParams[2].solo, 1.0f);
-              setPlain (*processor.bandParams[3].bypass, 1.0f);
-              screen.setSelected (3);
-          } },
-        { "crossovers close together, band 2 soloed", [&]
-          {
-              setPlain (*processor.bandParams[2].solo, 0.0f);
-              setPlain (*processor.bandParams[3].bypass, 0.0f);
-              setPlain (*processor.bandParams[1].solo, 1.0f);
-              setPlain (*processor.crossoverParams[0], 400.0f);
-              setPlain (*processor.crossoverParams[1], 450.0f);
-              screen.setSelected (0);
-          } },
+        { "band 3 soloed, band 4 bypassed and selected", [&] {
+             setPlain (*processor.bandParams[2].solo, 1.0f);
+             setPlain (*processor.bandParams[3].bypass, 1.0f);
+             screen.setSelected (3);
+         } },
+        { "crossovers close together, band 2 soloed", [&] {
+             setPlain (*processor.bandParams[2].solo, 0.0f);
+             setPlain (*processor.bandParams[3].bypass, 0.0f);
+             setPlain (*processor.bandParams[1].solo, 1.0f);
+             setPlain (*processor.crossoverParams[0], 400.0f);
+             setPlain (*processor.crossoverParams[1], 450.0f);
+             screen.setSelected (0);
+         } },
     };
 
     for (const auto& c : cases)
@@ -585,8 +585,7 @@ TEST_F (KavriScreenTest, RepaintingWhatEachFrameAsksForKeepsThePictureWhole)
     screen.setSelected (2);
     setPlain (*processor.bandParams[0].solo, 1.0f);
 
-    const auto withoutPlate = [&] (juce::Image image, float scale)
-    {
+    const auto withoutPlate = [&] (juce::Image image, float scale) {
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         g.setColour (juce::Colours::black);
@@ -611,7 +610,8 @@ TEST_F (KavriScreenTest, RepaintingWhatEachFrameAsksForKeepsThePictureWhole)
             // The renderer clips anti-aliased edges a step differently at the left edge
             // of a repainted rectangle; a missed change shows far more.
             ASSERT_LE (testsupport::largestChannelDifference (withoutPlate (shown.createCopy(), scale),
-                                                              withoutPlate (testsupport::renderComponent (screen, scale), scale)), 2)
+                                                              withoutPlate (testsupport::renderComponent (screen, scale), scale)),
+                       2)
                 << "frame " << f;
         }
     }

@@ -109,8 +109,7 @@ TEST (KnobSnapshots, OnyxKnobInItsStatesAt1xAnd2x)
         testsupport::writeSnapshot (image, "knob_onyx_" + juce::String ((int) scale) + "x");
         EXPECT_TRUE (testsupport::identical (image, row.render (scale))) << "the same picture every time";
 
-        const auto area = [&] (Knob& knob, juce::Rectangle<int> r)
-        {
+        const auto area = [&] (Knob& knob, juce::Rectangle<int> r) {
             return (r + knob.getPosition()).toFloat().transformedBy (juce::AffineTransform::scale (scale)).toNearestInt();
         };
 

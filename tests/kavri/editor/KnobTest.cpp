@@ -129,8 +129,7 @@ TEST_F (KnobOnProduct, ADoubleClickTypesAValueAndItsSecondPressNeverDrags)
     knob.closeTextEntry();
 
     // The second press of a double click, then the mouse moves on.
-    const auto event = [this] (juce::Point<float> position, int clicks)
-    {
+    const auto event = [this] (juce::Point<float> position, int clicks) {
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, Mods::leftButtonModifier,
                                  1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob, juce::Time::getCurrentTime(), centre,
                                  juce::Time::getCurrentTime(), clicks, position != centre);
@@ -196,8 +195,7 @@ TEST_F (KnobOnProduct, ANotchIsOneWheelRuleStepAndOneGesture)
         float expected;
     };
 
-    const auto crossoverAfter = [&crossover] (float step)
-    {
+    const auto crossoverAfter = [&crossover] (float step) {
         return crossover.convertFrom0to1 (crossover.convertTo0to1 (1000.0f) + step);
     };
 
@@ -291,8 +289,7 @@ TEST_F (KnobOnProduct, ARuleThatDoesNotMoveTheValueIsAskedAgainAtMost64Times)
         SCOPED_TRACE (c.name);
         startAt (gain, 0.0f);
         int calls = 0;
-        gainKnob.wheelRule = [&] (float p, int, bool)
-        {
+        gainKnob.wheelRule = [&] (float p, int, bool) {
             ++calls;
             return c.step (p);
         };
@@ -406,14 +403,14 @@ TEST_F (KnobOnProduct, TypedTextIsReadInTheParametersUnitsAndNeedsADigit)
         { *band.threshold, "-12", true, -12.0f },
         { *band.threshold, "-12 dB", true, -12.0f },
         { *band.threshold, "  -6.5dB ", true, -6.5f },
-        { *band.threshold, "-100", true, -60.0f },          // lands clamped
+        { *band.threshold, "-100", true, -60.0f }, // lands clamped
         { *band.threshold, "abc", false, -30.0f },
         { *band.threshold, "dB", false, -30.0f },
         { *band.threshold, "   ", false, -30.0f },
         { *processor.crossoverParams[1], "1.5k", true, 1500.0f },
         { *processor.crossoverParams[1], "2.2 kHz", true, 2200.0f },
         { *band.ratio, "8:1", true, 8.0f },
-        { *band.ratio, "inf", true, 20.0f },               // no digit, but the parser knows it
+        { *band.ratio, "inf", true, 20.0f }, // no digit, but the parser knows it
         { *band.ratio, "INF", true, 20.0f },
         { *band.ratio, "\xe2\x88\x9e : 1", true, 20.0f },
         { *band.release, "1.2 s", true, 1200.0f },
@@ -476,8 +473,11 @@ TEST_F (KnobOnProduct, TheMenuOffersResetEntryCopyAndPaste)
 
     // Paste is offered for short clipboard text with a digit.
     const std::pair<const char*, bool> clipboardCases[] = {
-        { "", false }, { "loud", false }, { " -6 dB \n", true },
-        { "12345678901234567890123", true }, { "123456789012345678901234", false },
+        { "", false },
+        { "loud", false },
+        { " -6 dB \n", true },
+        { "12345678901234567890123", true },
+        { "123456789012345678901234", false },
     };
     for (const auto& [text, offered] : clipboardCases)
     {
@@ -626,8 +626,7 @@ TEST_F (KnobOnProduct, OwnerHooksConstrainRelabelAndHearEveryChange)
     int changes = 0;
     float currentSeen = -1.0f;
     knob.onChange = [&] { ++changes; };
-    knob.constrain = [&] (float proposed, float current)
-    {
+    knob.constrain = [&] (float proposed, float current) {
         currentSeen = current;
         return std::min (proposed, 0.75f) * 2.0f - 0.5f; // may propose beyond 1
     };

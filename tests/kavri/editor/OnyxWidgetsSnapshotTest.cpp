@@ -82,8 +82,7 @@ struct WidgetScene : juce::Component
         soloKey.isOn = [] { return true; };
         bypassKey.isOn = [] { return false; };
 
-        const auto at = [this] (juce::Component& c, float x, float y, int w, int h)
-        { c.setBounds (juce::Rectangle<float> ((float) plate.getX() + x, (float) plate.getY() + y, (float) w, (float) h).toNearestInt()); };
+        const auto at = [this] (juce::Component& c, float x, float y, int w, int h) { c.setBounds (juce::Rectangle<float> ((float) plate.getX() + x, (float) plate.getY() + y, (float) w, (float) h).toNearestInt()); };
         at (bandPicker, 8.8f, 36.8f, 82, 22);
         at (soloKey, 24.0f, 83.2f, 22, 22);
         at (bypassKey, 52.8f, 83.2f, 22, 22);
@@ -121,7 +120,8 @@ struct WidgetScene : juce::Component
     PlateCache cache;
     SegmentSwitch bandPicker { { "1", "2", "3", "4" }, false, "Band" };
     PearlKey soloKey { juce::Drawable::parseSVGPath ("M16.2 7.6 C15.4 5.9 13.9 5 12 5 C9.6 5 7.9 6.4 7.9 8.4 C7.9 12.9 16.2 11.2 "
-                                                     "16.2 15.7 C16.2 17.8 14.4 19 12 19 C9.9 19 8.4 18 7.7 16.3"), "Solo" };
+                                                     "16.2 15.7 C16.2 17.8 14.4 19 12 19 C9.9 19 8.4 18 7.7 16.3"),
+                       "Solo" };
     PearlKey bypassKey { velko::icons::power(), "Bypass band" };
     GlassDropdown phaseBox, slopeBox, detectionBox, dimmedBox, openBox;
     SegmentSwitch extSc { { "OFF", "ON" }, true, "External sidechain" };
@@ -172,7 +172,7 @@ TEST (OnyxWidgetSnapshots, DropdownsSwitchesKeysAndTheOutputStripAt1xAnd2x)
         for (float scale : { 1.0f, 2.0f })
         {
             const auto name = juce::String ("onyx_widgets_") + (finish == Finish::purple ? "purple_" : "black_")
-                            + juce::String ((int) scale) + "x";
+                              + juce::String ((int) scale) + "x";
             SCOPED_TRACE (name);
             testsupport::renderComponent (scene, scale);
             ASSERT_TRUE (testsupport::waitForPlates());

@@ -144,8 +144,7 @@ TEST_F (PresetBrowserTest, AFavouritesTwoRowsBothShowTheHighlightAndTheHover)
 
     // What each of the first eight rows shows, read from the picture: the highlight's
     // marker bar at its left, else the hover's box or the bare panel near its top.
-    const auto looks = [&] (float scale, const juce::String& snapshot = {})
-    {
+    const auto looks = [&] (float scale, const juce::String& snapshot = {}) {
         const auto picture = testsupport::renderComponent (editor->content, scale)
                                  .getClippedImage ((region.toFloat() * scale).getSmallestIntegerContainer());
         if (snapshot.isNotEmpty())
@@ -208,8 +207,7 @@ TEST_F (PresetBrowserTest, AClickLoadsAndStaysOpenTheStarTogglesAFavouriteOnly)
     auto& b = openBrowser();
     const auto favourites = presets.getPluginDirectory().getChildFile ("Favourites.txt");
 
-    const auto clickRow = [&] (const juce::String& name, float x)
-    {
+    const auto clickRow = [&] (const juce::String& name, float x) {
         int row = -1;
         for (size_t i = 0; i < b.getRows().size(); ++i)
             if (! b.getRows()[i].header && b.getRows()[i].text == name)

@@ -27,7 +27,7 @@ TEST (ScreenGeometry, ScalesAtTheDesignSize)
 
     EXPECT_FLOAT_EQ (132.0f, geometry.yForThreshold (0.0f));
     EXPECT_FLOAT_EQ (260.5f, geometry.yForThreshold (-30.0f));
-    EXPECT_FLOAT_EQ (389.0f, geometry.yForThreshold (-60.0f));  // 10 pixels above the plate
+    EXPECT_FLOAT_EQ (389.0f, geometry.yForThreshold (-60.0f)); // 10 pixels above the plate
     EXPECT_FLOAT_EQ (-30.0f, geometry.thresholdForY (260.5f));
 
     // 1 kHz: ln 50 / ln 1000 of the width.
@@ -145,9 +145,17 @@ TEST (ScreenGeometry, TextsAndTheirPlaces)
     // Every branch and its edges. Readings keep one decimal at any size, with the true
     // minus, and read 0.0 within 0.05 dB of zero.
     const std::pair<float, juce::String> readings[] {
-        { -20.0f, minus + "20.0 dB" }, { -3.2f, minus + "3.2 dB" }, { -0.04f, "0.0 dB" },  { 0.04f, "0.0 dB" },
-        { -0.05f, minus + "0.1 dB" },  { 0.06f, "0.1 dB" },         { 6.0f, "6.0 dB" },    { -99.94f, minus + "99.9 dB" },
-        { -99.96f, minus + "100.0 dB" }, { -120.0f, minus + "120.0 dB" }, { 171.25f, "171.2 dB" },
+        { -20.0f, minus + "20.0 dB" },
+        { -3.2f, minus + "3.2 dB" },
+        { -0.04f, "0.0 dB" },
+        { 0.04f, "0.0 dB" },
+        { -0.05f, minus + "0.1 dB" },
+        { 0.06f, "0.1 dB" },
+        { 6.0f, "6.0 dB" },
+        { -99.94f, minus + "99.9 dB" },
+        { -99.96f, minus + "100.0 dB" },
+        { -120.0f, minus + "120.0 dB" },
+        { 171.25f, "171.2 dB" },
     };
 
     for (const auto& [db, text] : readings)
@@ -156,9 +164,18 @@ TEST (ScreenGeometry, TextsAndTheirPlaces)
     // Whole hertz below 1 kHz (also below 100 Hz), rounded after the kHz test and with
     // halves to even; then kHz with two decimals and, from 10 kHz, one.
     const std::pair<float, const char*> crossovers[] {
-        { 30.0f, "30 Hz" },       { 30.5f, "30 Hz" },       { 31.5f, "32 Hz" },       { 99.6f, "100 Hz" },
-        { 120.0f, "120 Hz" },     { 999.6f, "1000 Hz" },    { 1000.0f, "1.00 kHz" }, { 1065.0f, "1.07 kHz" },
-        { 9999.0f, "10.00 kHz" }, { 10000.0f, "10.0 kHz" }, { 12500.0f, "12.5 kHz" }, { 16000.0f, "16.0 kHz" },
+        { 30.0f, "30 Hz" },
+        { 30.5f, "30 Hz" },
+        { 31.5f, "32 Hz" },
+        { 99.6f, "100 Hz" },
+        { 120.0f, "120 Hz" },
+        { 999.6f, "1000 Hz" },
+        { 1000.0f, "1.00 kHz" },
+        { 1065.0f, "1.07 kHz" },
+        { 9999.0f, "10.00 kHz" },
+        { 10000.0f, "10.0 kHz" },
+        { 12500.0f, "12.5 kHz" },
+        { 16000.0f, "16.0 kHz" },
     };
 
     for (const auto& [hz, text] : crossovers)

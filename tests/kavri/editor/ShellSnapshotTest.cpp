@@ -48,8 +48,7 @@ TEST_F (ShellSnapshot, ShellAtThreeScalesWithChipsOffAndOn)
 {
     const auto stone = velko::onyx::colours::stone;
     const auto danger = velko::Theme::get().danger;
-    const auto near = [] (juce::Colour a, juce::Colour b, int tolerance)
-    {
+    const auto near = [] (juce::Colour a, juce::Colour b, int tolerance) {
         return testsupport::coloursNear (a, b, tolerance);
     };
 
@@ -57,8 +56,7 @@ TEST_F (ShellSnapshot, ShellAtThreeScalesWithChipsOffAndOn)
     {
         SCOPED_TRACE (scale);
         const auto at = [scale] (int x, int y) { return juce::Point<int> ((int) std::lround (x * scale), (int) std::lround (y * scale)); };
-        const auto chip = [&] (const juce::Component& c)
-        {
+        const auto chip = [&] (const juce::Component& c) {
             const auto area = c.getBoundsInParent() + editor->footer.getPosition();
             return juce::Rectangle<int> (at (area.getX(), area.getY()), at (area.getRight(), area.getBottom()));
         };
@@ -68,15 +66,13 @@ TEST_F (ShellSnapshot, ShellAtThreeScalesWithChipsOffAndOn)
         editor->deltaChip.setOn (false);
         processor.matchEnabled = false;
         editor->updateMatchReadout();
-        editor->footer.mouseExit ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
-                                    0.0f, 0.0f, editor.get(), editor.get(), {}, {}, {}, 0, false });
+        editor->footer.mouseExit ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, editor.get(), editor.get(), {}, {}, {}, 0, false });
 
         const auto off = settled();
         ASSERT_EQ (juce::Point<int> (editor->getWidth(), editor->getHeight()), juce::Point<int> (off.getWidth(), off.getHeight()));
         EXPECT_TRUE (near (off.getPixelAt (at (690, 20).x, at (690, 20).y), stone, 2)) << "the header's stone between the preset group and undo";
         EXPECT_FALSE (near (off.getPixelAt (at (480, 400).x, at (480, 400).y), stone, 8)) << "the plate has arrived";
-        const auto lit = [&] (const juce::Image& image, juce::Rectangle<int> area)
-        {
+        const auto lit = [&] (const juce::Image& image, juce::Rectangle<int> area) {
             return testsupport::countPixels (image.getClippedImage (area), [&] (juce::Colour c) { return near (c, danger, 40); });
         };
         EXPECT_EQ (0, lit (off, chip (editor->bypassChip)));

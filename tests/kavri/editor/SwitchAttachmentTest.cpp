@@ -31,7 +31,11 @@ TEST_F (SidechainSwitch, ShowsTheParameterWithHalfwayAsOn)
 {
     EXPECT_EQ (0, control.getIndex());
 
-    struct Case { float normalised; int shown; };
+    struct Case
+    {
+        float normalised;
+        int shown;
+    };
     for (const auto& c : { Case { 0.5f, 1 }, Case { 0.49f, 0 }, Case { 1.0f, 1 }, Case { 0.0f, 0 } })
     {
         SCOPED_TRACE (c.normalised);
@@ -61,12 +65,12 @@ TEST_F (SidechainSwitch, KeysThatLeaveTheIndexSendNothing)
 {
     testsupport::GestureCounter host (processor);
 
-    EXPECT_TRUE (press (juce::KeyPress::leftKey));      // reported, but the value stays off
+    EXPECT_TRUE (press (juce::KeyPress::leftKey)); // reported, but the value stays off
     EXPECT_EQ (0, host.begins);
 
     EXPECT_TRUE (press (juce::KeyPress::rightKey));
     EXPECT_TRUE (externalSc.get());
-    EXPECT_TRUE (press (juce::KeyPress::rightKey));     // reported again at the end: still on
+    EXPECT_TRUE (press (juce::KeyPress::rightKey)); // reported again at the end: still on
     EXPECT_EQ (1, host.begins);
 
     EXPECT_TRUE (press (juce::KeyPress::returnKey));

@@ -168,8 +168,7 @@ TEST_F (WindowedShell, MenuSizesAndProportionRequestsStayWithinTheScreen)
     const auto userArea = display->userArea;
     ASSERT_LT (userArea.getWidth(), 1920) << "a screen smaller than the editor at 200 %";
 
-    const auto withinTheScreen = [&]
-    {
+    const auto withinTheScreen = [&] {
         EXPECT_LE (e.getWidth(), userArea.getWidth());
         EXPECT_LE (e.getHeight(), userArea.getHeight());
         EXPECT_TRUE (e.getWidth() == userArea.getWidth() || e.getHeight() == userArea.getHeight()) << "as large as fits";

@@ -67,8 +67,7 @@ ImageDifference compareImages (const juce::Image& a, const juce::Image& b, const
             const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
             const auto o = base.isValid() ? base.getPixelAt (x, y).getPixelARGB() : juce::PixelARGB (0, 0, 0, 0);
             int largest = 0;
-            const auto channel = [&] (int u, int v, int w)
-            {
+            const auto channel = [&] (int u, int v, int w) {
                 largest = std::max (largest, std::abs (u - v));
                 inkA += std::abs (u - w);
                 inkB += std::abs (v - w);
@@ -123,8 +122,7 @@ juce::File writeSideBySide (const juce::Image& a, const juce::Image& b, const ju
         for (int x = 0; x < std::min (w, b.getWidth()); ++x)
         {
             const auto p = a.getPixelAt (x, y).getPixelARGB(), q = b.getPixelAt (x, y).getPixelARGB();
-            sheet.setPixelAt (2 * w + 8 + x, y, juce::Colour (amplified (p.getRed(), q.getRed()), amplified (p.getGreen(), q.getGreen()),
-                                                              amplified (p.getBlue(), q.getBlue())));
+            sheet.setPixelAt (2 * w + 8 + x, y, juce::Colour (amplified (p.getRed(), q.getRed()), amplified (p.getGreen(), q.getGreen()), amplified (p.getBlue(), q.getBlue())));
         }
     return writeSnapshot (sheet, name);
 }
@@ -188,8 +186,7 @@ juce::uint64 imageHash (const juce::Image& image)
 {
     // FNV-1a over the size and the premultiplied ARGB words.
     juce::uint64 hash = 14695981039346656037ull;
-    const auto mix = [&hash] (juce::uint32 word)
-    {
+    const auto mix = [&hash] (juce::uint32 word) {
         for (int i = 0; i < 4; ++i)
         {
             hash ^= (word >> (8 * i)) & 0xffu;

@@ -51,10 +51,10 @@ int largestChannelDifference (const juce::Image& a, const juce::Image& b);
     (premultiplied, alpha too). */
 struct ImageDifference
 {
-    int largest = 0;                          // in any channel of any pixel
-    int percentile99 = 0, percentile999 = 0;  // what 99 % and 99.9 % of the pixels stay within
-    double inkRatio = 1.0;                    // how far the first lies from `base`, over how far the second does
-    juce::Point<int> worst;                   // a pixel where the largest difference lies
+    int largest = 0;                         // in any channel of any pixel
+    int percentile99 = 0, percentile999 = 0; // what 99 % and 99.9 % of the pixels stay within
+    double inkRatio = 1.0;                   // how far the first lies from `base`, over how far the second does
+    juce::Point<int> worst;                  // a pixel where the largest difference lies
 };
 
 /** Compares two images of the same size; `base` (when valid) is what both were drawn
@@ -65,7 +65,7 @@ ImageDifference compareImages (const juce::Image& a, const juce::Image& b, const
 struct Likeness
 {
     int largest, percentile99, percentile999;
-    double ink;  // the ink ratio's largest distance from 1
+    double ink; // the ink ratio's largest distance from 1
 };
 
 ::testing::AssertionResult looksAlike (const ImageDifference& difference, const Likeness& likeness);

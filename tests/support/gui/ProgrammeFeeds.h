@@ -18,7 +18,7 @@ class ProgrammeFeeds
 {
 public:
     static constexpr double sampleRate = 48000.0;
-    static constexpr int samplesPerFrame = 800;   // one display frame at 60 Hz
+    static constexpr int samplesPerFrame = 800; // one display frame at 60 Hz
     static constexpr float thresholdDb = -16.0f, ratio = 3.0f;
 
     velko::LevelMeterSource meter;
@@ -56,10 +56,9 @@ public:
             const auto start = half * samplesPerFrame / 2;
             const auto peakDb = gainToDb (juce::jmax (block.getMagnitude (0, start, samplesPerFrame / 2),
                                                       block.getMagnitude (1, start, samplesPerFrame / 2)));
-            const auto rmsDb = gainToDb (0.5f * (block.getRMSLevel (0, start, samplesPerFrame / 2)
-                                                 + block.getRMSLevel (1, start, samplesPerFrame / 2)));
+            const auto rmsDb = gainToDb (0.5f * (block.getRMSLevel (0, start, samplesPerFrame / 2) + block.getRMSLevel (1, start, samplesPerFrame / 2)));
             const auto wanted = curve (peakDb) - peakDb;
-            const auto coefficient = wanted < reduction ? 0.5f : 0.06f;   // fast attack, slow release
+            const auto coefficient = wanted < reduction ? 0.5f : 0.06f; // fast attack, slow release
             reduction += (wanted - reduction) * coefficient;
 
             history->push ({ rmsDb, rmsDb + reduction, reduction, peakDb });
@@ -88,14 +87,13 @@ private:
         }
 
         energies.push_back (sum / samplesPerFrame);
-        if (energies.size() > 180)   // 3 s of frames
+        if (energies.size() > 180) // 3 s of frames
             energies.pop_front();
         totalEnergy += sum / samplesPerFrame;
         ++totalFrames;
 
         const auto lufs = [] (double meanSquare) { return (float) (-0.691 + 10.0 * std::log10 (std::max (meanSquare, 1.0e-12))); };
-        const auto mean = [this] (size_t frames)
-        {
+        const auto mean = [this] (size_t frames) {
             double s = 0.0;
             const auto n = std::min (frames, energies.size());
             for (size_t i = energies.size() - n; i < energies.size(); ++i)
@@ -103,7 +101,7 @@ private:
             return s / (double) n;
         };
 
-        const auto momentary = lufs (mean (24));   // 400 ms
+        const auto momentary = lufs (mean (24)); // 400 ms
         const auto shortTerm = lufs (mean (180));
         loudness.momentaryLufs = momentary;
         loudness.shortTermLufs = shortTerm;

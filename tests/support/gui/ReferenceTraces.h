@@ -76,8 +76,7 @@ inline juce::FillType referenceTraceFill (const velko::TraceLayer& layer, const 
 inline void paintReferenceTraces (juce::Graphics& g, const velko::TraceRaster::Scene& scene)
 {
     const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto drawLayers = [&] (int first, int last, const velko::TraceShade* shade)
-    {
+    const auto drawLayers = [&] (int first, int last, const velko::TraceShade* shade) {
         for (const auto& layer : scene.layers)
         {
             auto path = referenceTracePath (layer, scene, first, last);
@@ -107,8 +106,7 @@ inline void paintReferenceTraces (juce::Graphics& g, const velko::TraceRaster::S
     // reaches up to three line widths from its point).
     constexpr int partReachPoints = 4;
     const juce::Rectangle<float> area (0.0f, 0.0f, scene.width, scene.height);
-    const auto drawPart = [&] (juce::Rectangle<float> part, const velko::TraceShade* shade)
-    {
+    const auto drawPart = [&] (juce::Rectangle<float> part, const velko::TraceShade* shade) {
         const auto first = (int) std::floor (part.getX() / scene.spacing - 0.5f) - partReachPoints;
         const auto last = (int) std::ceil (part.getRight() / scene.spacing - 0.5f) + partReachPoints;
         velko::paintWithinWholePixels (g, juce::RectangleList<float> (part), [&] { drawLayers (first, last, shade); });

@@ -19,13 +19,25 @@ struct RepaintRecorder : public juce::CachedComponentImage
     }
 
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++whole; return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { parts.add (area); return true; }
+    bool invalidateAll() override
+    {
+        ++whole;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        parts.add (area);
+        return true;
+    }
     void releaseResources() override {}
 
     int whole = 0;
     juce::RectangleList<int> parts;
-    void clear() { whole = 0; parts.clear(); }
+    void clear()
+    {
+        whole = 0;
+        parts.clear();
+    }
     bool any() const { return whole > 0 || ! parts.isEmpty(); }
 };
 

@@ -16,144 +16,149 @@
 
 namespace
 {
-    using testsupport::noise;
+using testsupport::noise;
 
-    using Complex = std::complex<double>;
-    using Bands = std::array<std::vector<float>, 4>;
+using Complex = std::complex<double>;
+using Bands = std::array<std::vector<float>, 4>;
 
-    constexpr double pi = 3.14159265358979323846;
+constexpr double pi = 3.14159265358979323846;
 
-    Bands impulseResponses (velko::Crossover4& crossover, int length, int channel = 0)
+Bands impulseResponses (velko::Crossover4& crossover, int length, int channel = 0)
+{
+    Bands h;
+    for (auto& b : h)
+        b.resize ((size_t) length);
+
+    std::array<float, 4> out {};
+
+    for (int n = 0; n < length; ++n)
     {
-        Bands h;
-        for (auto& b : h)
-            b.resize ((size_t) length);
+        crossover.process (channel, n == 0 ? 1.0f : 0.0f, out);
 
-        std::array<float, 4> out {};
-
-        for (int n = 0; n < length; ++n)
-        {
-            crossover.process (channel, n == 0 ? 1.0f : 0.0f, out);
-
-            for (size_t b = 0; b < 4; ++b)
-                h[b][(size_t) n] = out[b];
-        }
-
-        return h;
+        for (size_t b = 0; b < 4; ++b)
+            h[b][(size_t) n] = out[b];
     }
 
-    std::vector<float> sumOf (const Bands& h)
-    {
-        std::vector<float> sum (h[0].size());
+    return h;
+}
 
-        for (size_t n = 0; n < sum.size(); ++n)
-            sum[n] = h[0][n] + h[1][n] + h[2][n] + h[3][n];
+std::vector<float> sumOf (const Bands& h)
+{
+    std::vector<float> sum (h[0].size());
 
-        return sum;
-    }
+    for (size_t n = 0; n < sum.size(); ++n)
+        sum[n] = h[0][n] + h[1][n] + h[2][n] + h[3][n];
 
-    Complex responseAt (const std::vector<float>& h, double frequencyHz, double sampleRate)
-    {
-        const auto w = 2.0 * pi * frequencyHz / sampleRate;
-        Complex sum;
+    return sum;
+}
 
-        for (size_t n = 0; n < h.size(); ++n)
-            sum += (double) h[n] * std::polar (1.0, -w * (double) n);
+Complex responseAt (const std::vector<float>& h, double frequencyHz, double sampleRate)
+{
+    const auto w = 2.0 * pi * frequencyHz / sampleRate;
+    Complex sum;
 
-        return sum;
-    }
+    for (size_t n = 0; n < h.size(); ++n)
+        sum += (double) h[n] * std::polar (1.0, -w * (double) n);
 
-    double dbAt (const std::vector<float>& h, double frequencyHz, double sampleRate)
-    {
-        return 20.0 * std::log10 (std::abs (responseAt (h, frequencyHz, sampleRate)));
-    }
+    return sum;
+}
 
-    /** The second-order all-pass of a trapezoidal state-variable section at cutoff f,
+double dbAt (const std::vector<float>& h, double frequencyHz, double sampleRate)
+{
+    return 20.0 * std::log10 (std::abs (responseAt (h, frequencyHz, sampleRate)));
+}
+
+/** The second-order all-pass of a trapezoidal state-variable section at cutoff f,
         evaluated at frequency f0 on the unit circle, in double precision. */
-    Complex analogueAllPass (double cutoffHz, double f0, double sampleRate)
-    {
-        const auto g = std::tan (pi * cutoffHz / sampleRate);
-        const auto s = Complex (0.0, std::tan (pi * f0 / sampleRate) / g);
-        const auto k = std::sqrt (2.0);
-        return (s * s - k * s + 1.0) / (s * s + k * s + 1.0);
-    }
+Complex analogueAllPass (double cutoffHz, double f0, double sampleRate)
+{
+    const auto g = std::tan (pi * cutoffHz / sampleRate);
+    const auto s = Complex (0.0, std::tan (pi * f0 / sampleRate) / g);
+    const auto k = std::sqrt (2.0);
+    return (s * s - k * s + 1.0) / (s * s + k * s + 1.0);
+}
 
-    std::vector<double> logSweep (double fromHz, double toHz, int points)
-    {
-        std::vector<double> f ((size_t) points);
+std::vector<double> logSweep (double fromHz, double toHz, int points)
+{
+    std::vector<double> f ((size_t) points);
 
-        for (int i = 0; i < points; ++i)
-            f[(size_t) i] = fromHz * std::pow (toHz / fromHz, (double) i / (points - 1));
+    for (int i = 0; i < points; ++i)
+        f[(size_t) i] = fromHz * std::pow (toHz / fromHz, (double) i / (points - 1));
 
-        return f;
-    }
+    return f;
+}
 
-    velko::Crossover4 makeCrossover (double sampleRate, float f1, float f2, float f3)
-    {
-        velko::Crossover4 x;
-        x.setSampleRate (sampleRate);
-        x.setFrequencies (f1, f2, f3);
-        return x;
-    }
+velko::Crossover4 makeCrossover (double sampleRate, float f1, float f2, float f3)
+{
+    velko::Crossover4 x;
+    x.setSampleRate (sampleRate);
+    x.setFrequencies (f1, f2, f3);
+    return x;
+}
 
-    /** The crossover written plainly from its section formulas: fifteen sections, a
+/** The crossover written plainly from its section formulas: fifteen sections, a
         low-pass and a high-pass pair per split and three all-passes, each with its full
         output mix, in the order of the signal flow. The optimised crossover shares
         sections between the two halves of a split and must still give the same bands. */
-    struct NaiveCrossover
+struct NaiveCrossover
+{
+    struct Section
     {
-        struct Section
+        float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, m0 = 1.0f, m1 = 0.0f, m2 = 0.0f;
+        float ic1eq[2] {}, ic2eq[2] {};
+    };
+
+    Section s[15];
+
+    NaiveCrossover (double sampleRate, float f1, float f2, float f3)
+    {
+        const float k = 1.4142135f;
+        const float frequency[15] = { f1, f1, f1, f1, f2, f2, f2, f2, f3, f3, f3, f3, f2, f3, f3 };
+        enum Role
         {
-            float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, m0 = 1.0f, m1 = 0.0f, m2 = 0.0f;
-            float ic1eq[2] {}, ic2eq[2] {};
+            low,
+            high,
+            all
         };
+        const Role role[15] = { low, low, high, high, low, low, high, high, low, low, high, high, all, all, all };
+        const auto fs = (float) sampleRate;
 
-        Section s[15];
-
-        NaiveCrossover (double sampleRate, float f1, float f2, float f3)
-        {
-            const float k = 1.4142135f;
-            const float frequency[15] = { f1, f1, f1, f1, f2, f2, f2, f2, f3, f3, f3, f3, f2, f3, f3 };
-            enum Role { low, high, all };
-            const Role role[15] = { low, low, high, high, low, low, high, high, low, low, high, high, all, all, all };
-            const auto fs = (float) sampleRate;
-
-            for (int i = 0; i < 15; ++i)
-            {
-                auto& sec = s[i];
-                const auto g = std::tan (3.14159265f * std::min (frequency[i], 0.49f * fs) / fs);
-                sec.a1 = 1.0f / (1.0f + g * (g + k));
-                sec.a2 = g * sec.a1;
-                sec.a3 = g * sec.a2;
-                sec.m0 = role[i] == low ? 0.0f : 1.0f;
-                sec.m1 = role[i] == low ? 0.0f : (role[i] == high ? -k : -2.0f * k);
-                sec.m2 = role[i] == low ? 1.0f : (role[i] == high ? -1.0f : 0.0f);
-            }
-        }
-
-        float tick (int i, int c, float x)
+        for (int i = 0; i < 15; ++i)
         {
             auto& sec = s[i];
-            const float e = x - sec.ic2eq[c];
-            const float bp = sec.a1 * sec.ic1eq[c] + sec.a2 * e;
-            const float lp = sec.ic2eq[c] + sec.a2 * sec.ic1eq[c] + sec.a3 * e;
-            sec.ic1eq[c] = 2.0f * bp - sec.ic1eq[c];
-            sec.ic2eq[c] = 2.0f * lp - sec.ic2eq[c];
-            return sec.m0 * x + sec.m1 * bp + sec.m2 * lp;
+            const auto g = std::tan (3.14159265f * std::min (frequency[i], 0.49f * fs) / fs);
+            sec.a1 = 1.0f / (1.0f + g * (g + k));
+            sec.a2 = g * sec.a1;
+            sec.a3 = g * sec.a2;
+            sec.m0 = role[i] == low ? 0.0f : 1.0f;
+            sec.m1 = role[i] == low ? 0.0f : (role[i] == high ? -k : -2.0f * k);
+            sec.m2 = role[i] == low ? 1.0f : (role[i] == high ? -1.0f : 0.0f);
         }
+    }
 
-        std::array<float, 4> process (int c, float x)
-        {
-            std::array<float, 4> b {};
-            b[0] = tick (13, c, tick (12, c, tick (1, c, tick (0, c, x))));
-            const float h1 = tick (3, c, tick (2, c, x));
-            b[1] = tick (14, c, tick (5, c, tick (4, c, h1)));
-            const float h2 = tick (7, c, tick (6, c, h1));
-            b[2] = tick (9, c, tick (8, c, h2));
-            b[3] = tick (11, c, tick (10, c, h2));
-            return b;
-        }
-    };
+    float tick (int i, int c, float x)
+    {
+        auto& sec = s[i];
+        const float e = x - sec.ic2eq[c];
+        const float bp = sec.a1 * sec.ic1eq[c] + sec.a2 * e;
+        const float lp = sec.ic2eq[c] + sec.a2 * sec.ic1eq[c] + sec.a3 * e;
+        sec.ic1eq[c] = 2.0f * bp - sec.ic1eq[c];
+        sec.ic2eq[c] = 2.0f * lp - sec.ic2eq[c];
+        return sec.m0 * x + sec.m1 * bp + sec.m2 * lp;
+    }
+
+    std::array<float, 4> process (int c, float x)
+    {
+        std::array<float, 4> b {};
+        b[0] = tick (13, c, tick (12, c, tick (1, c, tick (0, c, x))));
+        const float h1 = tick (3, c, tick (2, c, x));
+        b[1] = tick (14, c, tick (5, c, tick (4, c, h1)));
+        const float h2 = tick (7, c, tick (6, c, h1));
+        b[2] = tick (9, c, tick (8, c, h2));
+        b[3] = tick (11, c, tick (10, c, h2));
+        return b;
+    }
+};
 }
 
 //==============================================================================
@@ -186,8 +191,8 @@ TEST_P (CrossoverResponse, BandsSumToTheAllPassOfTheThreeCrossovers)
         SCOPED_TRACE (testing::Message() << f << " Hz");
         const auto measured = responseAt (sum, f, c.sampleRate);
         const auto expected = analogueAllPass (c.f1, f, c.sampleRate)
-                            * analogueAllPass (c.f2, f, c.sampleRate)
-                            * analogueAllPass (c.f3, f, c.sampleRate);
+                              * analogueAllPass (c.f2, f, c.sampleRate)
+                              * analogueAllPass (c.f3, f, c.sampleRate);
 
         EXPECT_NEAR (20.0 * std::log10 (std::abs (measured)), 0.0, 0.01);
         EXPECT_LT (std::abs (measured - expected), 1.0e-4);
@@ -199,17 +204,27 @@ TEST_P (CrossoverResponse, BandsSumToTheAllPassOfTheThreeCrossovers)
 }
 
 // Only for neighbours far enough apart that each band reaches -6 dB at its own crossovers.
-class CrossoverPoints : public CrossoverResponse {};
+class CrossoverPoints : public CrossoverResponse
+{};
 
 TEST_P (CrossoverPoints, EachBandIsAtMinusSixDecibelsAtItsCrossovers)
 {
     const auto c = GetParam();
     auto crossover = makeCrossover (c.sampleRate, c.f1, c.f2, c.f3);
     const auto h = impulseResponses (crossover, length);
-    const auto lr = 20.0 * std::log10 (0.5);   // -6.02 dB
+    const auto lr = 20.0 * std::log10 (0.5); // -6.02 dB
 
-    const struct { int band; float frequency; } points[] = {
-        { 0, c.f1 }, { 1, c.f1 }, { 1, c.f2 }, { 2, c.f2 }, { 2, c.f3 }, { 3, c.f3 }
+    const struct
+    {
+        int band;
+        float frequency;
+    } points[] = {
+        { 0, c.f1 },
+        { 1, c.f1 },
+        { 1, c.f2 },
+        { 2, c.f2 },
+        { 2, c.f3 },
+        { 3, c.f3 }
     };
 
     for (const auto& p : points)
@@ -284,7 +299,7 @@ TEST (Crossover4, BlocksOfEitherChannelCountMatchThePerChannelPath)
     for (int start = 0, size = 5; start < length; start += size, size = size % 19 + 1)
     {
         size = std::min (size, length - start);
-        const bool stereo = (start / 300) % 2 == 0;   // runs of stereo and mono blocks
+        const bool stereo = (start / 300) % 2 == 0; // runs of stereo and mono blocks
         inBlocks.process (left.data() + start, stereo ? right.data() + start : nullptr, size, out.data() + start);
 
         for (int n = start; n < start + size; ++n)
@@ -303,13 +318,13 @@ TEST (Crossover4, BlocksOfEitherChannelCountMatchThePerChannelPath)
 }
 
 const CrossoverCase wellSeparated[] = { { 48000.0, 120.0f, 1000.0f, 6000.0f },
-                                         { 44100.0, 80.0f, 500.0f, 4000.0f },
-                                         { 96000.0, 200.0f, 2000.0f, 15000.0f },
-                                         { 22050.0, 100.0f, 1000.0f, 10000.0f } };
+                                        { 44100.0, 80.0f, 500.0f, 4000.0f },
+                                        { 96000.0, 200.0f, 2000.0f, 15000.0f },
+                                        { 22050.0, 100.0f, 1000.0f, 10000.0f } };
 
 INSTANTIATE_TEST_SUITE_P (Crossovers, CrossoverResponse,
                           testing::Values (wellSeparated[0], wellSeparated[1], wellSeparated[2], wellSeparated[3],
-                                           CrossoverCase { 48000.0, 300.0f, 378.0f, 476.3f }));   // the closest spacing the processor allows
+                                           CrossoverCase { 48000.0, 300.0f, 378.0f, 476.3f })); // the closest spacing the processor allows
 
 INSTANTIATE_TEST_SUITE_P (Crossovers, CrossoverPoints, testing::ValuesIn (wellSeparated));
 
@@ -325,14 +340,13 @@ TEST (Crossover4, BandOneFallsAtTwentyFourDecibelsPerOctave)
     const auto twoOctaves = dbAt (h[0], 4.0 * f1, fs);
 
     // A fourth-order Linkwitz-Riley low-pass: |H| = 1 / (1 + r^4), r the pre-warped ratio.
-    auto expected = [&] (double f)
-    {
+    auto expected = [&] (double f) {
         const auto r = std::tan (pi * f / fs) / std::tan (pi * f1 / fs);
         return -20.0 * std::log10 (1.0 + std::pow (r, 4.0));
     };
 
-    EXPECT_NEAR (oneOctave, expected (2.0 * f1), 0.05);    // about -24.6 dB
-    EXPECT_NEAR (twoOctaves, expected (4.0 * f1), 0.05);   // about -48.2 dB
+    EXPECT_NEAR (oneOctave, expected (2.0 * f1), 0.05);  // about -24.6 dB
+    EXPECT_NEAR (twoOctaves, expected (4.0 * f1), 0.05); // about -48.2 dB
     EXPECT_NEAR (oneOctave - twoOctaves, 24.0, 0.5);
 }
 
@@ -464,7 +478,7 @@ TEST (Crossover4, GlidingFrequenciesAddNoDiscontinuity)
     const auto sineCurvature = w * w * amplitude;
 
     auto crossover = makeCrossover (fs, 100.0f, 800.0f, 4000.0f);
-    std::array<std::vector<float>, 5> out;   // four bands and their sum
+    std::array<std::vector<float>, 5> out; // four bands and their sum
     std::array<float, 4> bands {};
 
     for (int n = 0; n < length; ++n)
@@ -495,7 +509,7 @@ TEST (Crossover4, GlidingFrequenciesAddNoDiscontinuity)
         SCOPED_TRACE (b < 4 ? testing::Message() << "band " << b + 1 : testing::Message() << "sum");
         double worst = 0.0;
 
-        for (size_t n = 2000; n < out[b].size(); ++n)   // past the start-up transient
+        for (size_t n = 2000; n < out[b].size(); ++n) // past the start-up transient
             worst = std::max (worst, (double) std::abs (out[b][n] - 2.0f * out[b][n - 1] + out[b][n - 2]));
 
         EXPECT_LT (worst, 1.5 * sineCurvature);

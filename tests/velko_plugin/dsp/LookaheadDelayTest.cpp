@@ -26,7 +26,7 @@ TEST (LookaheadDelay, CrossfadeIsARaisedCosineBetweenTheTwoReadPositions)
 
     for (int i = 0; i < 480; ++i)
     {
-        const float oldValue = (float) (2000 + i);       // delay 0: the current sample
+        const float oldValue = (float) (2000 + i); // delay 0: the current sample
         // 300 samples earlier: from the previous blocks (sample index t) or this one.
         const float newValue = (float) (i < 300 ? 660 + i : 2000 + i - 300);
         const float progress = 1.0f - (float) (480 - i) / 480.0f;

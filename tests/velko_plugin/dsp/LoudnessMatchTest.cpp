@@ -13,9 +13,9 @@ using velko::LoudnessMatch;
 constexpr double pi = juce::MathConstants<double>::pi;
 
 using testsupport::BiquadRunner;
-using testsupport::ReferenceLoudness;
 using testsupport::publishedHighPass48k;
 using testsupport::publishedShelf48k;
+using testsupport::ReferenceLoudness;
 
 double publishedKWeightingDb (double frequency)
 {
@@ -45,7 +45,8 @@ struct ResponseCase
     double frequency;
 };
 
-class KWeightingResponse : public ::testing::TestWithParam<ResponseCase> {};
+class KWeightingResponse : public ::testing::TestWithParam<ResponseCase>
+{};
 
 TEST_P (KWeightingResponse, MatchesPublishedFilters)
 {
@@ -66,8 +67,8 @@ TEST_P (KWeightingResponse, MatchesPublishedFilters)
     }
 
     BiquadRunner shelf { inside.dryShelf }, highPass { inside.dryHighPass };
-    const int settle = (int) sampleRate;      // the 38 Hz high-pass rings for a while
-    const int measured = (int) sampleRate;    // one second: whole periods of every integer frequency
+    const int settle = (int) sampleRate;   // the 38 Hz high-pass rings for a while
+    const int measured = (int) sampleRate; // one second: whole periods of every integer frequency
     double energy = 0.0;
 
     for (int i = 0; i < settle + measured; ++i)
@@ -93,8 +94,7 @@ std::vector<ResponseCase> responseCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (LoudnessMatch, KWeightingResponse, ::testing::ValuesIn (responseCases()),
-                          [] (const auto& testInfo)
-                          {
+                          [] (const auto& testInfo) {
                               return std::to_string ((int) testInfo.param.sampleRate) + "Hz_"
                                      + std::to_string ((int) testInfo.param.frequency) + "Hz";
                           });
@@ -143,7 +143,8 @@ TEST (LoudnessMatch, ProcessWeightsBothSignals)
 }
 
 //==============================================================================
-class LoudnessMatchAtRate : public ::testing::TestWithParam<double> {};
+class LoudnessMatchAtRate : public ::testing::TestWithParam<double>
+{};
 
 // Processed 6 dB louder than dry: nothing for 0.5 s, then a -6 dB target that
 // the gain approaches with a 1.5 s time constant.
@@ -151,7 +152,7 @@ TEST_P (LoudnessMatchAtRate, SixDbLouderSettlesAtMinusSix)
 {
     const double sr = GetParam();
     const int blockLength = (int) std::lround (0.1 * sr);
-    const int firstTargetAt = 5 * blockLength;   // samples until the first target
+    const int firstTargetAt = 5 * blockLength; // samples until the first target
     const float louder = juce::Decibels::decibelsToGain (6.0f);
 
     LoudnessMatch match;
@@ -163,8 +164,7 @@ TEST_P (LoudnessMatchAtRate, SixDbLouderSettlesAtMinusSix)
     juce::int64 processed = 0;
     double dryEnergy = 0.0, wetEnergy = 0.0;
 
-    auto run = [&] (int numSamples, bool measureOutput)
-    {
+    auto run = [&] (int numSamples, bool measureOutput) {
         dry.setSize (2, numSamples, false, false, true);
         wet.setSize (2, numSamples, false, false, true);
         fillNoise (dry, random, 0.3f);
@@ -226,12 +226,13 @@ INSTANTIATE_TEST_SUITE_P (LoudnessMatch, LoudnessMatchAtRate, ::testing::Values 
 // (limited to ±24 dB) becomes the target. Long enough for the gain to arrive.
 struct GateCase
 {
-    double dryLufs, wetLufs;   // -1000: digital silence
+    double dryLufs, wetLufs; // -1000: digital silence
     bool setsTarget;
     double expectedDb;
 };
 
-class LoudnessMatchGate : public ::testing::TestWithParam<GateCase> {};
+class LoudnessMatchGate : public ::testing::TestWithParam<GateCase>
+{};
 
 TEST_P (LoudnessMatchGate, TargetOnlyAboveTheGateAndWithinLimits)
 {
@@ -276,7 +277,7 @@ TEST_P (LoudnessMatchGate, TargetOnlyAboveTheGateAndWithinLimits)
 }
 
 INSTANTIATE_TEST_SUITE_P (LoudnessMatch, LoudnessMatchGate,
-                          ::testing::Values (GateCase { -68.0, -62.0, true, -6.0 },      // both just above the gate
+                          ::testing::Values (GateCase { -68.0, -62.0, true, -6.0 },     // both just above the gate
                                              GateCase { -60.0, -72.0, false, 0.0 },     // processed just below
                                              GateCase { -73.0, -20.0, false, 0.0 },     // dry below
                                              GateCase { -20.0, -1000.0, false, 0.0 },   // processed silent
@@ -327,8 +328,7 @@ TEST (LoudnessMatch, OffReturnsToExactlyZeroDb)
     juce::Random random (5);
     juce::AudioBuffer<float> dry (2, 512), wet (2, 512), original (2, 512);
 
-    auto run = [&] (bool enabled)
-    {
+    auto run = [&] (bool enabled) {
         fillNoise (dry, random, 0.2f);
         wet.makeCopyOf (dry);
         wet.applyGain (2.0f);
@@ -382,7 +382,8 @@ struct ChannelCase
     int channels, dryChannels, wetChannels, expectedUsed;
 };
 
-class LoudnessMatchChannels : public ::testing::TestWithParam<ChannelCase> {};
+class LoudnessMatchChannels : public ::testing::TestWithParam<ChannelCase>
+{};
 
 TEST_P (LoudnessMatchChannels, MeasuresAndScalesOnlyTheUsedChannels)
 {
@@ -409,9 +410,9 @@ TEST_P (LoudnessMatchChannels, MeasuresAndScalesOnlyTheUsedChannels)
         match.process (dry, wet, p.channels, 512, true);
     }
 
-    const double expectedDb = p.expectedUsed == 1 ? -20.0 * std::log10 (2.0)
-                            : p.expectedUsed == 2 ? 10.0 * std::log10 (2.0 / (4.0 + 0.25))
-                                                  : 0.0;
+    const double expectedDb = p.expectedUsed == 1   ? -20.0 * std::log10 (2.0)
+                              : p.expectedUsed == 2 ? 10.0 * std::log10 (2.0 / (4.0 + 0.25))
+                                                    : 0.0;
     EXPECT_NEAR (gainToDb (match.inspect().target), expectedDb, 0.01);
 
     for (int c = 0; c < p.wetChannels; ++c)
@@ -423,11 +424,11 @@ TEST_P (LoudnessMatchChannels, MeasuresAndScalesOnlyTheUsedChannels)
 }
 
 INSTANTIATE_TEST_SUITE_P (LoudnessMatch, LoudnessMatchChannels,
-                          ::testing::Values (ChannelCase { 1, 2, 2, 1 },   // mono bus
-                                             ChannelCase { 2, 1, 2, 1 },   // dry has one channel
-                                             ChannelCase { 2, 2, 1, 1 },   // processed has one channel
+                          ::testing::Values (ChannelCase { 1, 2, 2, 1 }, // mono bus
+                                             ChannelCase { 2, 1, 2, 1 }, // dry has one channel
+                                             ChannelCase { 2, 2, 1, 1 }, // processed has one channel
                                              ChannelCase { 2, 2, 2, 2 },
-                                             ChannelCase { 4, 4, 4, 2 },   // past the second: neither
+                                             ChannelCase { 4, 4, 4, 2 }, // past the second: neither
                                              ChannelCase { 0, 2, 2, 0 }));
 
 //==============================================================================
