@@ -42,8 +42,7 @@ juce::Point<float> snapToPhysicalPixel (juce::Graphics& g, const juce::Component
     // on a whole pixel or up to 1/8 pixel past it; a position a rounding error short
     // of the pixel goes through its resampling path, which costs about twice the
     // blit. A 1/256 pixel nudge past the pixel keeps snapped positions on the blit.
-    const auto snap = [physicalPerTopUnit] (float v)
-    {
+    const auto snap = [physicalPerTopUnit] (float v) {
         return ((float) std::round (v * physicalPerTopUnit) + 1.0f / 256.0f) / physicalPerTopUnit;
     };
 
@@ -82,8 +81,7 @@ namespace
 
 juce::Rectangle<float> PixelGrid::wholePixelsIn (juce::Rectangle<float> area) const noexcept
 {
-    const auto inward = [this] (float from, float low, float high)
-    {
+    const auto inward = [this] (float from, float low, float high) {
         const auto first = std::ceil ((low - from) * pixelsPerUnit - onPixelEdge);
         const auto last = std::max (first, std::floor ((high - from) * pixelsPerUnit + onPixelEdge));
         return std::pair { from + first / pixelsPerUnit, from + last / pixelsPerUnit };
@@ -96,8 +94,7 @@ juce::Rectangle<float> PixelGrid::wholePixelsIn (juce::Rectangle<float> area) co
 
 juce::Rectangle<float> PixelGrid::wholePixelsAround (juce::Rectangle<float> area) const noexcept
 {
-    const auto outward = [this] (float from, float low, float high)
-    {
+    const auto outward = [this] (float from, float low, float high) {
         const auto first = std::floor ((low - from) * pixelsPerUnit + onPixelEdge);
         const auto last = std::max (first, std::ceil ((high - from) * pixelsPerUnit - onPixelEdge));
         return std::pair { from + first / pixelsPerUnit, from + last / pixelsPerUnit };

@@ -11,10 +11,10 @@ namespace velko::onyx
 
 namespace
 {
-    constexpr float plateMargin = 32.0f;        // the image's shadow margin, logical pixels
+    constexpr float plateMargin = 32.0f; // the image's shadow margin, logical pixels
     constexpr float lowestPlateScale = 2.0f;
     constexpr float highestPlateScale = 4.0f;
-    constexpr float sameScale = 0.01f;          // closer scales reuse the image
+    constexpr float sameScale = 0.01f; // closer scales reuse the image
 
     int roundAway (double v) noexcept { return (int) std::lround (v); }
 } // namespace
@@ -82,7 +82,7 @@ private:
                 }
                 else
                 {
-                    wait (-1);  // woken by a new job or by stopThread
+                    wait (-1); // woken by a new job or by stopThread
                 }
             }
         }
@@ -111,14 +111,14 @@ private:
 struct PlateCache::Render
 {
     Key key;
-    juce::Image image;               // written by the worker before `done` is set
+    juce::Image image; // written by the worker before `done` is set
     std::atomic<bool> done { false };
 };
 
 bool PlateCache::Key::sameAs (const Key& other) const noexcept
 {
     return width == other.width && height == other.height && std::abs (scale - other.scale) <= sameScale
-        && finish == other.finish && variant == other.variant;
+           && finish == other.finish && variant == other.variant;
 }
 
 PlateCache::PlateCache() = default;
@@ -140,7 +140,7 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& owner, juce::R
     const bool current = image.isValid() && drawn.sameAs (wanted);
 
     if (current)
-        pending.reset();  // a render for an older request is of no use any more
+        pending.reset(); // a render for an older request is of no use any more
     else if (pending == nullptr || ! pending->key.sameAs (wanted))
     {
         auto render = std::make_shared<Render>();
@@ -151,15 +151,13 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& owner, juce::R
         // The owner is only asked to repaint: the request does not change it.
         juce::Component::SafePointer<juce::Component> repaintTarget (const_cast<juce::Component*> (&owner));
 
-        threads->addJob ([render, repaintTarget]
-        {
+        threads->addJob ([render, repaintTarget] {
             const auto& k = render->key;
             render->image = renderPlate ({ k.width, k.height }, k.scale, k.finish, k.variant,
                                          { 0.3f * (float) k.width, 6.4f }, k.width < 120 ? 12.0f : 18.0f);
             render->done.store (true, std::memory_order_release);
 
-            juce::MessageManager::callAsync ([repaintTarget]
-            {
+            juce::MessageManager::callAsync ([repaintTarget] {
                 if (auto* target = repaintTarget.getComponent())
                     target->repaint();
             });
@@ -167,7 +165,7 @@ void PlateCache::paint (juce::Graphics& g, const juce::Component& owner, juce::R
     }
 
     if (! image.isValid())
-        return;  // the first image is still being rendered
+        return; // the first image is still being rendered
 
     const juce::Point<float> corner ((float) bounds.getX() - plateMargin, (float) bounds.getY() - plateMargin);
     const auto position = snapToPhysicalPixel (g, owner, corner);
