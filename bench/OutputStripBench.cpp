@@ -9,9 +9,9 @@
 #include "FrameTimer.h"
 #include "kavri/KavriProcessor.h"
 #include "support/gui/RepaintRecorder.h"
-#include "velko_gui/Knob.h"
+#include "velko_gui/controls/Knob.h"
 #include "velko_gui/Theme.h"
-#include "velko_gui/onyx/OutputStrip.h"
+#include "velko_gui/controls/OutputStrip.h"
 #include "velko_gui/onyx/PlateCache.h"
 
 #include <cmath>

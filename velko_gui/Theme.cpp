@@ -1,5 +1,4 @@
 #include "velko_gui/Theme.h"
-#include "velko_gui/onyx/OnyxColours.h"
 
 namespace velko
 {
@@ -163,7 +162,7 @@ void Theme::apply (Skin skin, Accent productAccent)
 juce::Colour bandColour (int index)
 {
     if (Theme::get().skin == Skin::onyx)
-        return onyx::colours::lilac;
+        return Theme::lilac;
 
     static const std::array<juce::Colour, 8> lcd {
         C (0xff0a5f75), C (0xff5b3fa8), C (0xff9a1f66), C (0xff8f4504),

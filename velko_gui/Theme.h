@@ -64,6 +64,10 @@ struct Theme
     Accent accent;
     Skin skin = Skin::dark;
 
+    /** The onyx skin's band colour, a pale lilac grey, the same for every band; the onyx
+        painters read it as onyx::colours::lilac. */
+    static inline const juce::Colour lilac { 0xffdcdde2 };
+
     static Theme& get();
     static Theme& screen();
 

@@ -3,9 +3,9 @@
 #include "kavri/KavriProcessor.h"
 #include "kavri/editor/KavriPlate.h"
 #include "kavri/editor/KavriScreen.h"
-#include "velko_gui/Knob.h"
+#include "velko_gui/controls/Knob.h"
 #include "velko_gui/editor/VelkoEditor.h"
-#include "velko_gui/onyx/OutputStrip.h"
+#include "velko_gui/controls/OutputStrip.h"
 
 namespace kavri
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "velko_gui/Theme.h"
 #include <juce_graphics/juce_graphics.h>
 #include <array>
 
@@ -14,7 +15,7 @@ namespace colours
     inline const juce::Colour stone { 0xff050506 };
     inline const juce::Colour pearl { 0xffeeeef1 };
     inline const juce::Colour pearlBright { 0xfff4f4f7 };
-    inline const juce::Colour lilac { 0xffdcdde2 };
+    inline const juce::Colour& lilac = Theme::lilac; // the bands' colour belongs to the theme
     inline const juce::Colour ice { 0xffd4d5da };
     inline const juce::Colour bolt { 0xffe6e6ea };
     inline const juce::Colour boltBright { 0xfff4f4f7 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "velko_gui/Knob.h"
+#include "velko_gui/controls/Knob.h"
 
 namespace velko
 {

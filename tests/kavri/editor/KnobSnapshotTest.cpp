@@ -1,7 +1,7 @@
 // Pictures of the knob on the product's parameters, written to <build>/snapshots for a
 // person to look at: the onyx knob on its plate in its states, and the light and dark looks.
 #include "kavri/KavriProcessor.h"
-#include "velko_gui/Knob.h"
+#include "velko_gui/controls/Knob.h"
 #include "velko_gui/onyx/PlateCache.h"
 #include "velko_gui/onyx/PlateRenderer.h"
 #include "support/gui/GuiTestSupport.h"

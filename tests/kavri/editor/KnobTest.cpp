@@ -1,6 +1,6 @@
 #include "kavri/KavriProcessor.h"
 #include "velko_gui/Clipboard.h"
-#include "velko_gui/Knob.h"
+#include "velko_gui/controls/Knob.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/MouseEnter.h"
 #include "support/gui/ThemeScope.h"

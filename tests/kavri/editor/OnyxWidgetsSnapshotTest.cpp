@@ -4,10 +4,10 @@
 // and the output strip with a signal after a clip.
 #include "kavri/KavriProcessor.h"
 #include "velko_gui/Icons.h"
-#include "velko_gui/Knob.h"
+#include "velko_gui/controls/Knob.h"
 #include "velko_gui/LookAndFeel.h"
 #include "velko_gui/onyx/GlassDropdown.h"
-#include "velko_gui/onyx/OutputStrip.h"
+#include "velko_gui/controls/OutputStrip.h"
 #include "velko_gui/onyx/Painters.h"
 #include "velko_gui/onyx/PearlKey.h"
 #include "velko_gui/onyx/PlateCache.h"

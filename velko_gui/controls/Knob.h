@@ -3,7 +3,7 @@
 #include "velko_gui/Animation.h"
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/Theme.h"
-#include "velko_gui/TypedValueEntry.h"
+#include "velko_gui/controls/TypedValueEntry.h"
 #include "velko_gui/Wheel.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "velko_gui/Knob.h"
+#include "velko_gui/controls/Knob.h"
 #include "support/TestProduct.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ThemeScope.h"

@@ -1,6 +1,6 @@
 // The typed-value entry's posted closes, on a bare owner. Typing, applying and the
 // rules for typed text are tested through the knob on the product's parameters.
-#include "velko_gui/TypedValueEntry.h"
+#include "velko_gui/controls/TypedValueEntry.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>

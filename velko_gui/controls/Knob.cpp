@@ -1,7 +1,7 @@
-#include "velko_gui/Knob.h"
+#include "velko_gui/controls/Knob.h"
 
 #include "velko_gui/Clipboard.h"
-#include "velko_gui/KnobSkins.h"
+#include "velko_gui/controls/KnobSkins.h"
 #include "velko_gui/WheelNotches.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "velko_gui/Knob.h"
+#include "velko_gui/controls/Knob.h"
 
 #include <gtest/gtest.h>
 

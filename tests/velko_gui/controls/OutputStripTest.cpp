@@ -7,9 +7,9 @@
 #include "support/gui/RepaintRecorder.h"
 #include "support/gui/ThemeScope.h"
 #include "velko_gui/Accessibility.h"
-#include "velko_gui/Knob.h"
+#include "velko_gui/controls/Knob.h"
 #include "velko_gui/onyx/OnyxColours.h"
-#include "velko_gui/onyx/OutputStrip.h"
+#include "velko_gui/controls/OutputStrip.h"
 #include "velko_gui/onyx/PlateCache.h"
 #include "velko_gui/onyx/SegmentSwitch.h"
 

@@ -1,4 +1,4 @@
-#include "velko_gui/KnobSkins.h"
+#include "velko_gui/controls/KnobSkins.h"
 
 #include "velko_gui/Draw.h"
 #include "velko_gui/Text.h"

@@ -1,7 +1,7 @@
-#include "velko_gui/onyx/OutputStrip.h"
+#include "velko_gui/controls/OutputStrip.h"
 
 #include "velko_gui/Accessibility.h"
-#include "velko_gui/Knob.h"
+#include "velko_gui/controls/Knob.h"
 #include "velko_gui/Text.h"
 #include "velko_gui/onyx/OnyxColours.h"
 #include "velko_gui/onyx/Painters.h"

@@ -1,4 +1,4 @@
-#include "velko_gui/TypedValueEntry.h"
+#include "velko_gui/controls/TypedValueEntry.h"
 
 #include "velko_gui/Theme.h"
 
