@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "KavriTestHarness.h"
-#include "support/AllocationCounter.h"
+#include "support/RealtimeProbe.h"
 #include "support/Spectrum.h"
 
 using namespace kavritest;
@@ -520,7 +520,7 @@ TEST (Allocation, NoAllocationWhileProcessingInAnyModeOrDuringSwitches)
 
     juce::AudioBuffer<float> buffer (4, 512);
     const auto noise = modulatedNoise (512, 9);
-    size_t allocations = 0;
+    testsupport::RealtimeCounts audioThread;
 
     const auto runBlocks = [&] (int count) {
         for (int block = 0; block < count; ++block)
@@ -528,9 +528,7 @@ TEST (Allocation, NoAllocationWhileProcessingInAnyModeOrDuringSwitches)
             for (int ch = 0; ch < 4; ++ch)
                 buffer.copyFrom (ch, 0, noise.data(), 512);
 
-            testsupport::ScopedAllocationCounter counter;
-            h.processBlock (buffer);
-            allocations += counter.getCount();
+            audioThread += testsupport::realtimeCountsOf ([&] { h.processBlock (buffer); });
         }
     };
 
@@ -552,7 +550,7 @@ TEST (Allocation, NoAllocationWhileProcessingInAnyModeOrDuringSwitches)
 
     h.processor->reset();
     runBlocks (5);
-    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (audioThread.clean()) << audioThread.describe();
 }
 
 TEST (Reset, AfterResetTheOutputEqualsAFreshProcessors)

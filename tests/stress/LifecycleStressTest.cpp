@@ -80,9 +80,9 @@ std::string processSomeBlocks (kavri::KavriProcessor& processor, std::mt19937& r
             for (int i = 0; i < n; ++i)
                 buffer.setSample (c, i, noise (rng));
 
-        stress::RealtimeCounts counts;
+        testsupport::RealtimeCounts counts;
         {
-            stress::ScopedRealtimeProbe probe;
+            testsupport::ScopedRealtimeProbe probe;
             processor.processBlock (buffer, midi);
             counts = probe.counts();
         }

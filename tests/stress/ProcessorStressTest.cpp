@@ -28,9 +28,9 @@ TEST (RealtimeProbe, SeesLocksAndAllocations)
     juce::CriticalSection section;
     juce::AudioBuffer<float> buffer (2, 16);
 
-    stress::RealtimeCounts counts;
+    testsupport::RealtimeCounts counts;
     {
-        stress::ScopedRealtimeProbe probe;
+        testsupport::ScopedRealtimeProbe probe;
         {
             const juce::ScopedLock sl (section);
         }
@@ -40,10 +40,10 @@ TEST (RealtimeProbe, SeesLocksAndAllocations)
         counts = probe.counts();
     }
 
-    EXPECT_TRUE (stress::lockProbeActive());
+    EXPECT_TRUE (testsupport::lockProbeActive());
     EXPECT_GE (counts.locks, 1u) << counts.describe();
     EXPECT_GE (counts.allocations, 1u) << counts.describe();
-    if (stress::mallocProbeActive())
+    if (testsupport::mallocProbeActive())
     {
         EXPECT_GE (counts.mallocs, 2u) << counts.describe();
     }
@@ -51,9 +51,9 @@ TEST (RealtimeProbe, SeesLocksAndAllocations)
     // Plain arithmetic counts nothing.
     buffer.clear();
     float sum = 0.0f;
-    stress::RealtimeCounts quietCounts;
+    testsupport::RealtimeCounts quietCounts;
     {
-        stress::ScopedRealtimeProbe quiet;
+        testsupport::ScopedRealtimeProbe quiet;
         for (int i = 0; i < 16; ++i)
             sum += buffer.getSample (0, i);
         quietCounts = quiet.counts();
@@ -314,10 +314,10 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
         }
 
         const int latencyBefore = processor->getLatencySamples();
-        stress::RealtimeCounts counts;
+        testsupport::RealtimeCounts counts;
         std::string lockTrace;
         {
-            stress::ScopedRealtimeProbe probe;
+            testsupport::ScopedRealtimeProbe probe;
             processor->processBlock (buffer, midi);
             counts = probe.counts();
             if (counts.locks > 0)

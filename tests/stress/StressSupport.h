@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kavri/KavriProcessor.h"
-#include "tools/heap/HeapCount.h"
 #include "support/Parameters.h"
+#include "support/RealtimeProbe.h"
 #include "support/TestClock.h"
 #include <atomic>
 #include <cmath>
@@ -11,47 +11,6 @@
 
 namespace stress
 {
-
-//==============================================================================
-/** What the audio thread did that it must not: heap allocations (operator new,
-    and malloc and its family where they can be interposed) and mutex locks. */
-struct RealtimeCounts
-{
-    std::size_t allocations = 0; // operator new
-    std::size_t mallocs = 0;     // every allocation, operator new's included (0 where malloc is not counted)
-    std::size_t locks = 0;       // pthread_mutex_lock
-
-    bool allocated() const noexcept { return allocations > 0 || mallocs > 0; }
-    std::string describe() const;
-};
-
-/** Counts, for the current thread, what RealtimeCounts lists while alive. The
-    first lock taken inside is remembered with its call stack (see lockTrace). */
-class ScopedRealtimeProbe
-{
-public:
-    ScopedRealtimeProbe();
-    ~ScopedRealtimeProbe();
-
-    RealtimeCounts counts() const;
-
-    /** The call stack of the first lock counted in this scope, one frame a line. */
-    std::string lockTrace() const;
-
-    ScopedRealtimeProbe (const ScopedRealtimeProbe&) = delete;
-    ScopedRealtimeProbe& operator= (const ScopedRealtimeProbe&) = delete;
-
-private:
-    velko::heap::ScopedHeapCount heapCount;
-    std::size_t lockStart;
-    bool wasProbing;
-};
-
-/** Whether locks are counted in this build (pthread_mutex_lock interposed). */
-bool lockProbeActive();
-/** Whether malloc and its family are counted in this build (not under sanitizers,
-    which bring their own allocator). */
-bool mallocProbeActive();
 
 //==============================================================================
 /** Seconds of audio per stress case: KAVRI_STRESS_SECONDS when set (sanitizer

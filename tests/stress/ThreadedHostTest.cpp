@@ -39,9 +39,9 @@ void runAudioThread (kavri::KavriProcessor& processor, std::atomic<bool>& stop, 
             for (int i = 0; i < n; ++i)
                 buffer.setSample (c, i, noise (rng));
 
-        stress::RealtimeCounts counts;
+        testsupport::RealtimeCounts counts;
         {
-            stress::ScopedRealtimeProbe probe;
+            testsupport::ScopedRealtimeProbe probe;
             processor.processBlock (buffer, midi);
             counts = probe.counts();
         }

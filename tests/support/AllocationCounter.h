@@ -8,8 +8,9 @@ namespace testsupport
 
 /** Counts heap allocations made by the current thread while an instance is
     alive: operator new and, outside sanitizer builds, malloc and its family
-    (JUCE's HeapBlock and AudioBuffer allocate with malloc). Use it around code
-    that runs on the audio thread. */
+    (JUCE's HeapBlock and AudioBuffer allocate with malloc). Use it around the
+    editor's frame and paint code; around code of the audio thread, which must not
+    lock either, use ScopedRealtimeProbe (RealtimeProbe.h). */
 class ScopedAllocationCounter
 {
 public:

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "support/AllocationCounter.h"
+#include "support/RealtimeProbe.h"
 #include "support/ReferenceLoudness.h"
 #include "support/TestClock.h"
 #include "support/TestProduct.h"
@@ -39,11 +39,7 @@ struct Harness
                 buffer.setSample (c, i, input (time + i));
 
         juce::MidiBuffer midi;
-        {
-            testsupport::ScopedAllocationCounter counter;
-            product.processBlock (buffer, midi);
-            audioThreadAllocations += counter.getCount();
-        }
+        audioThread += testsupport::realtimeCountsOf ([&] { product.processBlock (buffer, midi); });
         time += n;
         playHead.samplePosition += n;
         if (advanceClock)
@@ -57,8 +53,8 @@ struct Harness
     TestPlayHead playHead;
     int block;
     juce::int64 time = 0;
-    bool advanceClock = true; // the wall clock moves on with the audio
-    std::size_t audioThreadAllocations = 0;
+    bool advanceClock = true;                // the wall clock moves on with the audio
+    testsupport::RealtimeCounts audioThread; // what every processBlock did that it must not
 };
 
 TestProduct::Options busOptions (bool sidechain, bool monoToStereo)
@@ -584,9 +580,8 @@ TEST (AudioWrapper, ABlockAboveThePreparedSizeIsProcessedInPiecesWithoutAllocati
         }
     }
 
-    // No allocation (operator new counted here; the stress tests count malloc too),
-    // no buffer grown, no piece larger than prepared.
-    EXPECT_EQ (oversized.audioThreadAllocations, 0u);
+    // No allocation or lock on the audio thread, no buffer grown, no piece larger than prepared.
+    EXPECT_TRUE (oversized.audioThread.clean()) << oversized.audioThread.describe();
     EXPECT_EQ (oversized.product.inspect().dryBuffer.getNumSamples(), prepared);
     EXPECT_EQ (oversized.product.inspect().phaseDryBuffer.getNumSamples(), prepared);
     EXPECT_LE (oversized.product.largestEffectBlock, prepared);
@@ -603,7 +598,7 @@ TEST (AudioWrapper, NeverAllocatesOnTheAudioThreadAfterPrepare)
     h.prepare();
 
     juce::Random random (1234);
-    std::size_t allocations = 0;
+    testsupport::RealtimeCounts audioThread;
     juce::AudioBuffer<float> buffer (4, 512);
     juce::MidiBuffer midi;
 
@@ -629,12 +624,10 @@ TEST (AudioWrapper, NeverAllocatesOnTheAudioThreadAfterPrepare)
                 buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
 
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 4, n);
-        testsupport::ScopedAllocationCounter counter;
-        h.product.processBlock (view, midi);
-        allocations += counter.getCount();
+        audioThread += testsupport::realtimeCountsOf ([&] { h.product.processBlock (view, midi); });
     }
 
-    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (audioThread.clean()) << audioThread.describe();
 }
 
 //==============================================================================

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "support/AllocationCounter.h"
+#include "support/RealtimeProbe.h"
 #include "velko_plugin/DisplayFeeds.h"
 #include <memory>
 #include <vector>
@@ -37,12 +37,17 @@ TEST (StereoScopeFifo, PushesPairsAcrossTheWrapWithoutAllocating)
         right[i] = -(float) i;
     }
 
-    const testsupport::ScopedAllocationCounter allocations;
-    EXPECT_EQ (fifo->push (left.data(), right.data(), 30000), 30000);
-    fifo->fifo.finishedRead (30000);
-    EXPECT_EQ (fifo->push (left.data(), right.data(), 30000), 30000);                                 // wraps
-    EXPECT_EQ (fifo->push (left.data(), right.data(), 30000), StereoScopeFifo::capacity - 1 - 30000); // the rest is dropped
-    EXPECT_EQ (allocations.getCount(), 0u);
+    int pushed[3] {};
+    const auto counts = testsupport::realtimeCountsOf ([&] {
+        pushed[0] = fifo->push (left.data(), right.data(), 30000);
+        fifo->fifo.finishedRead (30000);
+        pushed[1] = fifo->push (left.data(), right.data(), 30000); // wraps
+        pushed[2] = fifo->push (left.data(), right.data(), 30000); // the rest is dropped
+    });
+    EXPECT_EQ (pushed[0], 30000);
+    EXPECT_EQ (pushed[1], 30000);
+    EXPECT_EQ (pushed[2], StereoScopeFifo::capacity - 1 - 30000);
+    EXPECT_TRUE (counts.clean()) << counts.describe();
 
     int start1, size1, start2, size2;
     fifo->fifo.prepareToRead (30000, start1, size1, start2, size2);

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "support/AllocationCounter.h"
+#include "support/RealtimeProbe.h"
 #include "velko_plugin/Meters.h"
 #include <cmath>
 #include <limits>
@@ -183,11 +183,8 @@ TEST_F (AnalyzerFifoTest, FullQueueDropsTheNewestSamples)
     for (int i = 0; i < big.getNumSamples(); ++i)
         big.setSample (0, i, (float) i);
 
-    {
-        testsupport::ScopedAllocationCounter counter;
-        fifo->push (big);
-        EXPECT_EQ (counter.getCount(), 0u);
-    }
+    const auto counts = testsupport::realtimeCountsOf ([&] { fifo->push (big); });
+    EXPECT_TRUE (counts.clean()) << counts.describe();
 
     EXPECT_EQ (fifo->fifo.getNumReady(), 32767);
     const auto out = pullAll();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "kavri/dsp/LinearPhaseSplit.h"
-#include "support/AllocationCounter.h"
+#include "support/RealtimeProbe.h"
 
 #include <cmath>
 #include <random>
@@ -696,7 +696,7 @@ TEST (LinearPhaseSplit, NoAllocationAfterPrepare)
     split.prepare (48000.0, 2);
     split.setTargetFrequencies (100.0f, 1000.0f, 5000.0f);
 
-    testsupport::ScopedAllocationCounter counter;
+    const testsupport::ScopedRealtimeProbe probe;
 
     split.restart (100.0f, 1000.0f, 5000.0f);
     split.reset();
@@ -718,7 +718,9 @@ TEST (LinearPhaseSplit, NoAllocationAfterPrepare)
     split.restart (400.0f, 2500.0f, 9000.0f);
     split.reset();
 
-    EXPECT_EQ (counter.getCount(), 0u);
+    const auto counts = probe.counts();
+    EXPECT_TRUE (counts.clean()) << counts.describe() << "\n"
+                                 << probe.lockTrace();
     EXPECT_EQ (split.inspect().activeFrequencies, (Frequencies { 400.0f, 2500.0f, 9000.0f }));
 }
 

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "support/AllocationCounter.h"
+#include "support/RealtimeProbe.h"
 #include "support/ReferenceLoudness.h"
 #include "velko_plugin/dsp/LoudnessMatch.h"
 #include <cmath>
@@ -441,13 +441,14 @@ TEST (LoudnessMatch, ProcessDoesNotAllocate)
     juce::AudioBuffer<float> dry (2, 512), wet (2, 512);
     fillNoise (dry, random, 0.3f);
 
-    testsupport::ScopedAllocationCounter counter;
-    for (int block = 0; block < 200; ++block)
-    {
-        wet.makeCopyOf (dry, true);
-        match.process (dry, wet, 2, 512, block < 150);
-    }
-    EXPECT_EQ (counter.getCount(), 0u);
+    const auto counts = testsupport::realtimeCountsOf ([&] {
+        for (int block = 0; block < 200; ++block)
+        {
+            wet.makeCopyOf (dry, true);
+            match.process (dry, wet, 2, 512, block < 150);
+        }
+    });
+    EXPECT_TRUE (counts.clean()) << counts.describe();
 }
 
 // prepare() is the reset: after huge input it behaves like a fresh instance.

@@ -1,8 +1,9 @@
 // Counting what the audio thread must not do: lock a mutex or allocate.
 //
-// pthread_mutex_lock is defined here, in the test executable, so that every call
-// from JUCE and from our own code (all linked into this executable) and from the
-// shared C++ library comes through it; it forwards to the next definition, which
+// pthread_mutex_lock is defined here, and so in every test executable that uses the
+// probe (the linker takes this file from the support library only for those), so
+// that every call from JUCE and from our own code (all linked into the executable)
+// and from the shared C++ library comes through it; it forwards to the next definition, which
 // is glibc's or, in sanitizer builds, the sanitizer runtime's interceptor. glibc's
 // internal locks (malloc's arenas, the loader) do not go through the public symbol,
 // so only the locks code really asks for are counted.
@@ -10,13 +11,14 @@
 // Allocations are counted by the heap counting every test executable links (operator
 // new, and malloc with its family outside sanitizer builds).
 
-#include "StressSupport.h"
+#include "support/RealtimeProbe.h"
 
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
+#include <atomic>
 #include <cstddef>
-#include <cstring>
+#include <cstdlib>
 
 namespace
 {
@@ -68,7 +70,7 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
     return resolveMutexLock() (mutex);
 }
 
-namespace stress
+namespace testsupport
 {
 
 std::string RealtimeCounts::describe() const
@@ -129,4 +131,4 @@ bool mallocProbeActive()
     return velko::heap::countsMallocFamily();
 }
 
-} // namespace stress
+} // namespace testsupport
