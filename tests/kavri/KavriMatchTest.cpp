@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "kavri/KavriProcessor.h"
 #include "support/ReferenceLoudness.h"
+#include "support/TestClock.h"
 
 namespace
 {
@@ -51,15 +52,14 @@ double loudnessGainDb (kavri::KavriProcessor& processor, double seconds, double 
 
 TEST (KavriMatch, ALouderPresetPlaysAtTheDryLoudnessWithMatchOn)
 {
-    kavri::KavriProcessor processor;
-    processor.setMillisecondClock ([]() -> juce::uint32 { return 1000; }); // no gaps between test blocks
-    const int preset = indexOfPreset (processor.presetManager, "Parallel Squash");
+    const auto processor = testsupport::makeTestProcessor<kavri::KavriProcessor>(); // no gaps between test blocks
+    const int preset = indexOfPreset (processor->presetManager, "Parallel Squash");
     ASSERT_GE (preset, 0);
-    processor.presetManager.load (preset);
+    processor->presetManager.load (preset);
 
-    const auto louder = loudnessGainDb (processor, 4.0, 1.0);
+    const auto louder = loudnessGainDb (*processor, 4.0, 1.0);
     EXPECT_GT (louder, 2.0) << "the preset itself makes the output louder";
 
-    processor.matchEnabled = true;
-    EXPECT_NEAR (loudnessGainDb (processor, 12.0, 7.0), 0.0, 0.5);
+    processor->matchEnabled = true;
+    EXPECT_NEAR (loudnessGainDb (*processor, 12.0, 7.0), 0.0, 0.5);
 }

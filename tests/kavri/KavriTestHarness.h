@@ -17,11 +17,9 @@ using namespace testsupport;
     sidechain on channels 2..3, parameters through setValueNotifyingHost. */
 struct Harness
 {
-    std::unique_ptr<kavri::KavriProcessor> processor = std::make_unique<kavri::KavriProcessor>();
+    std::unique_ptr<kavri::KavriProcessor> processor = makeTestProcessor<kavri::KavriProcessor>();
     double sampleRate = 48000.0;
     bool sidechainEnabled = false;
-
-    Harness() { processor->setMillisecondClock (&TestClock::read); }
 
     void set (const juce::String& id, float plainValue) { setPlain (*processor, id, plainValue); }
 

@@ -55,8 +55,7 @@ int expectedLatency (int mode, double sampleRate)
     delayed by the latency in "Linear" mode and unchanged in "Dynamic" mode. */
 std::unique_ptr<kavri::KavriProcessor> neutralProcessor (int mode)
 {
-    auto processor = std::make_unique<kavri::KavriProcessor>();
-    processor->setMillisecondClock (&testsupport::TestClock::read);
+    auto processor = testsupport::makeTestProcessor<kavri::KavriProcessor>();
     for (int b = 0; b < 4; ++b)
         testsupport::setPlain (*processor, kavri::ids::band (b, "ratio"), 1.0f);
     testsupport::setPlain (*processor, kavri::ids::phaseMode, (float) mode);

@@ -200,8 +200,7 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
             << ", " << seconds << " s (KAVRI_STRESS_SECONDS)";
     SCOPED_TRACE (context.str());
 
-    auto processor = std::make_unique<kavri::KavriProcessor>();
-    processor->setMillisecondClock (&testsupport::TestClock::read);
+    auto processor = testsupport::makeTestProcessor<kavri::KavriProcessor>();
     ASSERT_TRUE (stress::setLayout (*processor, param.layout));
     processor->prepareToPlay (param.sampleRate, announcedMax);
 
@@ -407,8 +406,7 @@ class NonFiniteParameter : public ::testing::TestWithParam<int>
 TEST_P (NonFiniteParameter, NeverReachesTheOutput)
 {
     const int mode = GetParam();
-    auto processor = std::make_unique<kavri::KavriProcessor>();
-    processor->setMillisecondClock (&testsupport::TestClock::read);
+    auto processor = testsupport::makeTestProcessor<kavri::KavriProcessor>();
     auto& parameters = processor->getParameters();
     auto* phaseMode = &testsupport::parameter (*processor, kavri::ids::phaseMode);
 

@@ -113,8 +113,7 @@ class StateFuzz : public ::testing::Test
 protected:
     void SetUp() override
     {
-        processor = std::make_unique<kavri::KavriProcessor>();
-        processor->setMillisecondClock (&testsupport::TestClock::read);
+        processor = testsupport::makeTestProcessor<kavri::KavriProcessor>();
         processor->prepareToPlay (48000.0, 256);
         setKnownSettings (*processor);
         processor->getStateInformation (goodState);

@@ -92,8 +92,7 @@ TEST (HostThreads, ThreadedAudioWhileTheMessageThreadEdits)
     SCOPED_TRACE ("seed " + std::to_string (seed) + ", " + std::to_string (seconds) + " s");
     std::mt19937 rng (seed);
 
-    auto processor = std::make_unique<kavri::KavriProcessor>();
-    processor->setMillisecondClock (&testsupport::TestClock::read);
+    auto processor = testsupport::makeTestProcessor<kavri::KavriProcessor>();
     writeUserPreset (*processor, "Threads Linear", -40.0f, 2);
     writeUserPreset (*processor, "Threads Dynamic", -10.0f, 0);
     processor->presetManager.rescan();

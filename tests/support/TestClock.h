@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 #include <atomic>
+#include <memory>
+#include <utility>
 
 namespace testsupport
 {
@@ -14,5 +16,16 @@ struct TestClock
     static inline std::atomic<juce::uint32> nowMs { 1000 };
     static juce::uint32 read() { return nowMs.load(); }
 };
+
+/** A processor of the framework (the test product, Kavri's), made with `args`, that
+    reads the test clock: the way every test that plays blocks through the audio
+    wrapper makes one. */
+template <typename Processor, typename... Args>
+std::unique_ptr<Processor> makeTestProcessor (Args&&... args)
+{
+    auto processor = std::make_unique<Processor> (std::forward<Args> (args)...);
+    processor->setMillisecondClock (&TestClock::read);
+    return processor;
+}
 
 } // namespace testsupport

@@ -15,9 +15,10 @@ constexpr double sampleRate = 48000.0;
 struct Harness
 {
     explicit Harness (TestProduct::Options options = {}, int latency = 0, int blockSize = 480)
-        : product (options, latency), block (blockSize)
+        : productOwner (testsupport::makeTestProcessor<TestProduct> (options, latency)),
+          product (*productOwner),
+          block (blockSize)
     {
-        product.setMillisecondClock (&TestClock::read);
         product.setPlayHead (&playHead);
         playHead.playing = false;
     }
@@ -49,7 +50,8 @@ struct Harness
 
     void setBypass (bool on) { product.getBypassParameter()->setValueNotifyingHost (on ? 1.0f : 0.0f); }
 
-    TestProduct product;
+    std::unique_ptr<TestProduct> productOwner;
+    TestProduct& product;
     TestPlayHead playHead;
     int block;
     juce::int64 time = 0;
@@ -638,12 +640,11 @@ TEST (AudioWrapper, MatchPlaysTheEffectAtTheDryLoudness)
     constexpr double sr = 48000.0;
     constexpr int blockSize = 512;
 
-    testsupport::TestProduct product;
-    product.gain = juce::Decibels::decibelsToGain (6.0f);
-    product.setMillisecondClock (&testsupport::TestClock::read); // no gaps between test blocks
-    product.setPlayConfigDetails (2, 2, sr, blockSize);
-    product.prepareToPlay (sr, blockSize);
-    product.matchEnabled = true;
+    const auto product = testsupport::makeTestProcessor<TestProduct>(); // no gaps between test blocks
+    product->gain = juce::Decibels::decibelsToGain (6.0f);
+    product->setPlayConfigDetails (2, 2, sr, blockSize);
+    product->prepareToPlay (sr, blockSize);
+    product->matchEnabled = true;
 
     juce::Random random (2024);
     juce::AudioBuffer<float> buffer (2, blockSize), input (2, blockSize);
@@ -660,7 +661,7 @@ TEST (AudioWrapper, MatchPlaysTheEffectAtTheDryLoudness)
                 input.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * level);
         buffer.makeCopyOf (input, true);
 
-        product.processBlock (buffer, midi);
+        product->processBlock (buffer, midi);
 
         const double seconds = (double) block * blockSize / sr;
         unmatchedIn.add (input, blockSize, seconds < 0.4);
@@ -672,5 +673,5 @@ TEST (AudioWrapper, MatchPlaysTheEffectAtTheDryLoudness)
     // Before a target exists the effect's 6 dB are heard; once settled, none.
     EXPECT_NEAR (unmatchedOut.lufs() - unmatchedIn.lufs(), 6.0, 0.05);
     EXPECT_NEAR (outputLoudness.lufs(), inputLoudness.lufs(), 0.5);
-    EXPECT_NEAR (product.loudnessMatch.getGainDb(), -6.0f, 0.3f);
+    EXPECT_NEAR (product->loudnessMatch.getGainDb(), -6.0f, 0.3f);
 }

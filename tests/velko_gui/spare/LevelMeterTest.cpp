@@ -153,10 +153,9 @@ TEST_F (LevelMeterTest, AlmostFullScaleLightsTheClipLampUntilAClick)
 TEST (LevelMeterOnAProcessor, ShowsTheInputTheAudioWrapperFeeds)
 {
     const testsupport::ThemeScope onyx (Skin::onyx);
-    testsupport::TestProduct product;
-    product.setMillisecondClock (&testsupport::TestClock::read);
-    product.prepareToPlay (48000.0, 800);
-    LevelMeter meter (product.inputMeter, "In");
+    const auto product = testsupport::makeTestProcessor<testsupport::TestProduct>();
+    product->prepareToPlay (48000.0, 800);
+    LevelMeter meter (product->inputMeter, "In");
 
     juce::AudioBuffer<float> block (2, 800);
     juce::MidiBuffer midi;
@@ -166,7 +165,7 @@ TEST (LevelMeterOnAProcessor, ShowsTheInputTheAudioWrapperFeeds)
         for (int i = 0; i < 800; ++i)
             for (int c = 0; c < 2; ++c)
                 block.setSample (c, i, (float) (gainFor (-12.0f) * std::sin (juce::MathConstants<double>::twoPi * (f * 800 + i) / 48.0)));
-        product.processBlock (block, midi);
+        product->processBlock (block, midi);
         meter.onFrame (now += frame);
     }
 
