@@ -1,8 +1,8 @@
 // The editor shell in a real window on a display: the opening size on the screen, the
 // keyboard focus, help texts under the real mouse dispatch, the resize corner and a host
 // resize. These run under scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1.
-#include "HeaderTestSupport.h"
-#include "ShellTestEditor.h"
+#include "support/gui/HeaderFixture.h"
+#include "support/gui/ShellTestEditor.h"
 
 #include "support/gui/GuiTestSupport.h"
 
@@ -81,8 +81,8 @@ struct WindowedShell : ::testing::Test
         return editor->getLocalPoint (&c, position);
     }
 
-    shelltest::SkinLock onyxLock { velko::Skin::onyx };
-    kavri::KavriProcessor processor;
+    testsupport::SkinLock onyxLock { velko::Skin::onyx };
+    testsupport::TestProduct processor;
     HostView view;
     std::unique_ptr<ShellTestEditor> editor;
 };
@@ -228,8 +228,8 @@ TEST_F (WindowedShell, PresetBrowserOpensFromTheFieldAndTypedKeysReachItsSearchB
     // The X input focus on the plug-in's window, as a host gives it when the user clicks in.
     const auto window = (juce::uint64) (juce::pointer_sized_int) view.getPeer()->getNativeHandle();
     ASSERT_TRUE (typeWithXdotool ({ "windowfocus", "--sync", juce::String (window) }));
-    ASSERT_TRUE (typeWithXdotool ({ "type", "--delay", "20", "bass" }));
-    EXPECT_TRUE (shelltest::pumpUntil ([&] { return browser->getQuery() == "bass"; })) << browser->getQuery();
+    ASSERT_TRUE (typeWithXdotool ({ "type", "--delay", "20", "warm" }));
+    EXPECT_TRUE (shelltest::pumpUntil ([&] { return browser->getQuery() == "warm"; })) << browser->getQuery();
     // The search box reports a change with a message of its own, after its text changed.
     EXPECT_TRUE (shelltest::pumpUntil ([&] { return browser->getRows().front().text.endsWith ("presets"); }));
 

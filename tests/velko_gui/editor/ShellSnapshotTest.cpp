@@ -1,7 +1,7 @@
 // Pictures of the editor shell around the stand-in body at 0.6x, 1x and 2x, with the
 // footer's chips off (the knob hint showing) and on (a help text showing), written to
 // <build>/snapshots for a person to look at.
-#include "ShellTestEditor.h"
+#include "support/gui/ShellTestEditor.h"
 
 #include "velko_gui/onyx/OnyxColours.h"
 #include "support/gui/GuiTestSupport.h"
@@ -38,8 +38,8 @@ struct ShellSnapshot : ::testing::Test
                                                      &legend, &legend, now, {}, now, 0, false));
     }
 
-    shelltest::SkinLock onyxLock { velko::Skin::onyx };
-    kavri::KavriProcessor processor;
+    testsupport::SkinLock onyxLock { velko::Skin::onyx };
+    testsupport::TestProduct processor;
     std::unique_ptr<ShellTestEditor> editor = std::make_unique<ShellTestEditor> (processor);
     double frameTime = 0.0;
 };
