@@ -2,6 +2,7 @@
 // A juce::AlertWindow measures itself against the display, so these run where there is
 // one: under scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1 (no window of their own).
 #include "support/gui/HeaderFixture.h"
+#include "support/gui/WindowTest.h"
 
 #include "velko_plugin/Trash.h"
 #include <cstdlib>
@@ -11,14 +12,7 @@ using testsupport::MouseDriver;
 
 namespace
 {
-struct WindowedPrompts : HeaderFixture
-{
-    void SetUp() override
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
-            GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
-    }
-};
+using WindowedPrompts = testsupport::OnDisplay<HeaderFixture>;
 
 TEST_F (WindowedPrompts, SaveTrimsTheNameAndAsksBeforeReplacingAnotherPreset)
 {

@@ -5,6 +5,7 @@
 #include "support/gui/ShellTestEditor.h"
 
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/WindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,8 @@ struct HostView : juce::Component
     }
 };
 
-struct WindowedShell : ::testing::Test
+struct WindowedShell : testsupport::OnDisplay<>
 {
-    void SetUp() override
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
-            GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
-    }
-
     void TearDown() override
     {
         if (editor != nullptr)
