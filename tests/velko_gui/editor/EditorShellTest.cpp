@@ -1,4 +1,4 @@
-#include "support/gui/ShellTestEditor.h"
+#include "ShellTestEditor.h"
 
 #include "velko_gui/LookAndFeel.h"
 #include "velko_gui/UserSettings.h"

@@ -1,6 +1,6 @@
 // The header bar on the framework's test product: the preset field, undo and redo, A/B,
 // copy, previous and next, the settings menu and the save and rename prompts.
-#include "support/gui/HeaderFixture.h"
+#include "HeaderTestSupport.h"
 
 #include "velko_gui/editor/HeaderRules.h"
 

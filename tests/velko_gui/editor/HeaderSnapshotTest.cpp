@@ -2,7 +2,7 @@
 // <build>/snapshots for a person to look at, with the structure probed: the mark and
 // the handwritten word in the brand area, the edited star, the browser's sections,
 // favourites and highlight.
-#include "support/gui/HeaderFixture.h"
+#include "HeaderTestSupport.h"
 
 using headertest::HeaderFixture;
 

@@ -1,7 +1,7 @@
 // The preset browser on the framework's test product, opened from the header's field:
 // placement, search, the keyboard, clicks, favourites, the keys, the actions menu and
 // the closing rules.
-#include "support/gui/HeaderFixture.h"
+#include "HeaderTestSupport.h"
 
 #include "velko_plugin/Trash.h"
 
@@ -13,6 +13,14 @@ using velko::PresetBrowser;
 namespace
 {
 using PresetBrowserTest = HeaderFixture;
+
+// The list's component for an on-screen row, the one the mouse lands on.
+juce::Component* rowComponent (PresetBrowser& b, int row)
+{
+    b.list.scrollToEnsureRowIsOnscreen (row);
+    auto* c = b.list.getComponentAt (b.list.getRowPosition (row, true).getCentre());
+    return c != nullptr && b.list.getRowNumberOfComponent (c) == row ? c : nullptr;
+}
 
 TEST_F (PresetBrowserTest, OpensUnderThePresetGroupAndASecondClickOnTheFieldCloses)
 {
@@ -114,6 +122,100 @@ TEST_F (PresetBrowserTest, ArrowsPassEveryRowFavouritesIncludedAndClampAtTheEnds
     EXPECT_EQ (nullptr, browser());
 }
 
+// A favourite shows twice, in "Favourites" and in its own section; the highlight and
+// the hover name the preset, so both of its rows show them. The keyboard still steps
+// from the row it is on: from a favourite's row in its section, Down goes on in that
+// section instead of back to the row after it in "Favourites".
+TEST_F (PresetBrowserTest, AFavouritesTwoRowsBothShowTheHighlightAndTheHover)
+{
+    auto& presets = processor.presetManager;
+    for (const auto& name : { "Glue Bus", "Old Mix" })
+        presets.setFavourite (entryNamed (name), true);
+    presets.load (entryNamed ("Glue Bus"));
+    auto& b = openBrowser();
+    ASSERT_TRUE (testsupport::waitForPlates());
+
+    // 0 Favourites, 1 Glue Bus, 2 Old Mix, the three factory sections (3 to 8), 9 User,
+    // 10 Glue Bus, 11 Old Mix, 12 Vocal Air: the rows read below are all on screen.
+    const auto& rows = b.getRows();
+    ASSERT_EQ (13u, rows.size());
+    const auto glue = entryNamed ("Glue Bus"), old = entryNamed ("Old Mix");
+    const std::vector<int> shown { 0, 1, 2, 9, 10, 11 };
+    std::vector<int> entries;
+    for (const auto row : shown)
+        entries.push_back (rows[(size_t) row].entry);
+    ASSERT_EQ (std::vector<int> ({ -1, glue, old, -1, glue, old }), entries);
+
+    const auto region = b.getBounds();
+    const auto& theme = velko::Theme::get();
+
+    // What each of the rows above shows, read from the picture: the highlight's
+    // marker bar at its left, else the hover's box or the bare panel near its top.
+    const auto looks = [&] (float scale, const juce::String& snapshot = {}) {
+        const auto picture = testsupport::renderComponent (editor->content, scale)
+                                 .getClippedImage ((region.toFloat() * scale).getSmallestIntegerContainer());
+        if (snapshot.isNotEmpty())
+            testsupport::writeSnapshot (picture, snapshot + "-" + juce::String ((int) scale) + "x");
+
+        juce::StringArray seen;
+        for (const auto row : shown)
+        {
+            const auto area = (b.list.getRowPosition (row, true) + b.list.getPosition()).toFloat() * scale;
+            const auto at = [&] (float x, float y) { return testsupport::pixelAt (picture, (int) (area.getX() + x * scale),
+                                                                                  (int) (area.getY() + y * scale)); };
+            const auto top = at (0.5f * (float) b.list.getWidth(), 3.0f);
+            if (rows[(size_t) row].header)
+                seen.add ("section");
+            else if (testsupport::coloursNear (at (5.0f, 14.0f), theme.accent.main, 30))
+                seen.add ("highlight");
+            else if (testsupport::coloursNear (top, theme.raisedHi, 3))
+                seen.add ("hover");
+            else if (testsupport::coloursNear (top, theme.surface, 3))
+                seen.add ("plain");
+            else
+                seen.add (top.toDisplayString (true));
+        }
+        return seen.joinIntoString (" ");
+    };
+
+    const juce::String opened ("section highlight plain section highlight plain");
+    EXPECT_EQ (opened, looks (1.0f, "browser-favourite-highlight"));
+
+    // The mouse over the second favourite in "Favourites" lights its row in its section too.
+    b.mouseMove (eventOn (*rowComponent (b, 2), { 50.0f, 10.0f }));
+    const juce::String hovered ("section highlight hover section highlight hover");
+    for (const auto scale : { 1.0f, 2.0f })
+        EXPECT_EQ (hovered, looks (scale, "browser-favourite-hover")) << scale;
+
+    // Down through the favourites' rows in "Favourites", through the factory sections
+    // and the favourites' rows again in their section (keys clear the hover), and on
+    // past the favourites in their section.
+    struct Step
+    {
+        int row;
+        const char* looks;
+    };
+
+    const Step steps[] = { { 2, "section plain highlight section plain highlight" },
+                           { 4, "section plain plain section plain plain" },
+                           { 6, "section plain plain section plain plain" },
+                           { 8, "section plain plain section plain plain" },
+                           { 10, "section highlight plain section highlight plain" },
+                           { 11, "section plain highlight section plain highlight" } };
+
+    for (const auto& step : steps)
+    {
+        press (b.searchBox, juce::KeyPress::downKey);
+        EXPECT_EQ (step.row, b.getHighlightedRow());
+        EXPECT_EQ (juce::String (step.looks), looks (1.0f)) << step.row;
+    }
+
+    // From the favourite's row in its section, on in that section (the list scrolls).
+    press (b.searchBox, juce::KeyPress::downKey);
+    EXPECT_EQ (12, b.getHighlightedRow());
+    EXPECT_EQ (entryNamed ("Vocal Air"), b.getHighlight());
+}
+
 TEST_F (PresetBrowserTest, AClickLoadsAndStaysOpenTheStarTogglesAFavouriteOnly)
 {
     auto& presets = processor.presetManager;
@@ -126,7 +228,7 @@ TEST_F (PresetBrowserTest, AClickLoadsAndStaysOpenTheStarTogglesAFavouriteOnly)
             if (! b.getRows()[i].header && b.getRows()[i].text == name)
                 row = (int) i;
         ASSERT_GE (row, 0) << name;
-        auto* clicked = HeaderFixture::rowComponent (b, row);
+        auto* clicked = rowComponent (b, row);
         ASSERT_NE (nullptr, clicked);
         MouseDriver (*clicked).click ({ x < 0 ? (float) clicked->getWidth() + x : x, 14.0f });
         testsupport::pumpMessages (20);
@@ -277,8 +379,8 @@ TEST_F (PresetBrowserTest, ClicksElsewhereInTheEditorCloseOthersDoNot)
 TEST_F (PresetBrowserTest, HoverFollowsThePresetUnderTheMouseAndClearsOnExit)
 {
     auto& b = openBrowser();
-    auto* firstPreset = HeaderFixture::rowComponent (b, 1);
-    auto* section = HeaderFixture::rowComponent (b, 0);
+    auto* firstPreset = rowComponent (b, 1);
+    auto* section = rowComponent (b, 0);
     ASSERT_NE (nullptr, firstPreset);
     ASSERT_NE (nullptr, section);
 

@@ -1,7 +1,7 @@
 // Pictures of the editor shell around the stand-in body at 0.6x, 1x and 2x, with the
 // footer's chips off (the knob hint showing) and on (a help text showing), written to
 // <build>/snapshots for a person to look at.
-#include "support/gui/ShellTestEditor.h"
+#include "ShellTestEditor.h"
 
 #include "velko_gui/onyx/OnyxColours.h"
 #include "support/gui/GuiTestSupport.h"

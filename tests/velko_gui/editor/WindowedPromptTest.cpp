@@ -1,7 +1,7 @@
 // The header's prompts (save, rename, replace, failures) on the framework's test product.
 // A juce::AlertWindow measures itself against the display, so these run where there is
 // one: under scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1 (no window of their own).
-#include "support/gui/HeaderFixture.h"
+#include "HeaderTestSupport.h"
 #include "support/gui/WindowTest.h"
 
 #include "velko_plugin/Trash.h"

@@ -1,8 +1,8 @@
 // The editor shell in a real window on a display: the opening size on the screen, the
 // keyboard focus, help texts under the real mouse dispatch, the resize corner and a host
 // resize. These run under scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1.
-#include "support/gui/HeaderFixture.h"
-#include "support/gui/ShellTestEditor.h"
+#include "HeaderTestSupport.h"
+#include "ShellTestEditor.h"
 
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/WindowTest.h"

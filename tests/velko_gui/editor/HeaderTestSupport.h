@@ -1,10 +1,10 @@
 #pragma once
 
-// The header and the preset browser on a product (the framework's test product unless a
-// test needs another's preset library), in the shell test editor, with a user folder of its own holding a few presets beside the factory ones,
+// The header and the preset browser on the framework's test product, in the shell test
+// editor, with a user folder of its own holding a few presets beside the factory ones,
 // and menus caught instead of shown (headless, JUCE's menus need a display).
 
-#include "support/gui/ShellTestEditor.h"
+#include "ShellTestEditor.h"
 
 #include "velko_gui/analyzer/AnalyzerSettings.h"
 #include "velko_gui/onyx/Finish.h"
@@ -17,10 +17,9 @@ namespace headertest
 
 using testsupport::MenuCatcher;
 
-template <typename Processor>
-struct HeaderFixtureOn : ::testing::Test
+struct HeaderFixture : ::testing::Test
 {
-    HeaderFixtureOn()
+    HeaderFixture()
     {
         EXPECT_TRUE (root.createDirectory());
         auto& presets = processor.presetManager;
@@ -37,7 +36,7 @@ struct HeaderFixtureOn : ::testing::Test
         processor.undoManager.clearUndoHistory();
     }
 
-    ~HeaderFixtureOn() override
+    ~HeaderFixture() override
     {
         editor.reset();
         testsupport::pumpMessages (20);
@@ -89,14 +88,6 @@ struct HeaderFixtureOn : ::testing::Test
         return *browser();
     }
 
-    /** The list's component for an on-screen row, the one the mouse lands on. */
-    static juce::Component* rowComponent (velko::PresetBrowser& b, int row)
-    {
-        b.list.scrollToEnsureRowIsOnscreen (row);
-        auto* c = b.list.getComponentAt (b.list.getRowPosition (row, true).getCentre());
-        return c != nullptr && b.list.getRowNumberOfComponent (c) == row ? c : nullptr;
-    }
-
     /** Types into a text editor key by key and lets its change message arrive. */
     static void type (juce::Component& target, const juce::String& text)
     {
@@ -142,12 +133,11 @@ struct HeaderFixtureOn : ::testing::Test
 
     testsupport::SkinLock onyxLock { velko::Skin::onyx };
     juce::File root = juce::File::createTempFile ("presets");
-    Processor processor;
+    testsupport::TestProduct processor;
     MenuCatcher menus;
     std::unique_ptr<shelltest::ShellTestEditor> editor;
 };
 
-using HeaderFixture = HeaderFixtureOn<testsupport::TestProduct>;
 using shelltest::ShellTestEditor;
 
 } // namespace headertest
