@@ -1,4 +1,5 @@
 #include "velko_gui/Icons.h"
+#include "IconSet.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,39 +35,17 @@ juce::String outline (const juce::Path& path)
 
 TEST (Icons, OutlinesStayInsideTheGridAreDistinctAndMirroredPairsMatch)
 {
-    struct Icon
-    {
-        const char* name;
-        juce::Path path;
-    };
-    const Icon icons[] = {
-        { "chevronLeft", velko::icons::chevronLeft() },
-        { "chevronRight", velko::icons::chevronRight() },
-        { "chevronDown", velko::icons::chevronDown() },
-        { "undo", velko::icons::undo() },
-        { "redo", velko::icons::redo() },
-        { "headphones", velko::icons::headphones() },
-        { "cross", velko::icons::cross() },
-        { "save", velko::icons::save() },
-        { "settings", velko::icons::settings() },
-        { "power", velko::icons::power() },
-        { "copy", velko::icons::copy() },
-        { "logoMark", velko::icons::logoMark() },
-        { "brandMark", velko::icons::brandMark() },
-        { "kavri", velko::icons::product ("kavri") },
-    };
-
     // A stroke of up to 2 units is centred on the outline: it stays on the 24-unit grid
     // when the outline keeps a unit from every edge.
     const juce::Rectangle<float> inside (1.0f, 1.0f, 22.0f, 22.0f);
     juce::StringArray outlines;
-    for (const auto& icon : icons)
+    for (const auto& [name, path] : icontest::allIcons())
     {
-        SCOPED_TRACE (icon.name);
-        EXPECT_FALSE (icon.path.isEmpty());
-        EXPECT_TRUE (inside.contains (icon.path.getBounds())) << icon.path.getBounds().toString();
-        EXPECT_FALSE (outlines.contains (outline (icon.path))) << "the same outline as another icon";
-        outlines.add (outline (icon.path));
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (path.isEmpty());
+        EXPECT_TRUE (inside.contains (path.getBounds())) << path.getBounds().toString();
+        EXPECT_FALSE (outlines.contains (outline (path))) << "the same outline as another icon";
+        outlines.add (outline (path));
     }
 
     // Each of a pair is the other mirrored about the grid's vertical centre line.
