@@ -53,7 +53,7 @@ void paintMenu (juce::Graphics& g, const juce::PopupMenu& menu, juce::Rectangle<
     }
 }
 
-/** A slice of the control plate: every widget of this issue in its product size. */
+/** A slice of the control plate: every onyx widget at the size a product gives it. */
 struct WidgetScene : juce::Component
 {
     WidgetScene (testsupport::PlateProduct& processor, Finish plateFinish)
