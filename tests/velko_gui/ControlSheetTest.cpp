@@ -1,6 +1,7 @@
 #include "velko_gui/Draw.h"
 #include "velko_gui/IconButton.h"
 #include "velko_gui/Icons.h"
+#include "IconSet.h"
 #include "velko_gui/LookAndFeel.h"
 #include "velko_gui/ToggleChip.h"
 #include "support/gui/GuiTestSupport.h"
@@ -39,23 +40,8 @@ juce::Image renderSheet (float scale)
         width, height, scale, [&] (juce::Graphics& g) {
             // Icons, each in a 32-unit cell, and the product badge.
             caption (g, "icons", 16, 20);
-            const std::pair<const char*, juce::Path> icons[] = {
-                { "chevronLeft", velko::icons::chevronLeft() },
-                { "chevronRight", velko::icons::chevronRight() },
-                { "chevronDown", velko::icons::chevronDown() },
-                { "undo", velko::icons::undo() },
-                { "redo", velko::icons::redo() },
-                { "headphones", velko::icons::headphones() },
-                { "cross", velko::icons::cross() },
-                { "save", velko::icons::save() },
-                { "settings", velko::icons::settings() },
-                { "power", velko::icons::power() },
-                { "copy", velko::icons::copy() },
-                { "logoMark", velko::icons::logoMark() },
-                { "brandMark", velko::icons::brandMark() },
-                { "kavri", velko::icons::product ("Kavri") },
-            };
-            for (size_t i = 0; i < std::size (icons); ++i)
+            const auto icons = icontest::allIcons();
+            for (size_t i = 0; i < icons.size(); ++i)
             {
                 const auto cell = juce::Rectangle<float> (16.0f + 40.0f * (float) i, 28.0f, 32.0f, 32.0f);
                 g.setColour (t.overlayFaint);

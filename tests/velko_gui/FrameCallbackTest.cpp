@@ -1,4 +1,5 @@
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/WindowTest.h"
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/FramePacing.h"
 #include "velko_gui/TimedCallback.h"
@@ -206,11 +207,10 @@ TEST (TimedCallback, CallsBackAtItsRateUntilStoppedOrDestroyed)
 
 //==============================================================================
 // In a real window the display drives the frames (run under scripts/xvfb-run.sh).
-TEST (WindowedFrameCallback, TheDisplayCallsBackWithRisingClockTimes)
-{
-    if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
-        GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
+using WindowedFrameCallback = testsupport::OnDisplay<>;
 
+TEST_F (WindowedFrameCallback, TheDisplayCallsBackWithRisingClockTimes)
+{
     Animated animated;
     animated.setBounds (0, 0, 200, 100);
     animated.addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -228,19 +228,8 @@ TEST (WindowedFrameCallback, TheDisplayCallsBackWithRisingClockTimes)
     EXPECT_GT (animated.times.back(), animated.times.front());
 }
 
-namespace
+TEST_F (WindowedFrameCallback, AWindowGetsAtMostSixtyFramesASecondStampedOnceForAllItsCallbacks)
 {
-bool windowTests()
-{
-    return juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) == "1";
-}
-} // namespace
-
-TEST (WindowedFrameCallback, AWindowGetsAtMostSixtyFramesASecondStampedOnceForAllItsCallbacks)
-{
-    if (! windowTests())
-        GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
-
     // Xvfb reports no refresh rate: JUCE ticks at 100 Hz.
     Animated parent, child;
     parent.setBounds (0, 0, 200, 100);

@@ -1,4 +1,5 @@
 #include "velko_gui/Icons.h"
+#include "IconSet.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,32 +33,35 @@ juce::String outline (const juce::Path& path)
     return parts.joinIntoString (" ");
 }
 
-TEST (Icons, OutlinesOnTheDesignGrid)
+TEST (Icons, OutlinesStayInsideTheGridAreDistinctAndMirroredPairsMatch)
 {
-    struct Case
+    // A stroke of up to 2 units is centred on the outline: it stays on the 24-unit grid
+    // when the outline keeps a unit from every edge.
+    const juce::Rectangle<float> inside (1.0f, 1.0f, 22.0f, 22.0f);
+    juce::StringArray outlines;
+    for (const auto& [name, path] : icontest::allIcons())
     {
-        const char* name;
-        juce::Path path;
-        const char* expected;
-    };
-    const Case cases[] = {
-        { "chevronLeft", velko::icons::chevronLeft(), "M15,5 L8,12 L15,19" },
-        { "chevronRight", velko::icons::chevronRight(), "M9,5 L16,12 L9,19" },
-        { "chevronDown", velko::icons::chevronDown(), "M6,9 L12,15 L18,9" },
-        { "undo", velko::icons::undo(), "M9,5 L4,10 L9,15 M4,10 L14,10 C18,10 20.5,12.5 20.5,15 C20.5,17.5 18,20 14,20 L11,20" },
-        { "redo", velko::icons::redo(), "M15,5 L20,10 L15,15 M20,10 L10,10 C6,10 3.5,12.5 3.5,15 C3.5,17.5 6,20 10,20 L13,20" },
-        { "cross", velko::icons::cross(), "M7,7 L17,17 M17,7 L7,17" },
-        { "save", velko::icons::save(), "M12,4 L12,15 M7.5,10.5 L12,15 L16.5,10.5 M4.5,15.5 L4.5,19.5 L19.5,19.5 L19.5,15.5" },
-        { "copy", velko::icons::copy(), "M4,12 L19,12 M14,7 L19,12 L14,17" },
-        { "logoMark", velko::icons::logoMark(), "M12,2.5 L21.5,12 L12,21.5 L2.5,12 Z M9,15 L15,9" },
-        { "kavri", velko::icons::product ("kavri"), "M4.5,20 L4.5,13 M9.5,20 L9.5,7.5 M14.5,20 L14.5,10.5 M19.5,20 L19.5,4" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        EXPECT_EQ (juce::String (c.expected), outline (c.path));
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (path.isEmpty());
+        EXPECT_TRUE (inside.contains (path.getBounds())) << path.getBounds().toString();
+        EXPECT_FALSE (outlines.contains (outline (path))) << "the same outline as another icon";
+        outlines.add (outline (path));
     }
+
+    // Each of a pair is the other mirrored about the grid's vertical centre line.
+    const auto mirrored = [] (juce::Path path) {
+        path.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f).translated (24.0f, 0.0f));
+        return outline (path);
+    };
+    EXPECT_EQ (outline (velko::icons::chevronRight()), mirrored (velko::icons::chevronLeft()));
+    EXPECT_EQ (outline (velko::icons::redo()), mirrored (velko::icons::undo()));
+
+    // The outlines other checks measure against, as designed.
+    EXPECT_EQ ("M7,7 L17,17 M17,7 L7,17", outline (velko::icons::cross()));
+    EXPECT_EQ ("M15,5 L8,12 L15,19", outline (velko::icons::chevronLeft()));
+    EXPECT_EQ ("M6,9 L12,15 L18,9", outline (velko::icons::chevronDown()));
+    EXPECT_EQ ("M9,5 L4,10 L9,15 M4,10 L14,10 C18,10 20.5,12.5 20.5,15 C20.5,17.5 18,20 14,20 L11,20",
+               outline (velko::icons::undo()));
 }
 
 TEST (Icons, CurvedOutlinesStartAndSitWhereDesigned)

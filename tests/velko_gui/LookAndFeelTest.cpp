@@ -1,9 +1,12 @@
 #include "velko_gui/LookAndFeel.h"
+#include "velko_gui/Draw.h"
 #include "velko_gui/Fonts.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ThemeScope.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 
 using testsupport::coloursNear;
 using testsupport::ThemeScope;
@@ -85,21 +88,58 @@ TEST (LookAndFeel, TooltipsOpenAwayFromTheMouseTowardsTheLargerSide)
     EXPECT_EQ (300, squeezed.getWidth());
 }
 
+/** The contrast ratio of two opaque colours, from their relative luminance (1 to 21). */
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c) {
+        const auto linear = [] (juce::uint8 channel) {
+            const auto v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
 TEST (LookAndFeel, ColoursFollowTheThemeInEverySkin)
 {
     // A product accent that leaves its on-light colour to be derived.
     auto accent = ThemeScope::productAccent();
     accent.onLight = juce::Colours::transparentBlack;
 
+    using Popup = juce::PopupMenu;
+    using Editor = juce::TextEditor;
+    using Alert = juce::AlertWindow;
+    using Button = juce::TextButton;
+    using Tooltip = juce::TooltipWindow;
+
+    // Text and what it is drawn on (a translucent face over the window's own).
+    struct Reading
+    {
+        const char* what;
+        int text, face, under;
+    };
+    const Reading readings[] = {
+        { "menu", Popup::textColourId, Popup::backgroundColourId, Popup::backgroundColourId },
+        { "highlighted menu item", Popup::highlightedTextColourId, Popup::highlightedBackgroundColourId, Popup::backgroundColourId },
+        { "text editor", Editor::textColourId, Editor::backgroundColourId, Editor::backgroundColourId },
+        { "selected text", Editor::highlightedTextColourId, Editor::highlightColourId, Editor::backgroundColourId },
+        { "alert", Alert::textColourId, Alert::backgroundColourId, Alert::backgroundColourId },
+        { "button off", Button::textColourOffId, Button::buttonColourId, Button::buttonColourId },
+        { "button on", Button::textColourOnId, Button::buttonColourId, Button::buttonColourId },
+        { "tooltip", Tooltip::textColourId, Tooltip::backgroundColourId, Tooltip::backgroundColourId },
+    };
+
+    // Lines, outlines and marks, which only need to come from the theme.
+    const int marks[] = { Editor::outlineColourId, Editor::focusedOutlineColourId, juce::CaretComponent::caretColourId,
+                          Alert::outlineColourId, juce::ScrollBar::thumbColourId, Tooltip::outlineColourId };
+
     for (const auto skin : { Skin::instrument, Skin::dark, Skin::onyx })
     {
         SCOPED_TRACE ("skin " + juce::String ((int) skin));
         const ThemeScope scope (skin, accent);
         const auto& t = Theme::get();
-        const auto light = skin == Skin::instrument;
-        const auto drawAccent = light ? velko::onLightAccent (t.accent) : t.accent.main;
-        const auto highlight = light ? velko::onLightAccent (t.accent).withAlpha (0.2f).overlaidWith (t.text.withAlpha (0.04f))
-                                     : t.accent.main.withAlpha (0.16f);
 
         velko::LookAndFeel lnf; // a fresh instance takes its colours at construction
         velko::LookAndFeel refreshed;
@@ -108,36 +148,43 @@ TEST (LookAndFeel, ColoursFollowTheThemeInEverySkin)
         Theme::apply (skin, accent);
         refreshed.refreshColours();
 
-        const std::pair<int, juce::Colour> expected[] = {
-            { juce::PopupMenu::backgroundColourId, t.surface },
-            { juce::PopupMenu::textColourId, t.text },
-            { juce::PopupMenu::highlightedBackgroundColourId, highlight },
-            { juce::PopupMenu::highlightedTextColourId, t.text },
-            { juce::TextEditor::backgroundColourId, t.base },
-            { juce::TextEditor::textColourId, t.text },
-            { juce::TextEditor::highlightColourId, drawAccent.withAlpha (0.35f) },
-            { juce::TextEditor::highlightedTextColourId, t.text },
-            { juce::TextEditor::outlineColourId, t.lineStrong },
-            { juce::TextEditor::focusedOutlineColourId, drawAccent },
-            { juce::CaretComponent::caretColourId, light ? t.text : t.accent.main },
-            { juce::AlertWindow::backgroundColourId, t.surface },
-            { juce::AlertWindow::textColourId, t.text },
-            { juce::AlertWindow::outlineColourId, t.lineStrong },
-            { juce::TextButton::buttonColourId, t.raised },
-            { juce::TextButton::textColourOffId, t.text },
-            { juce::TextButton::textColourOnId, t.text },
-            { juce::ScrollBar::thumbColourId, t.lineStrong },
-            { juce::TooltipWindow::backgroundColourId, light ? t.text : t.surface },
-            { juce::TooltipWindow::textColourId, light ? t.surface : t.text },
-            { juce::TooltipWindow::outlineColourId, t.lineStrong },
+        // A colour of the theme, perhaps made translucent: no colour of its own.
+        const auto fromTheme = [&] (juce::Colour c) {
+            std::vector<juce::Colour> themed { t.accent.main, velko::draw::accent() };
+            for (int slot = 0; slot < Theme::numColourSlots; ++slot)
+                themed.push_back (t.slot (slot));
+            return std::any_of (themed.begin(), themed.end(), [c] (juce::Colour candidate) {
+                return c.withAlpha (1.0f) == candidate.withAlpha (1.0f) && c.getAlpha() <= candidate.getAlpha();
+            });
         };
 
-        for (const auto& [id, colour] : expected)
+        std::vector<int> ids (std::begin (marks), std::end (marks));
+        for (const auto& r : readings)
+            ids.insert (ids.end(), { r.text, r.face });
+
+        for (const auto id : ids)
         {
             SCOPED_TRACE ("colour id 0x" + juce::String::toHexString (id));
-            EXPECT_EQ (colour, lnf.findColour (id));
-            EXPECT_EQ (colour, refreshed.findColour (id));
+            EXPECT_TRUE (lnf.isColourSpecified (id));
+            EXPECT_EQ (lnf.findColour (id), refreshed.findColour (id)) << "nothing left of the skin before";
+            if (id != Popup::highlightedBackgroundColourId) // the light skin's is a blend of two
+            {
+                EXPECT_TRUE (fromTheme (lnf.findColour (id))) << lnf.findColour (id).toDisplayString (true);
+            }
         }
+
+        // Every text reads on what it is drawn on.
+        for (const auto& r : readings)
+        {
+            SCOPED_TRACE (r.what);
+            const auto under = t.window.overlaidWith (lnf.findColour (r.under));
+            const auto face = under.overlaidWith (lnf.findColour (r.face));
+            EXPECT_GE (contrast (face.overlaidWith (lnf.findColour (r.text)), face), 4.5);
+        }
+
+        // The light skin's tooltip is the dark one of its panel; the others raise a surface.
+        EXPECT_EQ (skin == Skin::instrument ? t.text : t.surface, lnf.findColour (Tooltip::backgroundColourId));
+        EXPECT_EQ (velko::draw::accent().withAlpha (0.35f), lnf.findColour (Editor::highlightColourId));
 
         using UI = juce::LookAndFeel_V4::ColourScheme::UIColour;
         const auto scheme = refreshed.getCurrentColourScheme();

@@ -1,4 +1,5 @@
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/WindowTest.h"
 #include "velko_gui/Fonts.h"
 #include "velko_gui/Text.h"
 #include <gtest/gtest.h>
@@ -246,11 +247,10 @@ TEST (TextDraw, DrawingIsDeterministic)
 //==============================================================================
 // In a real window the peer's own graphics context draws: glyphs must land on the
 // window's pixels through the editor's scale (run under scripts/xvfb-run.sh).
-TEST (WindowedText, GlyphsLandOnTheWindowsPixelsUnderANonIntegerScale)
-{
-    if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
-        GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
+using WindowedText = testsupport::OnDisplay<>;
 
+TEST_F (WindowedText, GlyphsLandOnTheWindowsPixelsUnderANonIntegerScale)
+{
     struct Label : juce::Component
     {
         void paint (juce::Graphics& g) override

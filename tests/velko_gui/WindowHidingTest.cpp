@@ -3,6 +3,7 @@
 // here, which it shows and hides as a host's toolkit does, the request sent at once.
 #include "support/gui/DisplayFlush.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/WindowTest.h"
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/FramePacing.h"
 #include <gtest/gtest.h>
@@ -34,12 +35,10 @@ struct PaintedAnimated : juce::Component
 } // namespace
 
 using testsupport::pumpUntil;
+using WindowedFrameCallback = testsupport::OnDisplay<>;
 
-TEST (WindowedFrameCallback, AWindowHiddenWithTheWindowAroundItGetsNoFramesUntilItShowsAgain)
+TEST_F (WindowedFrameCallback, AWindowHiddenWithTheWindowAroundItGetsNoFramesUntilItShowsAgain)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
-        GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
-
     // A host's window with an editor's window inside it: the host hides its own.
     juce::Component host;
     host.setBounds (0, 0, 300, 200);

@@ -23,6 +23,7 @@
 #include "support/gui/MouseEnter.h"
 #include "support/gui/RepaintRecorder.h"
 #include "support/gui/ThemeScope.h"
+#include "support/gui/WindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -268,16 +269,15 @@ const Key keys[] = {
 };
 
 //==============================================================================
-struct ControlTable : ::testing::TestWithParam<Row>
+struct ControlTable : testsupport::WindowTestOn<::testing::TestWithParam<Row>>
 {
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
-            GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
+        WindowTestOn::SetUp();
+        if (IsSkipped())
+            return;
 
-        // The server's real pointer away from the window: its crossing events would mix
-        // with the synthetic ones.
-        juce::Desktop::setMousePosition ({ 1200, 1000 });
+        movePointerAway();
 
         subject = GetParam().make (product);
         auto& c = subject->control();
@@ -286,10 +286,7 @@ struct ControlTable : ::testing::TestWithParam<Row>
         sibling.setWantsKeyboardFocus (true);
         window.addAndMakeVisible (c);
         window.addAndMakeVisible (sibling);
-        window.setBounds (0, 0, sibling.getRight() + 10, c.getBottom() + 10);
-        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        window.setVisible (true);
-        testsupport::pumpMessages (50);
+        showWindow ({ 0, 0, sibling.getRight() + 10, c.getBottom() + 10 });
         sibling.grabKeyboardFocus();
         testsupport::pumpMessages (20);
         restart();
@@ -298,7 +295,7 @@ struct ControlTable : ::testing::TestWithParam<Row>
     void TearDown() override
     {
         closeMenus();
-        window.removeFromDesktop();
+        WindowTestOn::TearDown();
     }
 
     juce::Component& control() { return subject->control(); }
@@ -382,7 +379,7 @@ struct ControlTable : ::testing::TestWithParam<Row>
     Product product;
     testsupport::GestureCounter gestures { product };
     std::unique_ptr<Subject> subject;
-    juce::Component window, sibling;
+    juce::Component sibling;
     double clock = 1000.0;
     int undoStepsBefore = 0;
 };

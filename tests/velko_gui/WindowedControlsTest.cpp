@@ -4,6 +4,7 @@
 #include "velko_gui/ToggleChip.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ThemeScope.h"
+#include "support/gui/WindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,13 @@ namespace
 {
 // Focus, display frames and accessibility need a real window: these run under
 // scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1.
-struct WindowedControls : ::testing::Test
+struct WindowedControls : testsupport::WindowTest
 {
-    void SetUp() override
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
-            GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
-    }
-
     void TearDown() override
     {
         for (auto* c : window.getChildren())
             c->setLookAndFeel (nullptr);
-        window.removeFromDesktop();
+        WindowTestOn::TearDown();
     }
 
     // Puts the controls in a window on screen and gives `focused` the keyboard focus.
@@ -41,15 +36,10 @@ struct WindowedControls : ::testing::Test
             x += c->getWidth() + 10;
         }
 
-        window.setBounds (0, 0, x, 60);
-        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        window.setVisible (true);
-        testsupport::pumpMessages (50);
+        showWindow ({ 0, 0, x, 60 });
         focused.grabKeyboardFocus();
         testsupport::pumpMessages (20);
     }
-
-    juce::Component window;
 };
 
 TEST_F (WindowedControls, FocusRingsShowInsideTheirControls)

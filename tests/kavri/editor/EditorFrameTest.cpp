@@ -2,7 +2,7 @@
 // frame with made-up times, painted the way a window paints what was asked for: what
 // its frames and paints allocate, and what a host's automation of the screen's
 // parameters costs it.
-#include "ShellTestEditor.h"
+#include "support/gui/EditorFixtures.h"
 #include "kavri/editor/KavriEditor.h"
 #include "support/AllocationCounter.h"
 #include "support/Signals.h"
@@ -102,7 +102,7 @@ struct PlayingEditor : ::testing::Test
         return asked;
     }
 
-    shelltest::SkinLock onyxLock { velko::Skin::onyx };
+    testsupport::SkinLock onyxLock { velko::Skin::onyx };
     kavri::KavriProcessor processor;
     std::unique_ptr<kavri::KavriEditor> editor;
     Recorder* recorder = nullptr; // owned by the editor

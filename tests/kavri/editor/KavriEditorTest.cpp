@@ -2,7 +2,7 @@
 // design size, the band shared by screen, plate and state, the plate's keys, ratio
 // steps and poll, the settings menu's product entries, and pictures of the whole
 // editor for a person to look at.
-#include "HeaderTestSupport.h"
+#include "support/gui/EditorFixtures.h"
 #include "kavri/editor/KavriEditor.h"
 #include "support/Signals.h"
 #include "support/gui/GuiTestSupport.h"
@@ -63,7 +63,7 @@ struct ProductEditor : ::testing::Test
         MouseDriver (picker).click ({ segment * ((float) index + 0.5f), (float) picker.getHeight() * 0.5f });
     }
 
-    shelltest::SkinLock onyxLock { velko::Skin::onyx };
+    testsupport::SkinLock onyxLock { velko::Skin::onyx };
     kavri::KavriProcessor processor;
     std::unique_ptr<KavriEditor> editor;
 };
@@ -252,7 +252,7 @@ TEST_F (ProductEditor, AKeyFollowsSoloSetOnAnotherThreadWithinOnePoll)
     std::thread host ([this] { processor.bandParams[0].solo->setValueNotifyingHost (1.0f); });
     host.join();
 
-    EXPECT_TRUE (shelltest::pumpUntil ([&] { return recorder.any(); }));
+    EXPECT_TRUE (testsupport::pumpUntil ([&] { return recorder.any(); }, 3000));
     EXPECT_TRUE (e.plate.soloKey.isOn());
 
     // Automation of a band not shown changes nothing on the plate.
@@ -350,22 +350,22 @@ TEST_F (ProductEditor, ControlsCarryTheirHelpAndTheSlopeReadsPerOctave)
 //==============================================================================
 TEST_F (ProductEditor, TheSettingsMenuAddsColourAndSpectrumAndBlackIsNoEdit)
 {
-    headertest::MenuCatcher menus;
+    testsupport::MenuCatcher menus;
     auto& e = open();
     const auto menu = e.header.createSettingsMenu();
-    const auto items = headertest::MenuCatcher::describe (menu);
+    const auto items = testsupport::MenuCatcher::describe (menu);
     EXPECT_EQ (items.indexOf ("Interface size>") + 1, items.indexOf ("Colour>"));
     EXPECT_EQ (items.indexOf ("Colour>") + 1, items.indexOf ("Spectrum>"));
     EXPECT_EQ (items.indexOf ("Spectrum>") + 1, items.indexOf ("Load Default preset"));
 
-    const auto* spectrum = headertest::MenuCatcher::find (menu, "Spectrum");
+    const auto* spectrum = testsupport::MenuCatcher::find (menu, "Spectrum");
     ASSERT_NE (nullptr, spectrum);
     ASSERT_NE (nullptr, spectrum->subMenu);
-    EXPECT_EQ (headertest::MenuCatcher::describe (e.screen.getAnalyzer().createSettingsMenu()),
-               headertest::MenuCatcher::describe (*spectrum->subMenu));
+    EXPECT_EQ (testsupport::MenuCatcher::describe (e.screen.getAnalyzer().createSettingsMenu()),
+               testsupport::MenuCatcher::describe (*spectrum->subMenu));
 
     auto& recorder = testsupport::RepaintRecorder::attach (e.content);
-    const auto* black = headertest::MenuCatcher::find (menu, "Black");
+    const auto* black = testsupport::MenuCatcher::find (menu, "Black");
     ASSERT_NE (nullptr, black);
     black->action();
     EXPECT_EQ (velko::onyx::Finish::black, e.getFinish());
@@ -375,7 +375,7 @@ TEST_F (ProductEditor, TheSettingsMenuAddsColourAndSpectrumAndBlackIsNoEdit)
     EXPECT_EQ (0, undoSteps());
 
     // A pick after the editor has gone stores the finish and touches nothing else.
-    const auto* purple = headertest::MenuCatcher::find (menu, "Purple");
+    const auto* purple = testsupport::MenuCatcher::find (menu, "Purple");
     ASSERT_NE (nullptr, purple);
     editor.reset();
     purple->action();
@@ -384,7 +384,7 @@ TEST_F (ProductEditor, TheSettingsMenuAddsColourAndSpectrumAndBlackIsNoEdit)
 
 TEST_F (ProductEditor, CreateEditorLocksTheSkinToOnyxWhateverTheUserChose)
 {
-    const shelltest::SkinLock unlocked (std::nullopt);
+    const testsupport::SkinLock unlocked (std::nullopt);
     velko::UserSettings::setSkin (velko::Skin::dark);
 
     std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());

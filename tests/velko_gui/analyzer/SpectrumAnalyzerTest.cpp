@@ -3,6 +3,7 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ReferenceTraces.h"
 #include "support/gui/RepaintRecorder.h"
+#include "support/gui/WindowTest.h"
 #include "velko_gui/Theme.h"
 #include "velko_gui/analyzer/SpectrumAnalyzer.h"
 
@@ -854,11 +855,10 @@ TEST (ThreadedSpectrumAnalyzer, ReadsItsQueuesWhileAnAudioThreadPushes)
 //==============================================================================
 // In a real window the display drives the frames while an audio thread feeds the
 // queues (run under scripts/xvfb-run.sh).
-TEST (WindowedSpectrumAnalyzer, ShowsAToneThatAnAudioThreadFeeds)
-{
-    if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
-        GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
+using WindowedSpectrumAnalyzer = testsupport::OnDisplay<>;
 
+TEST_F (WindowedSpectrumAnalyzer, ShowsAToneThatAnAudioThreadFeeds)
+{
     AnalyzerSettings::reset();
     Queues queues;
     queues.postSignal = analyzertest::sine (1000.0, sampleRate, 0.5f);

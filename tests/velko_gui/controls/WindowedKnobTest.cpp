@@ -2,6 +2,7 @@
 #include "support/TestProduct.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ThemeScope.h"
+#include "support/gui/WindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,13 @@ namespace
 {
 using Mods = juce::ModifierKeys;
 
-struct WindowedKnob : ::testing::Test
+struct WindowedKnob : testsupport::WindowTest
 {
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
-            GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
+        WindowTestOn::SetUp();
+        if (IsSkipped())
+            return;
 
         knob = std::make_unique<velko::Knob> (threshold, &product.undoManager, "Threshold");
         knob->setBounds (20, 20, 60, 86);
@@ -27,10 +29,7 @@ struct WindowedKnob : ::testing::Test
         elsewhere.setMouseClickGrabsKeyboardFocus (false);
         window.addAndMakeVisible (*knob);
         window.addAndMakeVisible (elsewhere);
-        window.setBounds (40, 40, 180, 130);
-        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        window.setVisible (true);
-        testsupport::pumpMessages (50);
+        showWindow ({ 40, 40, 180, 130 });
     }
 
     void TearDown() override
@@ -38,7 +37,7 @@ struct WindowedKnob : ::testing::Test
         juce::ModifierKeys::currentModifiers = {};
         juce::PopupMenu::dismissAllActiveMenus();
         knob.reset();
-        window.removeFromDesktop();
+        WindowTestOn::TearDown();
     }
 
     /** A mouse event as the X11 peer delivers it; `mods` holds the buttons down after it
@@ -59,7 +58,7 @@ struct WindowedKnob : ::testing::Test
     const testsupport::ThemeScope onyx { velko::Skin::onyx };
     testsupport::TestProduct product;
     juce::RangedAudioParameter& threshold = *product.apvts.getParameter ("threshold"); // -60..0 dB
-    juce::Component window, elsewhere;
+    juce::Component elsewhere;
     std::unique_ptr<velko::Knob> knob;
     testsupport::GestureCounter host { product };
 };

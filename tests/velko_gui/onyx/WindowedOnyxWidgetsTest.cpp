@@ -5,6 +5,7 @@
 #include "velko_gui/onyx/SegmentSwitch.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ThemeScope.h"
+#include "support/gui/WindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,13 @@ using velko::onyx::GlassDropdown;
 
 namespace
 {
-struct WindowedOnyx : ::testing::Test
+struct WindowedOnyx : testsupport::WindowTest
 {
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
-            GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
+        WindowTestOn::SetUp();
+        if (IsSkipped())
+            return;
 
         dropdown.setBounds (10, 10, 120, 24);
         dropdown.getText = [this] { return choices[index]; };
@@ -29,17 +31,7 @@ struct WindowedOnyx : ::testing::Test
 
         window.addAndMakeVisible (dropdown);
         window.addAndMakeVisible (other);
-        window.setBounds (0, 0, 240, 60);
-        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        window.setVisible (true);
-        testsupport::pumpMessages (50);
-    }
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        testsupport::pumpMessages (20);
-        window.removeFromDesktop();
+        showWindow ({ 0, 0, 240, 60 });
     }
 
     /** The menu window that opened, if any: a desktop component other than ours. */
@@ -54,7 +46,6 @@ struct WindowedOnyx : ::testing::Test
 
     const juce::StringArray choices { "Dynamic", "Crossover", "Linear" };
     int index = 0;
-    juce::Component window;
     GlassDropdown dropdown;
     velko::onyx::SegmentSwitch other { { "1", "2", "3", "4" }, false, "Band" };
 };

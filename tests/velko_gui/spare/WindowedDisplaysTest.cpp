@@ -1,6 +1,7 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ProgrammeFeeds.h"
 #include "support/gui/ThemeScope.h"
+#include "support/gui/WindowTest.h"
 #include "velko_gui/spare/GainReductionMeter.h"
 #include "velko_gui/spare/Goniometer.h"
 #include "velko_gui/spare/LevelMeter.h"
@@ -11,14 +12,7 @@ namespace
 {
 // Display frames come from the window's vertical blank only in a real window: this
 // runs under scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1.
-struct WindowedDisplays : ::testing::Test
-{
-    void SetUp() override
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
-            GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
-    }
-};
+using WindowedDisplays = testsupport::WindowTest;
 } // namespace
 
 TEST_F (WindowedDisplays, FollowTheAudioSideFromTheDisplaysFrames)
@@ -29,15 +23,12 @@ TEST_F (WindowedDisplays, FollowTheAudioSideFromTheDisplaysFrames)
     velko::GainReductionMeter gainReduction (feeds.gainChange, 12.0f);
     velko::Goniometer scope (*feeds.scope);
 
-    juce::Component window;
     meter.setBounds (10, 10, 44, 200);
     gainReduction.setBounds (60, 10, 28, 200);
     scope.setBounds (100, 10, 180, 206);
     for (auto* c : { (juce::Component*) &meter, (juce::Component*) &gainReduction, (juce::Component*) &scope })
         window.addAndMakeVisible (c);
-    window.setBounds (0, 0, 300, 230);
-    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    window.setVisible (true);
+    showWindow ({ 0, 0, 300, 230 });
 
     // The audio side runs while the message loop (and with it the frames) does.
     for (int i = 0; i < 30; ++i)
@@ -53,5 +44,4 @@ TEST_F (WindowedDisplays, FollowTheAudioSideFromTheDisplaysFrames)
     // takes what the last feed left.
     EXPECT_TRUE (testsupport::pumpUntil ([&] { return feeds.scope->fifo.getNumReady() == 0; }, 500))
         << feeds.scope->fifo.getNumReady();
-    window.removeFromDesktop();
 }

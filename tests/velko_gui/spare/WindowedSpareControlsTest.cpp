@@ -5,6 +5,7 @@
 #include "support/TestProduct.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ThemeScope.h"
+#include "support/gui/WindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,39 +15,15 @@ using velko::Skin;
 namespace
 {
 // Menus need a real window: these run under scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1.
-struct WindowedSpareControls : ::testing::Test
+struct WindowedSpareControls : testsupport::WindowTest
 {
-    void SetUp() override
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
-            GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
-    }
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        testsupport::pumpMessages (20);
-        window.removeFromDesktop();
-    }
-
     void show (juce::Component& control)
     {
         control.setTopLeftPosition (10, 10);
         window.addAndMakeVisible (control);
-        window.setBounds (0, 0, control.getRight() + 10, control.getBottom() + 10);
-        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        window.setVisible (true);
-        testsupport::pumpMessages (50);
+        showWindow ({ 0, 0, control.getRight() + 10, control.getBottom() + 10 });
         // A menu closes itself while no window of ours has the focus.
         control.grabKeyboardFocus();
-        testsupport::pumpMessages (20);
-    }
-
-    // The real pointer far from the window and its menus: a menu highlights the item
-    // under it, which would move the keyboard's starting point.
-    static void movePointerAway()
-    {
-        juce::Desktop::setMousePosition ({ 1200, 1000 });
         testsupport::pumpMessages (20);
     }
 
@@ -69,7 +46,6 @@ struct WindowedSpareControls : ::testing::Test
     }
 
     const testsupport::ThemeScope scope { Skin::onyx };
-    juce::Component window;
 };
 
 TEST_F (WindowedSpareControls, ChoiceBoxMenuChoosesWithOneUndoStepAndIgnoresTheCurrentChoice)

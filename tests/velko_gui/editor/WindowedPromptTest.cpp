@@ -1,7 +1,8 @@
-// The header's prompts (save, rename, replace, failures) on the real product processor.
+// The header's prompts (save, rename, replace, failures) on the framework's test product.
 // A juce::AlertWindow measures itself against the display, so these run where there is
 // one: under scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1 (no window of their own).
 #include "HeaderTestSupport.h"
+#include "support/gui/WindowTest.h"
 
 #include "velko_plugin/Trash.h"
 #include <cstdlib>
@@ -11,14 +12,7 @@ using testsupport::MouseDriver;
 
 namespace
 {
-struct WindowedPrompts : HeaderFixture
-{
-    void SetUp() override
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
-            GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
-    }
-};
+using WindowedPrompts = testsupport::OnDisplay<HeaderFixture>;
 
 TEST_F (WindowedPrompts, SaveTrimsTheNameAndAsksBeforeReplacingAnotherPreset)
 {
@@ -119,7 +113,7 @@ TEST_F (WindowedPrompts, RenameRefusesATakenNameAndSaysSo)
     EXPECT_TRUE (userFile ("New Mix").existsAsFile());
     EXPECT_EQ ("New Mix", presets.getCurrentName());
 
-    header().showRenameDialog (entryNamed ("Gentle Master Glue"));
+    header().showRenameDialog (entryNamed ("Alpha"));
     EXPECT_EQ (nullptr, header().getPrompt()) << "factory presets are not renamed";
 }
 

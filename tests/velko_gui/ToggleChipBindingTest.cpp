@@ -1,4 +1,4 @@
-#include "kavri/KavriProcessor.h"
+#include "support/TestProduct.h"
 #include "velko_plugin/Params.h"
 #include "velko_gui/ToggleChip.h"
 #include "support/gui/GuiTestSupport.h"
@@ -7,7 +7,7 @@
 
 namespace
 {
-// The footer's "Bypass" chip on the product's real bypass parameter: what the host
+// The footer's "Bypass" chip on a product's bypass parameter, the one the framework adds: what the host
 // and the undo history see of a click.
 struct BypassChip : ::testing::Test
 {
@@ -18,7 +18,7 @@ struct BypassChip : ::testing::Test
         chip.onToggle = [this] (bool isOn) { toggles.push_back (isOn); };
     }
 
-    kavri::KavriProcessor processor;
+    testsupport::TestProduct processor;
     juce::RangedAudioParameter& bypass = *processor.apvts.getParameter (velko::params::ids::bypass);
     velko::ToggleChip chip { "Bypass", &bypass, &processor.undoManager };
     testsupport::MouseDriver mouse { chip };

@@ -1,14 +1,14 @@
-#include "kavri/KavriProcessor.h"
 #include "velko_gui/Clipboard.h"
 #include "velko_gui/controls/Knob.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/MouseEnter.h"
+#include "support/gui/PlateProduct.h"
 #include "support/gui/ThemeScope.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 
-// The knob on the product's own parameters, driven as a person drives it, counting
+// The knob on a product's parameters of every kind, driven as a person drives it, counting
 // what the host and the undo history see.
 
 using testsupport::GestureCounter;
@@ -43,9 +43,9 @@ struct KnobOnProduct : ::testing::Test
 
     const testsupport::ThemeScope onyx { velko::Skin::onyx };
     velko::clipboard::Substitute clipboard;
-    kavri::KavriProcessor processor;
-    juce::RangedAudioParameter& threshold = *processor.bandParams[0].threshold; // -60..0 dB, default -20
-    juce::RangedAudioParameter& gain = *processor.bandParams[0].gain;           // -24..24 dB, default 0
+    testsupport::PlateProduct processor;
+    juce::RangedAudioParameter& threshold = processor.parameter ("threshold"); // -60..0 dB, default -20
+    juce::RangedAudioParameter& gain = processor.parameter ("output");         // -24..24 dB, default 0
     Knob knob { threshold, &processor.undoManager, "Threshold" };
     testsupport::MouseDriver mouse { knob };
     GestureCounter host { processor };
@@ -182,8 +182,7 @@ TEST_F (KnobOnProduct, DestroyingOrDisablingItMidDragEndsTheGesture)
 //==============================================================================
 TEST_F (KnobOnProduct, ANotchIsOneWheelRuleStepAndOneGesture)
 {
-    auto& band = processor.bandParams[0];
-    auto& crossover = *processor.crossoverParams[1]; // no rule: steps of 0.04, 0.005 fine
+    auto& crossover = processor.parameter ("crossover"); // no rule: steps of 0.04, 0.005 fine
 
     struct Case
     {
@@ -200,16 +199,16 @@ TEST_F (KnobOnProduct, ANotchIsOneWheelRuleStepAndOneGesture)
     };
 
     const Case cases[] = {
-        { "threshold: a whole dB", *band.threshold, -20.0f, 1, false, -19.0f },
-        { "threshold: three notches down", *band.threshold, -20.0f, -3, false, -23.0f },
-        { "threshold with Shift: a fifth of a dB", *band.threshold, -20.0f, 1, true, -19.8f },
-        { "threshold off the grid: to the next whole dB", *band.threshold, -20.4f, -1, false, -21.0f },
-        { "ratio: the next list value", *band.ratio, 4.0f, 1, false, 6.0f },
-        { "ratio: from 2.5 to 3", *band.ratio, 2.5f, 1, false, 3.0f },
-        { "attack: a millisecond", *band.attack, 10.0f, 1, false, 11.0f },
-        { "release: ten milliseconds", *band.release, 120.0f, -1, false, 110.0f },
-        { "mix: five percent", *processor.mixParam, 50.0f, 1, false, 55.0f },
-        { "phase mode: the next item", *processor.phaseModeParam, 0.0f, 1, false, 1.0f },
+        { "threshold: a whole dB", processor.parameter ("threshold"), -20.0f, 1, false, -19.0f },
+        { "threshold: three notches down", processor.parameter ("threshold"), -20.0f, -3, false, -23.0f },
+        { "threshold with Shift: a fifth of a dB", processor.parameter ("threshold"), -20.0f, 1, true, -19.8f },
+        { "threshold off the grid: to the next whole dB", processor.parameter ("threshold"), -20.4f, -1, false, -21.0f },
+        { "ratio: the next list value", processor.parameter ("ratio"), 4.0f, 1, false, 6.0f },
+        { "ratio: from 2.5 to 3", processor.parameter ("ratio"), 2.5f, 1, false, 3.0f },
+        { "attack: a millisecond", processor.parameter ("attack"), 10.0f, 1, false, 11.0f },
+        { "release: ten milliseconds", processor.parameter ("time"), 120.0f, -1, false, 110.0f },
+        { "mix: five percent", processor.parameter ("mix"), 50.0f, 1, false, 55.0f },
+        { "choice: the next item", processor.parameter ("mode"), 0.0f, 1, false, 1.0f },
         { "crossover: no rule, 0.04", crossover, 1000.0f, 1, false, crossoverAfter (0.04f) },
         { "crossover with Shift: 0.005", crossover, 1000.0f, 1, true, crossoverAfter (0.005f) },
     };
@@ -230,16 +229,16 @@ TEST_F (KnobOnProduct, ANotchIsOneWheelRuleStepAndOneGesture)
     }
 
     // At the end of the range a notch changes nothing and opens no gesture.
-    startAt (*band.ratio, 20.0f);
-    Knob ratioKnob (*band.ratio, &processor.undoManager, "Ratio");
+    startAt (processor.parameter ("ratio"), 20.0f);
+    Knob ratioKnob (processor.parameter ("ratio"), &processor.undoManager, "Ratio");
     testsupport::MouseDriver (ratioKnob).wheelNotches (centre, 1);
-    EXPECT_EQ (20.0f, plain (*band.ratio));
+    EXPECT_EQ (20.0f, plain (processor.parameter ("ratio")));
     EXPECT_EQ (0, host.begins);
 }
 
 TEST_F (KnobOnProduct, SmoothScrollingAddsUpAndStartsAfreshWhenItTurns)
 {
-    juce::RangedAudioParameter& crossover = *processor.crossoverParams[1];
+    juce::RangedAudioParameter& crossover = processor.parameter ("crossover");
     startAt (crossover, 1000.0f);
     const auto start = crossover.getValue();
     Knob crossoverKnob (crossover, &processor.undoManager, "Crossover");
@@ -390,7 +389,6 @@ TEST_F (KnobOnProduct, ReturnTypesAValueThatReturnAppliesAndEscapeOrFocusLossDis
 
 TEST_F (KnobOnProduct, TypedTextIsReadInTheParametersUnitsAndNeedsADigit)
 {
-    auto& band = processor.bandParams[0];
     struct Case
     {
         juce::RangedAudioParameter& parameter;
@@ -400,22 +398,22 @@ TEST_F (KnobOnProduct, TypedTextIsReadInTheParametersUnitsAndNeedsADigit)
     };
 
     const Case cases[] = {
-        { *band.threshold, "-12", true, -12.0f },
-        { *band.threshold, "-12 dB", true, -12.0f },
-        { *band.threshold, "  -6.5dB ", true, -6.5f },
-        { *band.threshold, "-100", true, -60.0f }, // lands clamped
-        { *band.threshold, "abc", false, -30.0f },
-        { *band.threshold, "dB", false, -30.0f },
-        { *band.threshold, "   ", false, -30.0f },
-        { *processor.crossoverParams[1], "1.5k", true, 1500.0f },
-        { *processor.crossoverParams[1], "2.2 kHz", true, 2200.0f },
-        { *band.ratio, "8:1", true, 8.0f },
-        { *band.ratio, "inf", true, 20.0f }, // no digit, but the parser knows it
-        { *band.ratio, "INF", true, 20.0f },
-        { *band.ratio, "\xe2\x88\x9e : 1", true, 20.0f },
-        { *band.release, "1.2 s", true, 1200.0f },
-        { *processor.mixParam, "35%", true, 35.0f },
-        { *processor.phaseModeParam, "Linear", true, 2.0f }, // not a float: no digit needed
+        { processor.parameter ("threshold"), "-12", true, -12.0f },
+        { processor.parameter ("threshold"), "-12 dB", true, -12.0f },
+        { processor.parameter ("threshold"), "  -6.5dB ", true, -6.5f },
+        { processor.parameter ("threshold"), "-100", true, -60.0f }, // lands clamped
+        { processor.parameter ("threshold"), "abc", false, -30.0f },
+        { processor.parameter ("threshold"), "dB", false, -30.0f },
+        { processor.parameter ("threshold"), "   ", false, -30.0f },
+        { processor.parameter ("crossover"), "1.5k", true, 1500.0f },
+        { processor.parameter ("crossover"), "2.2 kHz", true, 2200.0f },
+        { processor.parameter ("ratio"), "8:1", true, 8.0f },
+        { processor.parameter ("ratio"), "inf", true, 20.0f }, // no digit, but the parser knows it
+        { processor.parameter ("ratio"), "INF", true, 20.0f },
+        { processor.parameter ("ratio"), "\xe2\x88\x9e : 1", true, 20.0f },
+        { processor.parameter ("time"), "1.2 s", true, 1200.0f },
+        { processor.parameter ("mix"), "35%", true, 35.0f },
+        { processor.parameter ("mode"), "C", true, 2.0f }, // not a float: no digit needed
     };
 
     for (const auto& c : cases)
@@ -460,7 +458,7 @@ TEST_F (KnobOnProduct, TheMenuOffersResetEntryCopyAndPaste)
     auto entries = entriesOf (knob.createMenu());
     ASSERT_EQ (6u, entries.size());
     EXPECT_TRUE (entries[0].header);
-    EXPECT_EQ ("Low Threshold", entries[0].text);
+    EXPECT_EQ ("Threshold", entries[0].text);
     EXPECT_EQ ("Reset to default", entries[1].text);
     EXPECT_EQ ("Enter value...", entries[2].text);
     EXPECT_TRUE (entries[3].separator);

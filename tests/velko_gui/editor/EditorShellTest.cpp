@@ -17,7 +17,7 @@ bool displayConnected()
     return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 
-// The editor shell on the real product processor, under the product's onyx lock.
+// The editor shell on the framework's test product, under the onyx lock a product sets.
 struct EditorShell : ::testing::Test
 {
     EditorShell()
@@ -33,8 +33,8 @@ struct EditorShell : ::testing::Test
         return *editor;
     }
 
-    shelltest::SkinLock onyxLock { Skin::onyx };
-    kavri::KavriProcessor processor;
+    testsupport::SkinLock onyxLock { Skin::onyx };
+    testsupport::TestProduct processor;
     std::unique_ptr<ShellTestEditor> editor;
 };
 
@@ -60,7 +60,7 @@ TEST_F (EditorShell, OpensAtTheSavedScaleWithinTheLimits)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.saved.has_value() ? juce::String (*c.saved) : juce::String ("none"));
-        kavri::KavriProcessor fresh;
+        testsupport::TestProduct fresh;
         if (c.saved.has_value())
             fresh.setUiScale (*c.saved);
 
@@ -115,7 +115,7 @@ TEST_F (EditorShell, SkinComesFromTheLockThenTheOverrideThenTheUser)
     velko::UserSettings::setSkin (Skin::dark);
 
     {
-        const shelltest::SkinLock unlocked ({}, Skin::instrument);
+        const testsupport::SkinLock unlocked ({}, Skin::instrument);
         ShellTestEditor light (processor);
         EXPECT_EQ (Skin::instrument, velko::Theme::get().skin);
         EXPECT_EQ (juce::Rectangle<int> (26, 14, 908, 52), light.header.getBounds());
@@ -142,7 +142,7 @@ TEST_F (EditorShell, SkinComesFromTheLockThenTheOverrideThenTheUser)
 TEST_F (EditorShell, LightAndDarkSkinsPaintTheirOwnBackgrounds)
 {
     {
-        const shelltest::SkinLock light ({}, Skin::instrument);
+        const testsupport::SkinLock light ({}, Skin::instrument);
         ShellTestEditor e (processor);
         const auto image = testsupport::renderComponent (e.content);
         const auto& theme = velko::Theme::get();
@@ -152,7 +152,7 @@ TEST_F (EditorShell, LightAndDarkSkinsPaintTheirOwnBackgrounds)
     }
 
     {
-        const shelltest::SkinLock dark ({}, Skin::dark);
+        const testsupport::SkinLock dark ({}, Skin::dark);
         ShellTestEditor e (processor);
         const auto image = testsupport::renderComponent (e.content);
 
@@ -397,7 +397,7 @@ TEST_F (EditorShell, APickedSizeIsSavedWhateverSizeTheHostAnswersWith)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.opensAt) + " to " + juce::String (c.picked));
-        kavri::KavriProcessor fresh;
+        testsupport::TestProduct fresh;
         fresh.setUiScale (c.opensAt);
 
         {
@@ -615,7 +615,7 @@ TEST_F (EditorShell, OpeningAndClosingFiftyTimesLeavesJucesDefaultLookAndFeelVal
 
     // Two editors at once: the shared look-and-feel stays the default until the last closes.
     auto first = std::make_unique<ShellTestEditor> (processor);
-    kavri::KavriProcessor other;
+    testsupport::TestProduct other;
     auto second = std::make_unique<ShellTestEditor> (other);
     EXPECT_EQ (&first->getLookAndFeel(), &second->getLookAndFeel());
     first.reset();

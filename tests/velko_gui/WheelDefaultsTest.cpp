@@ -1,4 +1,4 @@
-#include "kavri/KavriProcessor.h"
+#include "support/gui/PlateProduct.h"
 #include "velko_gui/Wheel.h"
 #include "velko_plugin/Params.h"
 
@@ -18,10 +18,10 @@ std::unique_ptr<juce::AudioParameterFloat> secondsParameter (float minSeconds, f
 
 TEST (WheelDefaults, PickARuleFromTheParameterTypeAndUnit)
 {
-    kavri::KavriProcessor processor;
-    const auto& band = processor.bandParams[0];
+    testsupport::PlateProduct processor;
+    const auto parameter = [&] (const char* id) { return &processor.parameter (id); };
 
-    // Framework parameters of shapes the product does not have.
+    // Framework parameters of shapes no product here has.
     const auto narrowDb = velko::params::decibels ("narrow", "Narrow", -3.0f, 3.0f, 0.0f, 0.0f);
     const auto narrowPercent = velko::params::percent ("narrowPct", "Narrow %", 0.0f, 40.0f, 0.0f);
     const auto secondsShowingMs = secondsParameter (0.01f, 0.49f);
@@ -38,21 +38,21 @@ TEST (WheelDefaults, PickARuleFromTheParameterTypeAndUnit)
     };
 
     const Case cases[] = {
-        { "threshold, 60 dB span: whole dB", band.threshold, -20.0f, 1, -19.0f },
-        { "gain, 48 dB span: whole dB", band.gain, 0.3f, 1, 1.0f },
+        { "threshold, 60 dB span: whole dB", parameter ("threshold"), -20.0f, 1, -19.0f },
+        { "gain, 48 dB span: whole dB", parameter ("output"), 0.3f, 1, 1.0f },
         { "6 dB span: half dB", narrowDb.get(), 0.2f, 1, 0.5f },
-        { "attack in ms", band.attack, 10.0f, 1, 11.0f },
-        { "release in ms", band.release, 120.0f, -1, 110.0f },
+        { "attack in ms", parameter ("attack"), 10.0f, 1, 11.0f },
+        { "release in ms", parameter ("time"), 120.0f, -1, 110.0f },
         { "ms shown in seconds", msShowingSeconds.get(), 1750.0f, 1, 1800.0f },
         { "seconds shown in ms", secondsShowingMs.get(), 0.25f, 1, 0.26f },
         { "seconds shown in seconds", secondsShowingSeconds.get(), 1.75f, 1, 1.8f },
-        { "ratio steps through the ratio list", band.ratio, 4.0f, 1, 6.0f },
-        { "ratio ends on its maximum", band.ratio, 18.5f, 1, 20.0f },
-        { "ratio stays on its maximum", band.ratio, 20.0f, 1, 20.0f },
-        { "mix, 100 % span: steps of 5", processor.mixParam, 50.0f, 1, 55.0f },
+        { "ratio steps through the ratio list", parameter ("ratio"), 4.0f, 1, 6.0f },
+        { "ratio ends on its maximum", parameter ("ratio"), 18.5f, 1, 20.0f },
+        { "ratio stays on its maximum", parameter ("ratio"), 20.0f, 1, 20.0f },
+        { "mix, 100 % span: steps of 5", parameter ("mix"), 50.0f, 1, 55.0f },
         { "40 % span: steps of 1", narrowPercent.get(), 10.0f, 1, 11.0f },
-        { "choice: one item", processor.phaseModeParam, 1.0f, -1, 0.0f },
-        { "bool: one step", band.solo, 0.0f, 1, 1.0f },
+        { "choice: one item", parameter ("mode"), 1.0f, -1, 0.0f },
+        { "bool: one step", parameter ("switch"), 0.0f, 1, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -65,7 +65,7 @@ TEST (WheelDefaults, PickARuleFromTheParameterTypeAndUnit)
     }
 
     // Frequencies carry no unit with a rule: the caller keeps its own step.
-    EXPECT_FALSE (velko::wheel::defaultFor (*processor.crossoverParams[1]));
+    EXPECT_FALSE (velko::wheel::defaultFor (processor.parameter ("crossover")));
 }
 
 } // namespace

@@ -1,11 +1,11 @@
-// Pictures of the knob on the product's parameters, written to <build>/snapshots for a
+// Pictures of the knob on a product's parameters, written to <build>/snapshots for a
 // person to look at: the onyx knob on its plate in its states, and the light and dark looks.
-#include "kavri/KavriProcessor.h"
 #include "velko_gui/controls/Knob.h"
 #include "velko_gui/onyx/PlateCache.h"
 #include "velko_gui/onyx/PlateRenderer.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/MouseEnter.h"
+#include "support/gui/PlateProduct.h"
 #include "support/gui/ThemeScope.h"
 
 #include <gtest/gtest.h>
@@ -75,23 +75,22 @@ struct KnobRow : juce::Component
 TEST (KnobSnapshots, OnyxKnobInItsStatesAt1xAnd2x)
 {
     const testsupport::ThemeScope onyx (velko::Skin::onyx);
-    kavri::KavriProcessor processor;
-    auto& band = processor.bandParams[0];
+    testsupport::PlateProduct processor;
     auto& undo = processor.undoManager;
 
-    setPlain (*band.threshold, -60.0f);        // 0
-    setPlain (*band.ratio, std::sqrt (20.0f)); // 0.5 on its logarithmic range
-    setPlain (*band.attack, 200.0f);           // 1
-    setPlain (*band.release, 120.0f);
-    setPlain (*band.gain, 6.0f);
+    setPlain (processor.parameter ("threshold"), -60.0f);        // 0
+    setPlain (processor.parameter ("ratio"), std::sqrt (20.0f)); // 0.5 on its logarithmic range
+    setPlain (processor.parameter ("attack"), 200.0f);           // 1
+    setPlain (processor.parameter ("time"), 120.0f);
+    setPlain (processor.parameter ("output"), 6.0f);
 
     KnobRow row ({ 60, 86 });
-    row.add (*band.threshold, undo, "Threshold");
-    row.add (*band.ratio, undo, "Ratio");
-    row.add (*band.attack, undo, "Attack");
-    auto& hovered = row.add (*band.release, undo, "Release");
-    auto& pressed = row.add (*band.gain, undo, "Gain");
-    auto& disabled = row.add (*processor.bandParams[1].threshold, undo, "Threshold");
+    row.add (processor.parameter ("threshold"), undo, "Threshold");
+    row.add (processor.parameter ("ratio"), undo, "Ratio");
+    row.add (processor.parameter ("attack"), undo, "Attack");
+    auto& hovered = row.add (processor.parameter ("time"), undo, "Release");
+    auto& pressed = row.add (processor.parameter ("output"), undo, "Gain");
+    auto& disabled = row.add (processor.parameter ("threshold2"), undo, "Threshold");
 
     testsupport::mouseEnter (hovered, { 30.0f, 40.0f });
     testsupport::MouseDriver press (pressed);
@@ -132,12 +131,11 @@ TEST (KnobSnapshots, OnyxKnobInItsStatesAt1xAnd2x)
 
 TEST (KnobSnapshots, LightAndDarkLooks)
 {
-    kavri::KavriProcessor processor;
-    auto& band = processor.bandParams[0];
+    testsupport::PlateProduct processor;
     auto& undo = processor.undoManager;
-    setPlain (*band.threshold, -45.0f);
-    setPlain (*band.gain, 6.0f);
-    setPlain (*processor.mixParam, 70.0f);
+    setPlain (processor.parameter ("threshold"), -45.0f);
+    setPlain (processor.parameter ("output"), 6.0f);
+    setPlain (processor.parameter ("mix"), 70.0f);
 
     for (const auto skin : { velko::Skin::instrument, velko::Skin::dark })
     {
@@ -149,11 +147,11 @@ TEST (KnobSnapshots, LightAndDarkLooks)
         const Knob::Emphasis emphases[] = { Knob::large, Knob::normal, Knob::small };
         for (const auto emphasis : emphases)
         {
-            auto& knob = row.add (*band.threshold, undo, "Threshold");
+            auto& knob = row.add (processor.parameter ("threshold"), undo, "Threshold");
             knob.setEmphasis (emphasis);
         }
-        row.add (*band.gain, undo, "Gain", Knob::fromCentre);
-        row.add (*processor.mixParam, undo, "Mix").setEnabled (false);
+        row.add (processor.parameter ("output"), undo, "Gain", Knob::fromCentre);
+        row.add (processor.parameter ("mix"), undo, "Mix").setEnabled (false);
 
         const auto image = row.render (2.0f);
         testsupport::writeSnapshot (image, name + "_2x");

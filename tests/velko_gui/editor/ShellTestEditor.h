@@ -1,63 +1,29 @@
 #pragma once
 
-// The editor shell around a small stand-in body, on the real product processor, until
-// the product's own body exists: a plate with a help text and a legend inside it that
-// has none, and a screen area without help.
+// The editor shell around a small stand-in body, on the framework's test product: a
+// plate with a help text and a legend inside it that has none, and a screen area
+// without help.
 
-#include "kavri/KavriProcessor.h"
 #include "velko_gui/Accessibility.h"
 #include "velko_gui/Theme.h"
 #include "velko_gui/editor/VelkoEditor.h"
 #include "velko_gui/onyx/Painters.h"
 #include "velko_gui/onyx/PlateCache.h"
+#include "support/TestProduct.h"
+#include "support/gui/EditorFixtures.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <functional>
-#include <optional>
 
 namespace shelltest
 {
 
-/** Runs the message loop until `done` holds (true) or `timeoutMs` have passed (false),
-    so that what the editor's timers do within their period holds on a busy machine too. */
+/** Runs the message loop until `done` holds, allowing the editor's timers a few of their
+    periods on a busy machine. */
 inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 10)
-    {
-        if (done())
-            return true;
-
-        testsupport::pumpMessages (10);
-    }
-
-    return done();
+    return testsupport::pumpUntil (done, timeoutMs);
 }
-
-/** The skin lock the product sets before it opens its editor, for one test; the theme
-    is as a fresh process has it afterwards. */
-class SkinLock
-{
-public:
-    explicit SkinLock (std::optional<velko::Skin> lock, std::optional<velko::Skin> overrideSkin = {})
-        : savedLock (velko::Theme::lockedSkin()), savedOverride (velko::Theme::skinOverride())
-    {
-        velko::Theme::lockedSkin() = lock;
-        velko::Theme::skinOverride() = overrideSkin;
-    }
-
-    ~SkinLock()
-    {
-        velko::Theme::lockedSkin() = savedLock;
-        velko::Theme::skinOverride() = savedOverride;
-        velko::Theme::get() = velko::Theme();
-        velko::Theme::screen() = velko::Theme();
-    }
-
-private:
-    std::optional<velko::Skin> savedLock, savedOverride;
-
-    JUCE_DECLARE_NON_COPYABLE (SkinLock)
-};
 
 /** A stone plate with a legend on it; the legend is a child without help of its own. */
 class Plate : public juce::Component
@@ -106,8 +72,8 @@ public:
 class ShellTestEditor : public velko::VelkoEditor
 {
 public:
-    explicit ShellTestEditor (kavri::KavriProcessor& p)
-        : VelkoEditor (p, "Kavri", accent(), 960, 640)
+    explicit ShellTestEditor (velko::VelkoProcessor& p)
+        : VelkoEditor (p, "Testee", accent(), 960, 640)
     {
         content.addAndMakeVisible (screen);
         content.addAndMakeVisible (plate);

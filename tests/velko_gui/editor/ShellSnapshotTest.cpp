@@ -38,8 +38,8 @@ struct ShellSnapshot : ::testing::Test
                                                      &legend, &legend, now, {}, now, 0, false));
     }
 
-    shelltest::SkinLock onyxLock { velko::Skin::onyx };
-    kavri::KavriProcessor processor;
+    testsupport::SkinLock onyxLock { velko::Skin::onyx };
+    testsupport::TestProduct processor;
     std::unique_ptr<ShellTestEditor> editor = std::make_unique<ShellTestEditor> (processor);
     double frameTime = 0.0;
 };

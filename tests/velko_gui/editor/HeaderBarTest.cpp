@@ -1,4 +1,4 @@
-// The header bar on the real product processor: the preset field, undo and redo, A/B,
+// The header bar on the framework's test product: the preset field, undo and redo, A/B,
 // copy, previous and next, the settings menu and the save and rename prompts.
 #include "HeaderTestSupport.h"
 
@@ -111,7 +111,7 @@ TEST_F (HeaderBarTest, PreviousAndNextWrapAround)
     open();
     auto& presets = processor.presetManager;
     const auto last = (int) presets.getEntries().size() - 1;
-    ASSERT_EQ (14 + 3 - 1, last);
+    ASSERT_EQ (3 + 3 - 1, last) << "three factory presets and three of the user's";
 
     struct Step
     {
@@ -153,7 +153,7 @@ TEST_F (HeaderBarTest, SettingsMenuItemsOrderTicksAndActions)
         SCOPED_TRACE (c.uiScale);
         processor.setUiScale (c.uiScale);
         const auto menu = header().createSettingsMenu();
-        EXPECT_EQ (juce::StringArray ({ "#Multiband Compressor  v1.0.12", "Interface size>", "Colour>", "Spectrum>",
+        EXPECT_EQ (juce::StringArray ({ "#Testee  v2.3.4", "Interface size>", "Colour>", "Spectrum>",
                                         "Load Default preset" }),
                    MenuCatcher::describe (menu));
 
@@ -167,7 +167,7 @@ TEST_F (HeaderBarTest, SettingsMenuItemsOrderTicksAndActions)
 
     // Without a skin lock the skins show, the current one ticked.
     {
-        shelltest::SkinLock noLock { std::nullopt, velko::Skin::dark };
+        testsupport::SkinLock noLock { std::nullopt, velko::Skin::dark };
         velko::Theme::apply (velko::Skin::dark, shelltest::ShellTestEditor::accent());
         const auto menu = header().createSettingsMenu();
         EXPECT_EQ ("Skin>", MenuCatcher::describe (menu)[2]);

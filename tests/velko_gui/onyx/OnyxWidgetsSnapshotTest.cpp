@@ -1,8 +1,7 @@
-// A picture of the onyx widgets on the product's parameters, on a stone plate, at 1x
+// A picture of the onyx widgets on a product's parameters, on a stone plate, at 1x
 // and 2x in both finishes, written to <build>/snapshots for a person to look at:
 // dropdowns closed and one open, band and sidechain switches, pearl keys on and off,
 // and the output strip with a signal after a clip.
-#include "kavri/KavriProcessor.h"
 #include "velko_gui/Icons.h"
 #include "velko_gui/controls/Knob.h"
 #include "velko_gui/LookAndFeel.h"
@@ -14,6 +13,7 @@
 #include "velko_gui/onyx/PlateRenderer.h"
 #include "velko_gui/onyx/SegmentSwitch.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/PlateProduct.h"
 #include "support/gui/ThemeScope.h"
 
 #include <gtest/gtest.h>
@@ -53,13 +53,13 @@ void paintMenu (juce::Graphics& g, const juce::PopupMenu& menu, juce::Rectangle<
     }
 }
 
-/** A slice of the control plate: every widget of this issue in its product size. */
+/** A slice of the control plate: every onyx widget at the size a product gives it. */
 struct WidgetScene : juce::Component
 {
-    WidgetScene (kavri::KavriProcessor& processor, Finish plateFinish)
+    WidgetScene (testsupport::PlateProduct& processor, Finish plateFinish)
         : finish (plateFinish),
-          output (*processor.outputParam, &processor.undoManager, "Output", velko::Knob::fromCentre),
-          mix (*processor.mixParam, &processor.undoManager, "Mix", velko::Knob::fromMinimum),
+          output (processor.parameter ("output"), &processor.undoManager, "Output", velko::Knob::fromCentre),
+          mix (processor.parameter ("mix"), &processor.undoManager, "Mix", velko::Knob::fromMinimum),
           strip (processor.outputMeter, { &output, &mix }, "Peak")
     {
         setSize (32 + 420 + 24 + 76 + 32, 536 + 64);
@@ -131,7 +131,7 @@ struct WidgetScene : juce::Component
 
 /** Music-like peaks into the output meter: one clip, then a second of peaks around
     -4 dB left and -9 dB right. */
-void playAfterAClip (kavri::KavriProcessor& processor, juce::Component& scene)
+void playAfterAClip (testsupport::PlateProduct& processor, juce::Component& scene)
 {
     juce::AudioBuffer<float> block (2, 256);
     double now = 1.0;
@@ -151,22 +151,24 @@ void playAfterAClip (kavri::KavriProcessor& processor, juce::Component& scene)
 TEST (OnyxWidgetSnapshots, DropdownsSwitchesKeysAndTheOutputStripAt1xAnd2x)
 {
     const testsupport::ThemeScope onyx (velko::Skin::onyx);
-    kavri::KavriProcessor processor;
-    processor.phaseModeParam->setValueNotifyingHost (processor.phaseModeParam->convertTo0to1 (1.0f));
-    processor.slopeParam->setValueNotifyingHost (1.0f);
-    processor.externalScParam->setValueNotifyingHost (1.0f);
-    processor.outputParam->setValueNotifyingHost (processor.outputParam->convertTo0to1 (-1.5f));
-    processor.mixParam->setValueNotifyingHost (0.8f);
+    testsupport::PlateProduct processor;
+    auto& mode = processor.choice ("mode");
+    auto& output = processor.parameter ("output");
+    mode.setValueNotifyingHost (mode.convertTo0to1 (1.0f));
+    processor.choice ("slope").setValueNotifyingHost (1.0f);
+    processor.toggle ("switch").setValueNotifyingHost (1.0f);
+    output.setValueNotifyingHost (output.convertTo0to1 (-1.5f));
+    processor.parameter ("mix").setValueNotifyingHost (0.8f);
 
     for (auto finish : { Finish::purple, Finish::black })
     {
         WidgetScene scene (processor, finish);
-        ChoiceAttachment phase (scene.phaseBox, *processor.phaseModeParam, &processor.undoManager, {});
-        ChoiceAttachment slope (scene.slopeBox, *processor.slopeParam, &processor.undoManager, {});
-        ChoiceAttachment detection (scene.detectionBox, *processor.detectionParam, &processor.undoManager, {});
-        ChoiceAttachment open (scene.openBox, *processor.detectionParam, &processor.undoManager, {});
-        SwitchAttachment extSc (scene.extSc, *processor.externalScParam, &processor.undoManager);
-        scene.slopeBox.getText = [&processor] { return processor.slopeParam->getCurrentChoiceName() + "/oct"; };
+        ChoiceAttachment phase (scene.phaseBox, processor.choice ("mode"), &processor.undoManager, {});
+        ChoiceAttachment slope (scene.slopeBox, processor.choice ("slope"), &processor.undoManager, {});
+        ChoiceAttachment detection (scene.detectionBox, processor.choice ("detection"), &processor.undoManager, {});
+        ChoiceAttachment open (scene.openBox, processor.choice ("detection"), &processor.undoManager, {});
+        SwitchAttachment extSc (scene.extSc, processor.toggle ("switch"), &processor.undoManager);
+        scene.slopeBox.getText = [&processor] { return processor.choice ("slope").getCurrentChoiceName() + "/oct"; };
         playAfterAClip (processor, scene);
 
         for (float scale : { 1.0f, 2.0f })

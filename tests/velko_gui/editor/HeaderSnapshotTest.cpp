@@ -53,7 +53,7 @@ TEST_F (HeaderSnapshot, HeaderWithMarkWordAndEditedStar)
 TEST_F (HeaderSnapshot, OpenBrowserWithSectionsFavouritesAndASearch)
 {
     auto& presets = processor.presetManager;
-    presets.setFavourite (entryNamed ("Bass Even Sub"), true);
+    presets.setFavourite (entryNamed ("Alpha"), true);
     presets.setFavourite (entryNamed ("Glue Bus"), true);
     presets.load (entryNamed ("Glue Bus"));
     auto& b = openBrowser();
@@ -61,7 +61,7 @@ TEST_F (HeaderSnapshot, OpenBrowserWithSectionsFavouritesAndASearch)
     ASSERT_EQ ("Favourites", b.getRows()[0].text);
 
     const auto region = b.getBounds().expanded (12).withTop (0);
-    for (const auto& query : { juce::String(), juce::String ("bass") })
+    for (const auto& query : { juce::String(), juce::String ("warm") })
     {
         b.setQuery (query);
         for (const auto scale : { 1.0f, 2.0f })
@@ -80,7 +80,7 @@ TEST_F (HeaderSnapshot, OpenBrowserWithSectionsFavouritesAndASearch)
             EXPECT_TRUE (testsupport::coloursNear (marker, accent, 30)) << marker.toDisplayString (true);
 
             // Filled stars on the favourites' rows: accent pixels at the row's right end.
-            const auto favouriteRow = b.rowOfEntry (entryNamed ("Bass Even Sub"));
+            const auto favouriteRow = b.rowOfEntry (entryNamed ("Alpha"));
             ASSERT_GE (favouriteRow, 0);
             const auto starArea = (b.list.getRowPosition (favouriteRow, true) + b.list.getPosition() + b.getPosition()
                                    - region.getPosition())

@@ -1,6 +1,6 @@
-// The glass dropdown bound to the product's choice parameters: what the host and the
+// The glass dropdown bound to a product's choice parameters: what the host and the
 // undo history see of keys and menu choices, the menu, and the help per choice.
-#include "kavri/KavriProcessor.h"
+#include "support/gui/PlateProduct.h"
 #include "velko_gui/Accessibility.h"
 #include "velko_gui/onyx/GlassDropdown.h"
 #include "support/gui/GuiTestSupport.h"
@@ -32,10 +32,10 @@ juce::String helpOf (const juce::Component& c)
     return c.getProperties()[velko::helpProperty].toString();
 }
 
-// The phase-mode dropdown as the control plate binds it: "Dynamic", "Crossover", "Linear".
-struct PhaseDropdown : ::testing::Test
+// The "mode" dropdown ("A", "B", "C") as a control plate binds it.
+struct ModeDropdown : ::testing::Test
 {
-    PhaseDropdown()
+    ModeDropdown()
     {
         processor.undoManager.clearUndoHistory();
         dropdown.setSize (130, 26);
@@ -43,28 +43,28 @@ struct PhaseDropdown : ::testing::Test
 
     bool press (int keyCode) { return testsupport::pressKey (dropdown, juce::KeyPress (keyCode)); }
 
-    kavri::KavriProcessor processor;
-    juce::AudioParameterChoice& phase = *processor.phaseModeParam;
+    testsupport::PlateProduct processor;
+    juce::AudioParameterChoice& mode = processor.choice ("mode");
     GlassDropdown dropdown;
     std::unique_ptr<ChoiceAttachment> attachment = std::make_unique<ChoiceAttachment> (
-        dropdown, phase, &processor.undoManager, juce::StringArray { "help dynamic", "help crossover", "help linear" });
+        dropdown, mode, &processor.undoManager, juce::StringArray { "help a", "help b", "help c" });
 };
 
-TEST_F (PhaseDropdown, ShowsTheParameterAndFollowsTheHost)
+TEST_F (ModeDropdown, ShowsTheParameterAndFollowsTheHost)
 {
-    EXPECT_EQ (juce::String ("Dynamic"), dropdown.getText());
+    EXPECT_EQ (juce::String ("A"), dropdown.getText());
     EXPECT_EQ (3, dropdown.getCount());
-    EXPECT_EQ (juce::String ("Phase Mode"), dropdown.getTitle());
-    EXPECT_EQ (juce::String ("help dynamic"), helpOf (dropdown));
-    EXPECT_EQ (juce::String ("help dynamic"), dropdown.getDescription());
+    EXPECT_EQ (juce::String ("Mode"), dropdown.getTitle());
+    EXPECT_EQ (juce::String ("help a"), helpOf (dropdown));
+    EXPECT_EQ (juce::String ("help a"), dropdown.getDescription());
 
-    phase.setValueNotifyingHost (phase.convertTo0to1 (2.0f));
-    EXPECT_EQ (juce::String ("Linear"), dropdown.getText());
+    mode.setValueNotifyingHost (mode.convertTo0to1 (2.0f));
+    EXPECT_EQ (juce::String ("C"), dropdown.getText());
     EXPECT_EQ (2, dropdown.getIndex());
-    EXPECT_EQ (juce::String ("help linear"), helpOf (dropdown));
+    EXPECT_EQ (juce::String ("help c"), helpOf (dropdown));
 }
 
-TEST_F (PhaseDropdown, EachArrowStepIsOneGestureAndOneUndoStepAndTheEndsSendNothing)
+TEST_F (ModeDropdown, EachArrowStepIsOneGestureAndOneUndoStepAndTheEndsSendNothing)
 {
     testsupport::GestureCounter host (processor);
 
@@ -73,7 +73,7 @@ TEST_F (PhaseDropdown, EachArrowStepIsOneGestureAndOneUndoStepAndTheEndsSendNoth
 
     EXPECT_TRUE (press (juce::KeyPress::downKey));
     EXPECT_TRUE (press (juce::KeyPress::rightKey));
-    EXPECT_EQ (2, phase.getIndex());
+    EXPECT_EQ (2, mode.getIndex());
     EXPECT_EQ (2, host.begins);
     EXPECT_EQ (2, host.ends);
     EXPECT_EQ (2, testsupport::GestureCounter::undoSteps (processor.undoManager));
@@ -82,14 +82,14 @@ TEST_F (PhaseDropdown, EachArrowStepIsOneGestureAndOneUndoStepAndTheEndsSendNoth
     EXPECT_EQ (2, host.begins) << "Down on the last choice is consumed and sends nothing";
 
     ASSERT_TRUE (processor.undoManager.undo());
-    EXPECT_EQ (1, phase.getIndex());
-    EXPECT_EQ (juce::String ("Crossover"), dropdown.getText());
-    EXPECT_EQ (juce::String ("help crossover"), helpOf (dropdown));
+    EXPECT_EQ (1, mode.getIndex());
+    EXPECT_EQ (juce::String ("B"), dropdown.getText());
+    EXPECT_EQ (juce::String ("help b"), helpOf (dropdown));
 }
 
-TEST_F (PhaseDropdown, TheMenuTicksTheCurrentChoiceAndAChoiceIsOneUndoStep)
+TEST_F (ModeDropdown, TheMenuTicksTheCurrentChoiceAndAChoiceIsOneUndoStep)
 {
-    phase.setValueNotifyingHost (phase.convertTo0to1 (1.0f));
+    mode.setValueNotifyingHost (mode.convertTo0to1 (1.0f));
     processor.undoManager.clearUndoHistory();
     testsupport::GestureCounter host (processor);
 
@@ -99,7 +99,7 @@ TEST_F (PhaseDropdown, TheMenuTicksTheCurrentChoiceAndAChoiceIsOneUndoStep)
     for (size_t i = 0; i < entries.size(); ++i)
     {
         SCOPED_TRACE (entries[i].text);
-        EXPECT_EQ (phase.choices[(int) i], entries[i].text);
+        EXPECT_EQ (mode.choices[(int) i], entries[i].text);
         EXPECT_EQ (i == 1, entries[i].ticked);
         EXPECT_TRUE (entries[i].enabled);
     }
@@ -108,7 +108,7 @@ TEST_F (PhaseDropdown, TheMenuTicksTheCurrentChoiceAndAChoiceIsOneUndoStep)
     EXPECT_EQ (0, host.begins) << "choosing the current item sends nothing";
 
     entries[2].action();
-    EXPECT_EQ (2, phase.getIndex());
+    EXPECT_EQ (2, mode.getIndex());
     EXPECT_EQ (1, host.begins);
     EXPECT_EQ (1, host.ends);
     EXPECT_EQ (1, testsupport::GestureCounter::undoSteps (processor.undoManager));
@@ -119,22 +119,22 @@ TEST_F (PhaseDropdown, TheMenuTicksTheCurrentChoiceAndAChoiceIsOneUndoStep)
     EXPECT_FALSE (next[1].ticked);
 }
 
-TEST_F (PhaseDropdown, AShorterHelpListKeepsTheLastHelpThatApplied)
+TEST_F (ModeDropdown, AShorterHelpListKeepsTheLastHelpThatApplied)
 {
     attachment.reset();
-    attachment = std::make_unique<ChoiceAttachment> (dropdown, phase, &processor.undoManager,
+    attachment = std::make_unique<ChoiceAttachment> (dropdown, mode, &processor.undoManager,
                                                      juce::StringArray { "first", "second" });
     EXPECT_EQ (juce::String ("first"), helpOf (dropdown));
 
     press (juce::KeyPress::downKey);
     EXPECT_EQ (juce::String ("second"), helpOf (dropdown));
     press (juce::KeyPress::downKey);
-    EXPECT_EQ (2, phase.getIndex());
+    EXPECT_EQ (2, mode.getIndex());
     EXPECT_EQ (juce::String ("second"), helpOf (dropdown));
     EXPECT_EQ (juce::String ("second"), dropdown.getDescription());
 }
 
-TEST_F (PhaseDropdown, AGoneAttachmentLeavesNothingToCallAndItsOpenMenuDoesNothing)
+TEST_F (ModeDropdown, AGoneAttachmentLeavesNothingToCallAndItsOpenMenuDoesNothing)
 {
     const auto entries = entriesOf (dropdown.createMenu());
     attachment.reset();
@@ -149,30 +149,30 @@ TEST_F (PhaseDropdown, AGoneAttachmentLeavesNothingToCallAndItsOpenMenuDoesNothi
 
     testsupport::GestureCounter host (processor);
     entries[2].action();
-    EXPECT_EQ (0, phase.getIndex());
+    EXPECT_EQ (0, mode.getIndex());
     EXPECT_EQ (0, host.begins);
 }
 
-TEST_F (PhaseDropdown, ReplacingTheAttachmentKeepsTheNewOnesFunctions)
+TEST_F (ModeDropdown, ReplacingTheAttachmentKeepsTheNewOnesFunctions)
 {
     // make_unique builds the new attachment before the old one goes.
-    attachment = std::make_unique<ChoiceAttachment> (dropdown, *processor.detectionParam, &processor.undoManager,
+    attachment = std::make_unique<ChoiceAttachment> (dropdown, processor.choice ("detection"), &processor.undoManager,
                                                      juce::StringArray { "peak", "rms" });
     ASSERT_TRUE (dropdown.getText);
     EXPECT_EQ (juce::String ("Peak"), dropdown.getText());
 
     testsupport::GestureCounter host (processor);
     EXPECT_TRUE (press (juce::KeyPress::downKey));
-    EXPECT_EQ (1, processor.detectionParam->getIndex());
-    EXPECT_EQ (0, phase.getIndex());
+    EXPECT_EQ (1, processor.choice ("detection").getIndex());
+    EXPECT_EQ (0, mode.getIndex());
     EXPECT_EQ (1, host.begins);
 }
 
 TEST (SlopeDropdown, ShowsItsNumberAndUnitApart)
 {
-    kavri::KavriProcessor processor;
+    testsupport::PlateProduct processor;
     GlassDropdown dropdown;
-    ChoiceAttachment attachment (dropdown, *processor.slopeParam, &processor.undoManager, {});
+    ChoiceAttachment attachment (dropdown, processor.choice ("slope"), &processor.undoManager, {});
 
     const auto split = velko::onyx::splitValueAndUnit (dropdown.getText());
     EXPECT_EQ (juce::String ("12"), split.value);

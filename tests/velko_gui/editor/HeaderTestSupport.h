@@ -1,13 +1,12 @@
 #pragma once
 
-// The header and the preset browser on the real product processor, in the shell test
+// The header and the preset browser on the framework's test product, in the shell test
 // editor, with a user folder of its own holding a few presets beside the factory ones,
 // and menus caught instead of shown (headless, JUCE's menus need a display).
 
 #include "ShellTestEditor.h"
 
 #include "velko_gui/analyzer/AnalyzerSettings.h"
-#include "velko_gui/editor/MenuPresenter.h"
 #include "velko_gui/onyx/Finish.h"
 #include "support/gui/GuiTestSupport.h"
 
@@ -16,71 +15,7 @@
 namespace headertest
 {
 
-/** Catches the menus the editor opens; a test then reads the menu and answers it, as a
-    person would, perhaps after the editor has gone. */
-struct MenuCatcher
-{
-    MenuCatcher()
-    {
-        velko::MenuPresenter::replacement() = [this] (juce::PopupMenu shownMenu, const juce::PopupMenu::Options& options,
-                                                      velko::MenuPresenter::Completion done) {
-            menu = std::move (shownMenu);
-            target = options.getTargetComponent();
-            completion = std::move (done);
-            ++shown;
-        };
-    }
-
-    ~MenuCatcher() { velko::MenuPresenter::replacement() = {}; }
-
-    /** The top-level items: their texts, with "-" for separators, "#" before section
-        headers, ">" after submenus and "*" after ticked items. */
-    static juce::StringArray describe (const juce::PopupMenu& m)
-    {
-        juce::StringArray items;
-        for (juce::PopupMenu::MenuItemIterator it (m); it.next();)
-        {
-            const auto& item = it.getItem();
-            items.add (item.isSeparator ? juce::String ("-")
-                                        : (item.isSectionHeader ? "#" : "") + item.text + (item.subMenu != nullptr ? ">" : "")
-                                              + (item.isTicked ? "*" : ""));
-        }
-        return items;
-    }
-
-    static const juce::PopupMenu::Item* find (const juce::PopupMenu& m, const juce::String& text)
-    {
-        for (juce::PopupMenu::MenuItemIterator it (m, true); it.next();)
-            if (it.getItem().text == text)
-                return &it.getItem();
-        return nullptr;
-    }
-
-    /** Picks the item with `text` as JUCE does: its action, then the completion with its id. */
-    void pick (const juce::String& text)
-    {
-        const auto* item = find (menu, text);
-        ASSERT_NE (nullptr, item) << text;
-        const auto action = item->action;
-        const auto id = item->itemID;
-        if (action != nullptr)
-            action();
-        answer (id);
-    }
-
-    void answer (int id)
-    {
-        auto done = std::move (completion);
-        completion = {};
-        if (done != nullptr)
-            done (id);
-    }
-
-    juce::PopupMenu menu;
-    juce::Component* target = nullptr;
-    velko::MenuPresenter::Completion completion;
-    int shown = 0;
-};
+using testsupport::MenuCatcher;
 
 struct HeaderFixture : ::testing::Test
 {
@@ -196,9 +131,9 @@ struct HeaderFixture : ::testing::Test
         return eventOn (clicked, { 5.0f, 5.0f }, juce::ModifierKeys::leftButtonModifier);
     }
 
-    shelltest::SkinLock onyxLock { velko::Skin::onyx };
+    testsupport::SkinLock onyxLock { velko::Skin::onyx };
     juce::File root = juce::File::createTempFile ("presets");
-    kavri::KavriProcessor processor;
+    testsupport::TestProduct processor;
     MenuCatcher menus;
     std::unique_ptr<shelltest::ShellTestEditor> editor;
 };

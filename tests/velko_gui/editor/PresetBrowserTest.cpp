@@ -1,4 +1,4 @@
-// The preset browser on the real product processor, opened from the header's field:
+// The preset browser on the framework's test product, opened from the header's field:
 // placement, search, the keyboard, clicks, favourites, the keys, the actions menu and
 // the closing rules.
 #include "HeaderTestSupport.h"
@@ -46,7 +46,7 @@ TEST_F (PresetBrowserTest, OpensUnderThePresetGroupAndASecondClickOnTheFieldClos
 TEST_F (PresetBrowserTest, SearchFiltersAndANoMatchLeavesTheKeysIdle)
 {
     auto& b = openBrowser();
-    type (b.searchBox, "bass");
+    type (b.searchBox, "warm");
 
     const auto& rows = b.getRows();
     ASSERT_GE (rows.size(), 3u);
@@ -55,8 +55,8 @@ TEST_F (PresetBrowserTest, SearchFiltersAndANoMatchLeavesTheKeysIdle)
     juce::StringArray names;
     for (size_t i = 1; i < rows.size(); ++i)
         names.add (rows[i].text);
-    EXPECT_TRUE (names.contains ("Bass Even Sub") && names.contains ("Bass Low-Mid Control")) << names.joinIntoString (", ");
-    EXPECT_FALSE (names.contains ("Vocal Control"));
+    EXPECT_TRUE (names.contains ("Alpha") && names.contains ("Beta")) << names.joinIntoString (", ") << ": by description";
+    EXPECT_FALSE (names.contains ("Gamma"));
 
     b.setQuery ("zzz");
     ASSERT_EQ (1u, b.getRows().size());
@@ -77,9 +77,13 @@ TEST_F (PresetBrowserTest, SearchFiltersAndANoMatchLeavesTheKeysIdle)
 
 TEST_F (PresetBrowserTest, ArrowsPassEveryRowFavouritesIncludedAndClampAtTheEnds)
 {
-    // Two favourites, each shown in "Favourites" and again in its category.
+    // More of the user's presets than a page holds, and two favourites, each shown in
+    // "Favourites" and again in its category.
     auto& presets = processor.presetManager;
-    presets.setFavourite (entryNamed ("Bass Even Sub"), true);
+    for (int i = 1; i <= 11; ++i)
+        ASSERT_TRUE (presets.saveUserPreset ("Take " + juce::String (i).paddedLeft ('0', 2), {}));
+    presets.loadInit();
+    presets.setFavourite (entryNamed ("Alpha"), true);
     presets.setFavourite (entryNamed ("Glue Bus"), true);
     auto& b = openBrowser();
 
@@ -87,7 +91,7 @@ TEST_F (PresetBrowserTest, ArrowsPassEveryRowFavouritesIncludedAndClampAtTheEnds
     for (size_t i = 0; i < b.getRows().size(); ++i)
         if (! b.getRows()[i].header)
             presetRows.push_back ((int) i);
-    ASSERT_EQ (14u + 3u + 2u, presetRows.size());
+    ASSERT_EQ (3u + 14u + 2u, presetRows.size());
     ASSERT_EQ (presetRows.front(), b.getHighlightedRow()) << "no current preset: the first preset row";
 
     std::vector<int> visited { b.getHighlightedRow() };
@@ -125,24 +129,27 @@ TEST_F (PresetBrowserTest, ArrowsPassEveryRowFavouritesIncludedAndClampAtTheEnds
 TEST_F (PresetBrowserTest, AFavouritesTwoRowsBothShowTheHighlightAndTheHover)
 {
     auto& presets = processor.presetManager;
-    for (const auto& name : { "Gentle Master Glue", "Master Low-End Control" })
+    for (const auto& name : { "Glue Bus", "Old Mix" })
         presets.setFavourite (entryNamed (name), true);
-    presets.load (entryNamed ("Gentle Master Glue"));
+    presets.load (entryNamed ("Glue Bus"));
     auto& b = openBrowser();
     ASSERT_TRUE (testsupport::waitForPlates());
 
-    // 0 Favourites, 1 Gentle, 2 Low-End, 3 Mastering, 4 Gentle, 5 Low-End, 6 the next section.
+    // 0 Favourites, 1 Glue Bus, 2 Old Mix, the three factory sections (3 to 8), 9 User,
+    // 10 Glue Bus, 11 Old Mix, 12 Vocal Air: the rows read below are all on screen.
     const auto& rows = b.getRows();
-    ASSERT_GE (rows.size(), 8u);
-    const auto gentle = entryNamed ("Gentle Master Glue"), lowEnd = entryNamed ("Master Low-End Control");
-    ASSERT_EQ (std::vector<int> ({ -1, gentle, lowEnd, -1, gentle, lowEnd, -1 }),
-               std::vector<int> ({ rows[0].entry, rows[1].entry, rows[2].entry, rows[3].entry, rows[4].entry,
-                                   rows[5].entry, rows[6].entry }));
+    ASSERT_EQ (13u, rows.size());
+    const auto glue = entryNamed ("Glue Bus"), old = entryNamed ("Old Mix");
+    const std::vector<int> shown { 0, 1, 2, 9, 10, 11 };
+    std::vector<int> entries;
+    for (const auto row : shown)
+        entries.push_back (rows[(size_t) row].entry);
+    ASSERT_EQ (std::vector<int> ({ -1, glue, old, -1, glue, old }), entries);
 
     const auto region = b.getBounds();
     const auto& theme = velko::Theme::get();
 
-    // What each of the first eight rows shows, read from the picture: the highlight's
+    // What each of the rows above shows, read from the picture: the highlight's
     // marker bar at its left, else the hover's box or the bare panel near its top.
     const auto looks = [&] (float scale, const juce::String& snapshot = {}) {
         const auto picture = testsupport::renderComponent (editor->content, scale)
@@ -151,7 +158,7 @@ TEST_F (PresetBrowserTest, AFavouritesTwoRowsBothShowTheHighlightAndTheHover)
             testsupport::writeSnapshot (picture, snapshot + "-" + juce::String ((int) scale) + "x");
 
         juce::StringArray seen;
-        for (int row = 0; row < 8; ++row)
+        for (const auto row : shown)
         {
             const auto area = (b.list.getRowPosition (row, true) + b.list.getPosition()).toFloat() * scale;
             const auto at = [&] (float x, float y) { return testsupport::pixelAt (picture, (int) (area.getX() + x * scale),
@@ -171,27 +178,30 @@ TEST_F (PresetBrowserTest, AFavouritesTwoRowsBothShowTheHighlightAndTheHover)
         return seen.joinIntoString (" ");
     };
 
-    const juce::String opened ("section highlight plain section highlight plain section plain");
+    const juce::String opened ("section highlight plain section highlight plain");
     EXPECT_EQ (opened, looks (1.0f, "browser-favourite-highlight"));
 
     // The mouse over the second favourite in "Favourites" lights its row in its section too.
     b.mouseMove (eventOn (*rowComponent (b, 2), { 50.0f, 10.0f }));
-    const juce::String hovered ("section highlight hover section highlight hover section plain");
+    const juce::String hovered ("section highlight hover section highlight hover");
     for (const auto scale : { 1.0f, 2.0f })
         EXPECT_EQ (hovered, looks (scale, "browser-favourite-hover")) << scale;
 
-    // Down through the favourites' rows in "Favourites" and again in their section
-    // (keys clear the hover), and on past the section's end.
+    // Down through the favourites' rows in "Favourites", through the factory sections
+    // and the favourites' rows again in their section (keys clear the hover), and on
+    // past the favourites in their section.
     struct Step
     {
         int row;
         const char* looks;
     };
 
-    const Step steps[] = { { 2, "section plain highlight section plain highlight section plain" },
-                           { 4, "section highlight plain section highlight plain section plain" },
-                           { 5, "section plain highlight section plain highlight section plain" },
-                           { 7, "section plain plain section plain plain section highlight" } };
+    const Step steps[] = { { 2, "section plain highlight section plain highlight" },
+                           { 4, "section plain plain section plain plain" },
+                           { 6, "section plain plain section plain plain" },
+                           { 8, "section plain plain section plain plain" },
+                           { 10, "section highlight plain section highlight plain" },
+                           { 11, "section plain highlight section plain highlight" } };
 
     for (const auto& step : steps)
     {
@@ -199,6 +209,11 @@ TEST_F (PresetBrowserTest, AFavouritesTwoRowsBothShowTheHighlightAndTheHover)
         EXPECT_EQ (step.row, b.getHighlightedRow());
         EXPECT_EQ (juce::String (step.looks), looks (1.0f)) << step.row;
     }
+
+    // From the favourite's row in its section, on in that section (the list scrolls).
+    press (b.searchBox, juce::KeyPress::downKey);
+    EXPECT_EQ (12, b.getHighlightedRow());
+    EXPECT_EQ (entryNamed ("Vocal Air"), b.getHighlight());
 }
 
 TEST_F (PresetBrowserTest, AClickLoadsAndStaysOpenTheStarTogglesAFavouriteOnly)
@@ -219,21 +234,21 @@ TEST_F (PresetBrowserTest, AClickLoadsAndStaysOpenTheStarTogglesAFavouriteOnly)
         testsupport::pumpMessages (20);
     };
 
-    clickRow ("Drum Bus Punch", 40.0f);
-    EXPECT_EQ (entryNamed ("Drum Bus Punch"), presets.getCurrentIndex());
+    clickRow ("Beta", 40.0f);
+    EXPECT_EQ (entryNamed ("Beta"), presets.getCurrentIndex());
     EXPECT_NE (nullptr, browser()) << "a click loads and keeps the browser open";
 
-    clickRow ("Vocal Control", -12.0f);
-    const auto vocal = entryNamed ("Vocal Control");
+    clickRow ("Gamma", -12.0f);
+    const auto vocal = entryNamed ("Gamma");
     EXPECT_TRUE (presets.isFavourite (vocal));
-    EXPECT_EQ (entryNamed ("Drum Bus Punch"), presets.getCurrentIndex()) << "the star does not load";
+    EXPECT_EQ (entryNamed ("Beta"), presets.getCurrentIndex()) << "the star does not load";
     EXPECT_EQ (vocal, b.getHighlight());
-    EXPECT_TRUE (favourites.loadFileAsString().contains ("F:Vocal Control"));
+    EXPECT_TRUE (favourites.loadFileAsString().contains ("F:Gamma"));
     EXPECT_EQ ("Favourites", b.getRows()[0].text);
 
-    clickRow ("Vocal Control", -12.0f);
+    clickRow ("Gamma", -12.0f);
     EXPECT_FALSE (presets.isFavourite (vocal));
-    EXPECT_FALSE (favourites.loadFileAsString().contains ("Vocal Control"));
+    EXPECT_FALSE (favourites.loadFileAsString().contains ("Gamma"));
 }
 
 TEST_F (PresetBrowserTest, KeysLoadDefaultInitAndRevertOnlyAfterAnEdit)
@@ -270,13 +285,13 @@ TEST_F (PresetBrowserTest, KeysLoadDefaultInitAndRevertOnlyAfterAnEdit)
 TEST_F (PresetBrowserTest, TheActionsMenuOffersWhatTheCurrentPresetAllows)
 {
     auto& presets = processor.presetManager;
-    presets.load (entryNamed ("Vocal Control"));
+    presets.load (entryNamed ("Gamma"));
     auto& b = openBrowser();
 
     MouseDriver (b.moreKey).click ({ 30.0f, 14.0f });
     ASSERT_EQ (1, menus.shown);
     EXPECT_EQ (&b.moreKey, menus.target);
-    EXPECT_EQ (juce::StringArray ({ "Add \"Vocal Control\" to favourites", "-", "Use current settings as Default",
+    EXPECT_EQ (juce::StringArray ({ "Add \"Gamma\" to favourites", "-", "Use current settings as Default",
                                     "Show presets folder" }),
                MenuCatcher::describe (menus.menu));
 

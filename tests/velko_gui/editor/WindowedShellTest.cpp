@@ -5,6 +5,7 @@
 #include "ShellTestEditor.h"
 
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/WindowTest.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,8 @@ struct HostView : juce::Component
     }
 };
 
-struct WindowedShell : ::testing::Test
+struct WindowedShell : testsupport::OnDisplay<>
 {
-    void SetUp() override
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("VELKO_WINDOW_TESTS", {}) != "1")
-            GTEST_SKIP() << "needs a display: run through scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1";
-    }
-
     void TearDown() override
     {
         if (editor != nullptr)
@@ -81,8 +76,8 @@ struct WindowedShell : ::testing::Test
         return editor->getLocalPoint (&c, position);
     }
 
-    shelltest::SkinLock onyxLock { velko::Skin::onyx };
-    kavri::KavriProcessor processor;
+    testsupport::SkinLock onyxLock { velko::Skin::onyx };
+    testsupport::TestProduct processor;
     HostView view;
     std::unique_ptr<ShellTestEditor> editor;
 };
@@ -228,8 +223,8 @@ TEST_F (WindowedShell, PresetBrowserOpensFromTheFieldAndTypedKeysReachItsSearchB
     // The X input focus on the plug-in's window, as a host gives it when the user clicks in.
     const auto window = (juce::uint64) (juce::pointer_sized_int) view.getPeer()->getNativeHandle();
     ASSERT_TRUE (typeWithXdotool ({ "windowfocus", "--sync", juce::String (window) }));
-    ASSERT_TRUE (typeWithXdotool ({ "type", "--delay", "20", "bass" }));
-    EXPECT_TRUE (shelltest::pumpUntil ([&] { return browser->getQuery() == "bass"; })) << browser->getQuery();
+    ASSERT_TRUE (typeWithXdotool ({ "type", "--delay", "20", "warm" }));
+    EXPECT_TRUE (shelltest::pumpUntil ([&] { return browser->getQuery() == "warm"; })) << browser->getQuery();
     // The search box reports a change with a message of its own, after its text changed.
     EXPECT_TRUE (shelltest::pumpUntil ([&] { return browser->getRows().front().text.endsWith ("presets"); }));
 

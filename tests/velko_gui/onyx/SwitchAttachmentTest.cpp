@@ -1,6 +1,6 @@
-// The segment switch bound to the product's two-state parameters: what it shows of
-// them, and what the host and the undo history see of a user's change.
-#include "kavri/KavriProcessor.h"
+// The segment switch bound to a product's two-state parameter: what it shows of it,
+// and what the host and the undo history see of a user's change.
+#include "support/TestProduct.h"
 #include "velko_gui/onyx/SegmentSwitch.h"
 #include "support/gui/GuiTestSupport.h"
 
@@ -11,9 +11,14 @@ using velko::onyx::SwitchAttachment;
 
 namespace
 {
-struct SidechainSwitch : ::testing::Test
+juce::AudioParameterBool& switchOf (testsupport::TestProduct& processor)
 {
-    SidechainSwitch()
+    return *dynamic_cast<juce::AudioParameterBool*> (processor.apvts.getParameter ("switch"));
+}
+
+struct TwoLabelSwitch : ::testing::Test
+{
+    TwoLabelSwitch()
     {
         processor.undoManager.clearUndoHistory();
         control.setSize (60, 22);
@@ -21,13 +26,13 @@ struct SidechainSwitch : ::testing::Test
 
     bool press (int keyCode) { return testsupport::pressKey (control, juce::KeyPress (keyCode)); }
 
-    kavri::KavriProcessor processor;
-    juce::AudioParameterBool& externalSc = *processor.externalScParam;
-    SegmentSwitch control { { "OFF", "ON" }, false, "External sidechain" };
-    std::unique_ptr<SwitchAttachment> attachment = std::make_unique<SwitchAttachment> (control, externalSc, &processor.undoManager);
+    testsupport::TestProduct processor;
+    juce::AudioParameterBool& parameter = switchOf (processor);
+    SegmentSwitch control { { "OFF", "ON" }, false, "Switch" };
+    std::unique_ptr<SwitchAttachment> attachment = std::make_unique<SwitchAttachment> (control, parameter, &processor.undoManager);
 };
 
-TEST_F (SidechainSwitch, ShowsTheParameterWithHalfwayAsOn)
+TEST_F (TwoLabelSwitch, ShowsTheParameterWithHalfwayAsOn)
 {
     EXPECT_EQ (0, control.getIndex());
 
@@ -39,17 +44,17 @@ TEST_F (SidechainSwitch, ShowsTheParameterWithHalfwayAsOn)
     for (const auto& c : { Case { 0.5f, 1 }, Case { 0.49f, 0 }, Case { 1.0f, 1 }, Case { 0.0f, 0 } })
     {
         SCOPED_TRACE (c.normalised);
-        externalSc.setValueNotifyingHost (c.normalised);
+        parameter.setValueNotifyingHost (c.normalised);
         EXPECT_EQ (c.shown, control.getIndex());
     }
 }
 
-TEST_F (SidechainSwitch, AClickIsExactlyOneGestureAndOneUndoStep)
+TEST_F (TwoLabelSwitch, AClickIsExactlyOneGestureAndOneUndoStep)
 {
     testsupport::GestureCounter host (processor);
 
     testsupport::MouseDriver (control).click ({ 10.0f, 11.0f });
-    EXPECT_TRUE (externalSc.get());
+    EXPECT_TRUE (parameter.get());
     EXPECT_EQ (1, control.getIndex());
     EXPECT_EQ (1, host.begins);
     EXPECT_EQ (1, host.ends);
@@ -57,11 +62,11 @@ TEST_F (SidechainSwitch, AClickIsExactlyOneGestureAndOneUndoStep)
     EXPECT_EQ (1, testsupport::GestureCounter::undoSteps (processor.undoManager));
 
     ASSERT_TRUE (processor.undoManager.undo());
-    EXPECT_FALSE (externalSc.get());
+    EXPECT_FALSE (parameter.get());
     EXPECT_EQ (0, control.getIndex());
 }
 
-TEST_F (SidechainSwitch, KeysThatLeaveTheIndexSendNothing)
+TEST_F (TwoLabelSwitch, KeysThatLeaveTheIndexSendNothing)
 {
     testsupport::GestureCounter host (processor);
 
@@ -69,30 +74,30 @@ TEST_F (SidechainSwitch, KeysThatLeaveTheIndexSendNothing)
     EXPECT_EQ (0, host.begins);
 
     EXPECT_TRUE (press (juce::KeyPress::rightKey));
-    EXPECT_TRUE (externalSc.get());
+    EXPECT_TRUE (parameter.get());
     EXPECT_TRUE (press (juce::KeyPress::rightKey)); // reported again at the end: still on
     EXPECT_EQ (1, host.begins);
 
     EXPECT_TRUE (press (juce::KeyPress::returnKey));
-    EXPECT_FALSE (externalSc.get());
+    EXPECT_FALSE (parameter.get());
     EXPECT_EQ (2, host.begins);
     EXPECT_EQ (2, testsupport::GestureCounter::undoSteps (processor.undoManager));
 }
 
-TEST_F (SidechainSwitch, AGoneAttachmentTakesItsHandlerWith)
+TEST_F (TwoLabelSwitch, AGoneAttachmentTakesItsHandlerWith)
 {
     attachment.reset();
     EXPECT_FALSE (control.onChange);
 
     testsupport::MouseDriver (control).click ({ 10.0f, 11.0f });
     EXPECT_EQ (1, control.getIndex());
-    EXPECT_FALSE (externalSc.get());
+    EXPECT_FALSE (parameter.get());
 }
 
 TEST (OneLabelSwitch, IsOffBelowHalfwayAndOnFromIt)
 {
-    kavri::KavriProcessor processor;
-    auto& solo = *processor.bandParams[0].solo;
+    testsupport::TestProduct processor;
+    auto& solo = switchOf (processor);
     SegmentSwitch control ({ "Solo" }, false, "Solo");
     control.setSize (50, 22);
     SwitchAttachment attachment (control, solo, &processor.undoManager);
