@@ -5,7 +5,6 @@
 #include "velko_gui/Accessibility.h"
 #include "velko_gui/Text.h"
 #include "velko_gui/Theme.h"
-#include "velko_gui/WheelNotches.h"
 #include "velko_gui/analyzer/AnalyzerSettings.h"
 #include "velko_gui/onyx/OnyxColours.h"
 #include "velko_gui/onyx/Painters.h"
@@ -41,8 +40,6 @@ namespace
     constexpr float curtainTop = 12.0f;
     constexpr float curtainPixelsPerDb = 7.0f;
     constexpr float curtainMaxDb = 10.0f;
-
-    constexpr float fineDragFactor = 0.15f;
 
     // What one more rectangle in a repaint costs, in pixels painted.
     constexpr int joinPixels = 3000;
@@ -388,20 +385,13 @@ void KavriScreen::mouseDown (const juce::MouseEvent& e)
     drag = geo.targetAt (e.position);
     analyzer.setHoverX (std::nullopt);
 
-    if (drag.kind == Kind::threshold)
+    if (drag.kind != Kind::none)
     {
-        dragAnchor = e.position.y;
-        dragValue = geo.thresholds[(size_t) drag.index];
+        dragState = gestures::startDrag (geo, drag, e.position);
         attachmentFor (drag).beginGesture();
         repaintVisible();
-        pickBand (drag.index);
-    }
-    else if (drag.kind == Kind::crossover)
-    {
-        dragAnchor = e.position.x;
-        dragValue = geo.crossoverX (drag.index);
-        attachmentFor (drag).beginGesture();
-        repaintVisible();
+        if (drag.kind == Kind::threshold)
+            pickBand (drag.index);
     }
     else
     {
@@ -416,25 +406,20 @@ void KavriScreen::mouseDrag (const juce::MouseEvent& e)
     if (drag.kind == Kind::none)
         return;
 
-    const auto factor = e.mods.isShiftDown() ? fineDragFactor : 1.0f;
-
+    const auto fine = e.mods.isShiftDown();
+    gestures::DragStep step;
     if (drag.kind == Kind::threshold)
     {
-        // The value is clamped at every step, so after pulling beyond the range it
-        // moves again as soon as the pointer turns back.
-        const auto moved = geo.thresholdForY (e.position.y) - geo.thresholdForY (dragAnchor);
         const auto range = rangeOf (drag);
-        dragValue = juce::jlimit (range.start, range.end, dragValue + factor * moved);
-        dragAnchor = e.position.y;
-        attachmentFor (drag).setValueAsPartOfGesture (dragValue);
-        return;
+        step = gestures::dragThreshold (geo, dragState, e.position.y, fine, range.start, range.end);
+    }
+    else
+    {
+        step = gestures::dragCrossover (geo, dragState, e.position.x, fine, limitsFor (drag.index));
     }
 
-    // The line's position is not clamped: after pulling past a limit the pointer
-    // comes back the whole way before the frequency moves again.
-    dragValue += factor * (e.position.x - dragAnchor);
-    dragAnchor = e.position.x;
-    attachmentFor (drag).setValueAsPartOfGesture (limitsFor (drag.index).clamp (geo.frequencyAtX (dragValue)));
+    dragState = step.drag;
+    attachmentFor (drag).setValueAsPartOfGesture (step.parameterValue);
 }
 
 void KavriScreen::mouseUp (const juce::MouseEvent& e)
@@ -476,41 +461,28 @@ void KavriScreen::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
         return;
     }
 
-    auto target = geo.targetAt (e.position);
-    if (target.kind == Kind::none)
-        target = { Kind::threshold, geo.bandAtX (e.position.x) };
-
+    const auto target = gestures::wheelTargetAt (geo, e.position);
     const bool isThreshold = target.kind == Kind::threshold;
-    (isThreshold ? crossoverWheelRest : thresholdWheelRest) = 0.0f;
-
-    const auto notches = velko::wheel::notches (wheel, isThreshold ? thresholdWheelRest : crossoverWheelRest);
+    const auto notches = wheelRests.notches (wheel, isThreshold);
     if (notches == 0)
         return;
 
-    const auto direction = notches > 0 ? 1 : -1;
     const auto fine = e.mods.isShiftDown();
-
+    float start = 0.0f, value = 0.0f;
     if (isThreshold)
     {
         const auto range = rangeOf (target);
-        const auto start = geo.thresholds[(size_t) target.index];
-        auto value = start;
-        for (int n = 0; n < std::abs (notches); ++n)
-            value = juce::jlimit (range.start, range.end, thresholdWheel (value, direction, fine));
-
-        if (value != start)
-            attachmentFor (target).setValueAsCompleteGesture (value);
-        return;
+        start = geo.thresholds[(size_t) target.index];
+        value = gestures::wheelThreshold (start, notches, fine, range.start, range.end, thresholdWheel);
+    }
+    else
+    {
+        start = geo.crossovers[(size_t) target.index];
+        value = gestures::wheelCrossover (start, notches, fine, limitsFor (target.index));
     }
 
-    const auto limits = limitsFor (target.index);
-    const auto start = geo.crossovers[(size_t) target.index];
-    auto value = start;
-    for (int n = 0; n < std::abs (notches); ++n)
-        value = limits.clamp (stepCrossover (value, direction, fine));
-
     if (value != start)
-        attachmentFor (target).setValueAsCompleteGesture (limits.clamp (value));
+        attachmentFor (target).setValueAsCompleteGesture (value);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "kavri/KavriProcessor.h"
 #include "kavri/editor/ScreenGeometry.h"
+#include "kavri/editor/ScreenGestures.h"
 #include "velko_gui/Animation.h"
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/HeldLowest.h"
@@ -161,9 +162,8 @@ private:
 
     int selected = 0;
     Target hot, drag;
-    float dragAnchor = 0.0f; // last pointer y (threshold) or x (crossover) of the drag
-    float dragValue = 0.0f;  // threshold in dB, or the crossover line's x in pixels
-    float thresholdWheelRest = 0.0f, crossoverWheelRest = 0.0f;
+    gestures::Drag dragState;
+    gestures::WheelRests wheelRests;
 
     // Frame state.
     std::array<velko::Animated, 4> grSmooth {};            // displayed gain reduction, dB
