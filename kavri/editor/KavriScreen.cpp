@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 namespace kavri
@@ -142,12 +141,6 @@ namespace
         return text;
     }
 
-    /** A half-open range of pixel columns. */
-    struct Columns
-    {
-        int first = 0, end = 0;
-    };
-
     /** Runs `paint` only when `area` meets the region being repainted, with the clip
         reduced to it. A frame repaints a list of small rectangles, and every path a
         paint fills would otherwise be clipped against each of them. */
@@ -168,7 +161,8 @@ namespace
 KavriScreen::KavriScreen (KavriProcessor& p)
     : processor (p),
       analyzer (&p.inputFifo, &p.outputFifo),
-      curtainFill (juce::ColourGradient::vertical (glow, curtainTop, glow, curtainTop + 1.0f))
+      curtainFill (juce::ColourGradient::vertical (glow, curtainTop, glow, curtainTop + 1.0f)),
+      images (glow)
 {
     setOpaque (true);
     lookAndFeelChanged();
@@ -265,14 +259,14 @@ void KavriScreen::resized()
         analyzer.repaint();
     }
 
-    backgroundValid = false;
+    images.invalidateBackground();
 }
 
 void KavriScreen::lookAndFeelChanged()
 {
     fonts = { velko::Theme::font (nameSize, velko::Weight::bold), velko::Theme::font (captionSize, velko::Weight::semiBold),
               velko::Theme::font (13.0f, velko::Weight::bold), velko::Theme::font (14.0f, velko::Weight::semiBold) };
-    backgroundValid = false;
+    images.invalidateBackground();
     repaint();
 }
 
@@ -557,7 +551,7 @@ void KavriScreen::onFrame (double seconds)
     // Solo and bypass shade whole bands. A new analyzer range moves the background's
     // level rules: show it whole, not only where something else happens to repaint.
     const auto keys = readKeys();
-    const bool rangeChanged = backgroundValid && velko::AnalyzerSettings::rangeDb() != backgroundKey.rangeDb;
+    const bool rangeChanged = images.backgroundRangeDiffers (velko::AnalyzerSettings::rangeDb());
     if (keys != keysState || rangeChanged)
     {
         keysState = keys;
@@ -639,30 +633,24 @@ bool KavriScreen::anySolo() const noexcept
 void KavriScreen::paint (juce::Graphics& g)
 {
     const auto scale = velko::cacheScale (g, *this, 2.0f, 4.0f);
-    const BackgroundKey key { getWidth(), getHeight(), scale, velko::AnalyzerSettings::rangeDb() };
-
-    if (! (backgroundValid && key == backgroundKey))
-    {
-        renderBackground (scale);
-        backgroundKey = key;
-        backgroundValid = true;
-    }
+    images.updateBackground ({ getWidth(), getHeight(), scale, velko::AnalyzerSettings::rangeDb() },
+                             [this] (juce::Graphics& background) { paintBackground (background); });
 
     // Windows beyond 4 physical pixels per unit draw the base scaled up rather than
     // hold a picture that large.
     const auto physical = juce::jlimit (0.25f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     refreshCaptions();
     updateShading (g, physical);
-    updateBase (physical, scale);
+    images.updateBase ({ physical, gridOrigin, selected, geo.bandEdge (selected), geo.bandEdge (selected + 1) }, shading);
 
     // The analyzer lies over the whole screen and paints the base beneath its traces:
     // where the window shows the base pixel for pixel, it draws the traces into a copy of
     // it, so that a frame copies pixels instead of blending the traces over the base.
     // With the analyzer hidden nothing would, so the screen draws the base itself.
-    analyzer.setBackdrop (base, baseScale);
+    analyzer.setBackdrop (images.getBase(), images.getBaseScale());
 
     if (! analyzer.isVisible())
-        velko::drawPixelExact (g, *this, base, {}, baseScale);
+        velko::drawPixelExact (g, *this, images.getBase(), {}, images.getBaseScale());
 }
 
 void KavriScreen::setShadingBaked (bool shouldBake)
@@ -671,22 +659,6 @@ void KavriScreen::setShadingBaked (bool shouldBake)
         return;
     shadingBaked = shouldBake;
     repaintVisible();
-}
-
-bool KavriScreen::BandShading::operator== (const BandShading& other) const noexcept
-{
-    return under == other.under && muted == other.muted && baked.getNumRectangles() == other.baked.getNumRectangles()
-           && std::equal (baked.begin(), baked.end(), other.baked.begin());
-}
-
-void KavriScreen::BandShading::copyFrom (const BandShading& other)
-{
-    // Into the storage this one already has: copying a list outright allocates anew.
-    under = other.under;
-    muted = other.muted;
-    baked.clear();
-    for (const auto& r : other.baked)
-        baked.addWithoutMerging (r);
 }
 
 void KavriScreen::updateShading (juce::Graphics& g, float physicalScale)
@@ -755,172 +727,9 @@ juce::Rectangle<float> KavriScreen::bandArea (int band) const noexcept
     return { geo.bandEdge (band), 0.0f, geo.bandEdge (band + 1) - geo.bandEdge (band), geo.plot.getHeight() };
 }
 
-void KavriScreen::updateBase (float physicalScale, float backgroundScale)
+void KavriScreen::paintBackground (juce::Graphics& g)
 {
     const auto w = geo.plot.getWidth(), h = geo.plot.getHeight();
-    if (! (displayBackgroundKey == backgroundKey) || displayScale != physicalScale || ! displayBackground.isValid())
-    {
-        displayBackgroundKey = backgroundKey;
-        displayScale = physicalScale;
-        composed.valid = false;
-
-        if (physicalScale == backgroundScale)
-        {
-            displayBackground = background;
-        }
-        else
-        {
-            displayBackground = juce::Image (juce::Image::RGB, std::max (1, juce::roundToInt (physicalScale * w)),
-                                             std::max (1, juce::roundToInt (physicalScale * h)), false);
-            juce::Graphics resampled (displayBackground);
-            resampled.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            resampled.drawImageTransformed (background, juce::AffineTransform::scale (physicalScale / backgroundScale));
-        }
-    }
-
-    const auto left = geo.bandEdge (selected), right = geo.bandEdge (selected + 1);
-    const auto columnsOf = [this, physicalScale] (float from, float to) {
-        const auto first = (int) std::floor ((from - gridOrigin.x) * physicalScale) - 1;
-        const auto end = (int) std::ceil ((to - gridOrigin.x) * physicalScale) + 1;
-        return Columns { juce::jlimit (0, base.getWidth(), first), juce::jlimit (0, base.getWidth(), end) };
-    };
-
-    if (! composed.valid || composed.scale != physicalScale || composed.gridOrigin != gridOrigin
-        || base.getBounds() != displayBackground.getBounds())
-    {
-        if (base.getBounds() != displayBackground.getBounds())
-            base = juce::Image (juce::Image::RGB, displayBackground.getWidth(), displayBackground.getHeight(), false);
-
-        composed = { true, physicalScale, gridOrigin, selected, left, right };
-        for (size_t b = 0; b < 4; ++b)
-            baseShading[b].copyFrom (shading[b]);
-        baseScale = physicalScale;
-        composeColumns (0, base.getWidth());
-        return;
-    }
-
-    // Only the columns where the light or a band's shading moved are composed again: a
-    // crossover that the host automates moves one edge a little at a time.
-    changedShading.clear();
-    if (composed.selected != selected || composed.left != left || composed.right != right)
-    {
-        changedShading.add ({ composed.left, 0.0f, composed.right - composed.left, h });
-        changedShading.add ({ left, 0.0f, right - left, h });
-    }
-
-    for (size_t b = 0; b < 4; ++b)
-    {
-        const auto& was = baseShading[b];
-        const auto& now = shading[b];
-        if (was == now)
-            continue;
-
-        if (was.under != now.under || was.muted != now.muted)
-        {
-            changedShading.add (was.baked.getBounds());
-            changedShading.add (now.baked.getBounds());
-            continue;
-        }
-
-        // The same shades over a different area: what one holds and the other does not.
-        for (const auto& [from, without] : { std::pair { &was.baked, &now.baked }, std::pair { &now.baked, &was.baked } })
-        {
-            scratch.clear();
-            for (const auto& r : *from)
-                scratch.addWithoutMerging (r);
-            scratch.subtract (*without);
-            for (const auto& r : scratch)
-                changedShading.add (r);
-        }
-    }
-
-    if (changedShading.isEmpty())
-        return;
-
-    composed = { true, physicalScale, gridOrigin, selected, left, right };
-    for (size_t b = 0; b < 4; ++b)
-        baseShading[b].copyFrom (shading[b]);
-
-    // Whole columns, joined where they overlap.
-    std::array<Columns, 32> ranges;
-    size_t count = 0;
-    for (const auto& r : changedShading)
-        if (count < ranges.size())
-            ranges[count++] = columnsOf (r.getX(), r.getRight());
-    if (count == ranges.size())
-        ranges[0] = { 0, base.getWidth() }, count = 1;
-
-    std::sort (ranges.begin(), ranges.begin() + (long) count, [] (Columns a, Columns b) { return a.first < b.first; });
-    auto current = ranges[0];
-    for (size_t i = 1; i <= count; ++i)
-    {
-        if (i < count && ranges[i].first <= current.end)
-        {
-            current.end = std::max (current.end, ranges[i].end);
-            continue;
-        }
-
-        composeColumns (current.first, current.end);
-        if (i < count)
-            current = ranges[i];
-    }
-}
-
-void KavriScreen::composeColumns (int first, int end)
-{
-    if (end <= first)
-        return;
-
-    composedColumns += end - first;
-    const auto height = base.getHeight();
-
-    {
-        const juce::Image::BitmapData from (displayBackground, first, 0, end - first, height, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData to (base, first, 0, end - first, height, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < height; ++y)
-            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) ((end - first) * to.pixelStride));
-    }
-
-    juce::Graphics g (base);
-    g.reduceClipRegion (first, 0, end - first, height);
-
-    const auto scale = composed.scale;
-    const auto left = composed.left, right = composed.right;
-    if ((int) std::floor ((left - gridOrigin.x) * scale) < end && (int) std::ceil ((right - gridOrigin.x) * scale) > first)
-    {
-        const juce::Graphics::ScopedSaveState keep (g);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        g.setGradientFill (juce::ColourGradient (glow.withAlpha (0.3f), left, 0.0f, glow.withAlpha (0.14f), right,
-                                                 geo.plot.getBottom(), false));
-        g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, geo.plot.getHeight()));
-    }
-
-    // The bands' shading where it covers whole pixels, in the base's own pixels: its
-    // top-left pixel lies at the pixel corner nearest the screen's origin.
-    for (const auto& band : baseShading)
-        for (const auto& r : band.baked)
-        {
-            const auto pixels = ((r - gridOrigin) * scale).toNearestInt();
-            for (const auto colour : { band.under, band.muted })
-            {
-                if (colour.isTransparent())
-                    continue;
-                g.setColour (colour);
-                g.fillRect (pixels);
-            }
-        }
-}
-
-void KavriScreen::renderBackground (float scale)
-{
-    ++backgroundRenders;
-    const auto w = geo.plot.getWidth(), h = geo.plot.getHeight();
-    background = juce::Image (juce::Image::RGB, std::max (1, juce::roundToInt (scale * w)),
-                              std::max (1, juce::roundToInt (scale * h)), false);
-
-    juce::Graphics g (background);
-    g.addTransform (juce::AffineTransform::scale (scale));
-
     velko::onyx::paintStone (g, geo.plot);
 
     const auto axis = analyzer.shownAxis();
