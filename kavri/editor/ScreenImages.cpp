@@ -38,8 +38,10 @@ juce::Image& ScreenImages::startBackground (const BackgroundKey& key)
     ++backgroundRenders;
     backgroundKey = key;
     backgroundValid = true;
+    // Cleared: at a scale that does not make the size whole, the last row and column are
+    // covered only in part and would blend with whatever the memory held.
     background = juce::Image (juce::Image::RGB, std::max (1, juce::roundToInt (key.scale * (float) key.width)),
-                              std::max (1, juce::roundToInt (key.scale * (float) key.height)), false);
+                              std::max (1, juce::roundToInt (key.scale * (float) key.height)), true);
     return background;
 }
 
@@ -58,8 +60,9 @@ void ScreenImages::updateDisplayBackground (float physicalScale)
         return;
     }
 
+    // Cleared, as the background is: resampling covers the last column only in part.
     displayBackground = juce::Image (juce::Image::RGB, std::max (1, juce::roundToInt (physicalScale * (float) backgroundKey.width)),
-                                     std::max (1, juce::roundToInt (physicalScale * (float) backgroundKey.height)), false);
+                                     std::max (1, juce::roundToInt (physicalScale * (float) backgroundKey.height)), true);
     juce::Graphics resampled (displayBackground);
     resampled.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     resampled.drawImageTransformed (background, juce::AffineTransform::scale (physicalScale / backgroundKey.scale));
