@@ -1,5 +1,6 @@
 #include "kavri/editor/KavriScreen.h"
 
+#include "kavri/KavriProcessor.h"
 #include "kavri/editor/KavriPlate.h"
 
 #include "velko_gui/Accessibility.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "kavri/KavriProcessor.h"
 #include "kavri/editor/ScreenGeometry.h"
 #include "kavri/editor/ScreenGestures.h"
 #include "kavri/editor/ScreenImages.h"
@@ -20,6 +19,8 @@
 
 namespace kavri
 {
+
+class KavriProcessor;
 
 /** The band screen: the input and output spectra behind the four bands, with the
     three crossovers as vertical lines with beads and the four thresholds as dashed
