@@ -2,6 +2,7 @@
 
 #include "kavri/KavriProcessor.h"
 #include "kavri/editor/KavriPlate.h"
+#include "kavri/editor/ScreenRepaints.h"
 
 #include "velko_gui/Accessibility.h"
 #include "velko_gui/Text.h"
@@ -33,16 +34,10 @@ namespace
     constexpr double reductionTauSeconds = 0.040;
     constexpr double levelRiseTauSeconds = 0.030;
     constexpr double levelFallTauSeconds = 0.320;
-    constexpr float levelFloorDb = -66.0f;      // the level marker rests here
-    constexpr float levelShownAboveDb = -60.0f; // and shows above this
+    constexpr float levelFloorDb = -66.0f; // the level marker rests here
 
-    // Curtains hang from y = 12 and grow 7 pixels per dB, down to 10 dB.
-    constexpr float curtainTop = 12.0f;
-    constexpr float curtainPixelsPerDb = 7.0f;
-    constexpr float curtainMaxDb = 10.0f;
-
-    // What one more rectangle in a repaint costs, in pixels painted.
-    constexpr int joinPixels = 3000;
+    constexpr float curtainTop = ScreenGeometry::curtainTop;
+    constexpr float levelShownAboveDb = ScreenGeometry::levelShownAboveDb;
 
     // Each band's name, the line under it, and how close texts come to the screen's sides.
     constexpr float nameBaseline = 104.0f;
@@ -59,10 +54,7 @@ namespace
     constexpr float soloedAwayShade = 0.26f;
     constexpr float bypassedShade = 0.34f;
 
-    float curtainDepth (float reductionDb) noexcept
-    {
-        return curtainPixelsPerDb * juce::jlimit (0.0f, curtainMaxDb, -reductionDb);
-    }
+    float curtainDepth (float reductionDb) noexcept { return ScreenGeometry::curtainDepth (reductionDb); }
 
     bool isPopupClick (const juce::MouseEvent& e) noexcept
     {
@@ -175,7 +167,7 @@ KavriScreen::KavriScreen (KavriProcessor& p)
 
     for (auto& level : levelSmooth)
         level.value = level.target = levelFloorDb;
-    shownLevel.fill (levelFloorDb);
+    shown.levelDb.fill (levelFloorDb);
 
     for (size_t b = 0; b < 4; ++b)
     {
@@ -261,6 +253,11 @@ void KavriScreen::resized()
     }
 
     images.invalidateBackground();
+
+    // A new size repaints the whole screen (JUCE does so on a resize): frames go on
+    // from what it shows at this size.
+    shown.width = getWidth();
+    shown.height = getHeight();
 }
 
 void KavriScreen::lookAndFeelChanged()
@@ -483,86 +480,70 @@ void KavriScreen::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
 //==============================================================================
 void KavriScreen::onFrame (double seconds)
 {
-    const auto dt = frameClock.tick (seconds);
-    std::array<juce::Rectangle<int>, 8> dirty;
-    size_t dirtyCount = 0;
+    auto before = shown;
+    auto now = readMeters (frameClock.tick (seconds));
+    placeChangedCaptions (before, now);
 
-    for (size_t b = 0; b < 4; ++b)
+    // The background shows the range it was rendered for until the next paint.
+    before.rangeDb = images.backgroundRangeDb().value_or (now.rangeDb);
+
+    const auto frame = repaintsForFrame (before, now, geo);
+    shown = frame.shown;
+
+    if (frame.repaints.isWhole())
     {
-        const auto band = (int) b;
-        const auto left = geo.bandEdge (band), right = geo.bandEdge (band + 1);
-
-        // What moved in the band, joined into as few rectangles as pays: every shape
-        // painted is clipped against each rectangle of the repainted area, which costs
-        // more than painting a few more pixels.
-        juce::Rectangle<int> upper, lower;
-
-        // Curtains and markers are painted where they were last shown and move on when
-        // they have moved far enough from there: a frame that repaints a strip across
-        // one for something else then draws it where the rest of it is, and a slow one
-        // still arrives, a step at a time, instead of stopping short.
-        auto& reduction = grSmooth[b];
-        reduction.target = processor.gainReductionDb[b].load (std::memory_order_relaxed);
-        reduction.advance (dt, reductionTauSeconds);
-        const auto depth = curtainDepth (reduction.value), shownDepth = curtainDepth (shownReduction[b]);
-        if (std::abs (depth - shownDepth) > 0.05f)
-        {
-            upper = juce::Rectangle<float> (left + 7.0f, curtainTop - 1.0f, right - left - 14.0f,
-                                            std::max (depth, shownDepth) + 3.0f)
-                        .getSmallestIntegerContainer();
-            shownReduction[b] = reduction.value;
-        }
-
-        auto& level = levelSmooth[b];
-        level.target = std::max (processor.bandLevelDb[b].load (std::memory_order_relaxed), levelFloorDb);
-        level.advance (dt, level.target > level.value ? levelRiseTauSeconds : levelFallTauSeconds);
-        const auto marker = markerTop (level.value), shownMarker = markerTop (shownLevel[b]);
-        const auto threshold = geo.thresholds[b];
-        const auto markerLookChanged = (level.value > levelShownAboveDb) != (shownLevel[b] > levelShownAboveDb)
-                                       || (level.value > threshold) != (shownLevel[b] > threshold);
-        if (std::abs (marker - shownMarker) > 0.3f || markerLookChanged)
-        {
-            lower = juce::Rectangle<float> ((left + right) / 2.0f - 12.0f, std::min (marker, shownMarker) - 1.0f, 24.0f,
-                                            std::abs (marker - shownMarker) + 4.0f)
-                        .getSmallestIntegerContainer();
-            shownLevel[b] = level.value;
-        }
-
-        if (heldLowest[b].feed (reduction.target, dt, 0) || heldLabels[b].isEmpty())
-        {
-            const auto& text = heldText (heldLowest[b].held);
-            if (text != heldLabels[b])
-            {
-                const auto before = captionArea (band);
-                heldLabels[b] = text;
-                refreshCaptions();
-                const auto caption = before.getUnion (captionArea (band));
-                upper = upper.isEmpty() ? caption : upper.getUnion (caption);
-            }
-        }
-
-        const auto area = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
-        if (! upper.isEmpty() && ! lower.isEmpty() && area (upper.getUnion (lower)) <= area (upper) + area (lower) + joinPixels)
-            upper = upper.getUnion (lower), lower = {};
-        for (const auto& r : { upper, lower })
-            if (! r.isEmpty())
-                dirty[dirtyCount++] = r;
-    }
-
-    // Solo and bypass shade whole bands. A new analyzer range moves the background's
-    // level rules: show it whole, not only where something else happens to repaint.
-    const auto keys = readKeys();
-    const bool rangeChanged = images.backgroundRangeDiffers (velko::AnalyzerSettings::rangeDb());
-    if (keys != keysState || rangeChanged)
-    {
-        keysState = keys;
         refreshCaptions();
         repaintVisible();
         return;
     }
 
-    for (size_t i = 0; i < dirtyCount; ++i)
-        repaintOutsidePlate (dirty[i]);
+    for (const auto& area : frame.repaints)
+        repaintOutsidePlate (area);
+}
+
+ScreenReadings KavriScreen::readMeters (double dt)
+{
+    auto now = shown;
+
+    for (size_t b = 0; b < 4; ++b)
+    {
+        auto& reduction = grSmooth[b];
+        reduction.target = processor.gainReductionDb[b].load (std::memory_order_relaxed);
+        reduction.advance (dt, reductionTauSeconds);
+        now.reductionDb[b] = reduction.value;
+
+        auto& level = levelSmooth[b];
+        level.target = std::max (processor.bandLevelDb[b].load (std::memory_order_relaxed), levelFloorDb);
+        level.advance (dt, level.target > level.value ? levelRiseTauSeconds : levelFallTauSeconds);
+        now.levelDb[b] = level.value;
+
+        if (heldLowest[b].feed (reduction.target, dt, 0) || now.held[b].isEmpty())
+            now.held[b] = heldText (heldLowest[b].held);
+    }
+
+    now.keys = readKeys();
+    now.rangeDb = velko::AnalyzerSettings::rangeDb();
+    now.width = getWidth();
+    now.height = getHeight();
+    return now;
+}
+
+void KavriScreen::placeChangedCaptions (ScreenReadings& before, ScreenReadings& now)
+{
+    // Measured only where a held reading changed: a caption's place takes its text's
+    // width, and most frames change none.
+    std::array<bool, 4> changed {};
+    for (size_t b = 0; b < 4; ++b)
+        if ((changed[b] = now.held[b] != before.held[b]))
+            before.captions[b] = captionArea ((int) b);
+
+    if (changed == std::array<bool, 4> {})
+        return;
+
+    refreshCaptions (now.held);
+    for (size_t b = 0; b < 4; ++b)
+        if (changed[b])
+            now.captions[b] = captionArea ((int) b);
 }
 
 int KavriScreen::readKeys() const noexcept
@@ -579,28 +560,27 @@ int KavriScreen::readKeys() const noexcept
 
 void KavriScreen::refreshCaptions()
 {
+    refreshCaptions (shown.held);
+}
+
+void KavriScreen::refreshCaptions (const std::array<juce::String, 4>& held)
+{
     // Captions are strings built from the held readings and the keys: only when one of
     // those changes, not at every paint.
     const auto keys = readKeys();
-    if (keys == captionsKeys && selected == captionsSelected && heldLabels == captionsHeld)
+    if (keys == captionsKeys && selected == captionsSelected && held == captionsHeld)
         return;
 
     const bool soloing = anySolo();
     for (size_t b = 0; b < 4; ++b)
     {
         const auto& parameters = processor.bandParams[b];
-        captions[b] = bandCaption ((int) b == selected, parameters.solo->get(), parameters.bypass->get(), soloing,
-                                   heldLabels[b]);
+        captions[b] = bandCaption ((int) b == selected, parameters.solo->get(), parameters.bypass->get(), soloing, held[b]);
     }
 
     captionsKeys = keys;
     captionsSelected = selected;
-    captionsHeld = heldLabels;
-}
-
-float KavriScreen::markerTop (float levelDb) const noexcept
-{
-    return std::max (ScreenGeometry::zeroDbY, geo.yForThreshold (levelDb)) - 1.0f;
+    captionsHeld = held;
 }
 
 juce::Rectangle<int> KavriScreen::captionArea (int band) const
@@ -814,7 +794,7 @@ void KavriScreen::paintGainReduction (juce::Graphics& g, int bakedBand)
         if (ownBand && ! bypass)
         {
             const auto x = left + 8.0f, width = right - 8.0f - x;
-            const auto depth = curtainDepth (shownReduction[(size_t) b]);
+            const auto depth = curtainDepth (shown.reductionDb[(size_t) b]);
             if (width > 1.0f && depth > 0.3f)
             {
                 // The curtain's gradient is kept and moved, not made anew at every paint.
@@ -866,11 +846,11 @@ void KavriScreen::paintHandles (juce::Graphics& g)
         paintWithin (g, { xL, y - 1.0f, xR - xL, 2.0f },
                      [&] { velko::onyx::paintDashedRule (g, { xL, y, xR, y }, alpha, 4.0f, 3.0f); });
 
-        const auto level = shownLevel[(size_t) b];
+        const auto level = shown.levelDb[(size_t) b];
         if (xR - xL > 30.0f && level > levelShownAboveDb)
         {
             g.setColour (colours::pearlBright.withAlpha (level > threshold ? 0.85f : 0.35f));
-            g.fillRect (juce::Rectangle<float> ((xL + xR) / 2.0f - 11.0f, markerTop (level), 22.0f, 2.0f));
+            g.fillRect (juce::Rectangle<float> ((xL + xR) / 2.0f - 11.0f, geo.markerTop (level), 22.0f, 2.0f));
         }
     }
 
@@ -980,9 +960,9 @@ void KavriScreen::paintReadout (juce::Graphics& g)
 }
 
 //==============================================================================
-KavriScreen::Overlay KavriScreen::overlay()
+ScreenOverlay KavriScreen::overlay()
 {
-    Overlay o;
+    ScreenOverlay o;
     const auto textMin = textMargin, textMax = geo.plot.getRight() - textMargin;
 
     for (int b = 0; b <= 4; ++b)
@@ -999,15 +979,15 @@ KavriScreen::Overlay KavriScreen::overlay()
         if (xR - xL >= 2.0f && ! bypass)
             o.rules[i] = { xL, y - 1.0f, xR - xL, 2.0f };
 
-        const auto level = shownLevel[i];
+        const auto level = shown.levelDb[i];
         if (xR - xL > 30.0f && level > levelShownAboveDb)
-            o.markers[i] = juce::Rectangle<float> ((xL + xR) / 2.0f - 11.0f, markerTop (level), 22.0f, 2.0f).expanded (1.0f);
+            o.markers[i] = juce::Rectangle<float> ((xL + xR) / 2.0f - 11.0f, geo.markerTop (level), 22.0f, 2.0f).expanded (1.0f);
         o.markersOver[i] = level > geo.thresholds[i];
 
         const auto size = (b == selected ? 7.0f : 5.5f) * (isHot (Kind::threshold, b) ? 1.2f : 1.0f);
         o.diamonds[i] = juce::Rectangle<float> (2.0f * size + 6.0f, 2.0f * size + 6.0f).withCentre (geo.diamondCentre (b));
 
-        const auto depth = curtainDepth (shownReduction[i]);
+        const auto depth = curtainDepth (shown.reductionDb[i]);
         if (! bypass && right - 16.0f - left > 1.0f && depth > 0.3f)
             o.curtains[i] = { left + 7.0f, curtainTop - 1.0f, right - left - 14.0f, depth + 3.0f };
 
@@ -1075,7 +1055,7 @@ void KavriScreen::repaintOutsidePlate (juce::Rectangle<int> area)
         repaint (pieces[i]);
 }
 
-void KavriScreen::geometryChanged (const Overlay& was)
+void KavriScreen::geometryChanged (const ScreenOverlay& was)
 {
     // A threshold or crossover moved (a drag, the host's automation): repaint where what
     // follows it was and is, not the whole screen. Before the first layout (the
@@ -1084,53 +1064,15 @@ void KavriScreen::geometryChanged (const Overlay& was)
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    const auto now = overlay();
-
-    // Anything drawn a fraction of a pixel elsewhere changes the pixels around it.
-    const auto both = [this] (juce::Rectangle<float> a, juce::Rectangle<float> b) {
-        if (a != b)
-        {
-            repaintOutsidePlate (a.getSmallestIntegerContainer());
-            repaintOutsidePlate (b.getSmallestIntegerContainer());
-        }
-    };
-
-    for (size_t b = 0; b < 4; ++b)
+    const auto repaints = repaintsForMovedOverlay (was, overlay(), selected, getHeight());
+    if (repaints.isWhole())
     {
-        both (was.rules[b], now.rules[b]);
-        both (was.diamonds[b], now.diamonds[b]);
-        both (was.curtains[b], now.curtains[b]);
-        both (was.names[b], now.names[b]);
-        both (was.captions[b], now.captions[b]);
-        if (was.markers[b] != now.markers[b] || was.markersOver[b] != now.markersOver[b])
-        {
-            repaintOutsidePlate (was.markers[b].getSmallestIntegerContainer());
-            repaintOutsidePlate (now.markers[b].getSmallestIntegerContainer());
-        }
+        repaintVisible();
+        return;
     }
 
-    for (size_t i = 0; i < 3; ++i)
-        both (was.beads[i], now.beads[i]);
-    both (was.readout, now.readout);
-
-    // A moved edge: the bands' shading, the crossover's line and a soloed band's outline
-    // lie within a few pixels of it. The selected band's light spans it edge to edge.
-    const auto h = getHeight();
-    for (size_t e = 1; e < 4; ++e)
-        if (was.edges[e] != now.edges[e])
-        {
-            const auto from = (int) std::floor (std::min (was.edges[e], now.edges[e])) - 3;
-            const auto to = (int) std::ceil (std::max (was.edges[e], now.edges[e])) + 3;
-            repaintOutsidePlate ({ from, 0, to - from, h });
-        }
-
-    const auto s = (size_t) selected;
-    if (was.edges[s] != now.edges[s] || was.edges[s + 1] != now.edges[s + 1])
-        for (const auto& edges : { was.edges, now.edges })
-        {
-            const auto from = (int) std::floor (edges[s]) - 1, to = (int) std::ceil (edges[s + 1]) + 1;
-            repaintOutsidePlate ({ from, 0, to - from, h });
-        }
+    for (const auto& area : repaints)
+        repaintOutsidePlate (area);
 }
 
 } // namespace kavri

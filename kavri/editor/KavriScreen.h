@@ -3,6 +3,7 @@
 #include "kavri/editor/ScreenGeometry.h"
 #include "kavri/editor/ScreenGestures.h"
 #include "kavri/editor/ScreenImages.h"
+#include "kavri/editor/ScreenRepaints.h"
 #include "velko_gui/Animation.h"
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/HeldLowest.h"
@@ -65,7 +66,7 @@ public:
     velko::SpectrumAnalyzer& getAnalyzer() noexcept { return analyzer; }
     const ScreenGeometry& geometry() const noexcept { return geo; }
     Target getHot() const noexcept { return hot; }
-    const juce::String& getHeldLabel (int band) const { return heldLabels[(size_t) band]; }
+    const juce::String& getHeldLabel (int band) const { return shown.held[(size_t) band]; }
     /** How many times the cached background has been rendered. */
     int backgroundRenderCount() const noexcept { return images.backgroundRenderCount(); }
     /** How many columns of pixels of the picture under the analyzer (the background with
@@ -102,27 +103,16 @@ private:
     void updateHover (const juce::MouseEvent& e, Target target);
     void pickBand (int band);
 
-    float markerTop (float levelDb) const noexcept;
     juce::Rectangle<int> captionArea (int band) const;
     bool anySolo() const noexcept;
     int readKeys() const noexcept;
     void refreshCaptions();
+    void refreshCaptions (const std::array<juce::String, 4>& held);
+    ScreenReadings readMeters (double dt);
+    void placeChangedCaptions (ScreenReadings& before, ScreenReadings& now);
 
-    /** Where the parts of the screen that follow the thresholds and crossovers lie, as
-        they are drawn (to a fraction of a pixel) and with what they may cover: what a
-        parameter change repaints is where they were and where they are now, for the
-        parts that moved. */
-    struct Overlay
-    {
-        std::array<float, 5> edges {};
-        std::array<juce::Rectangle<float>, 4> rules, diamonds, markers, curtains, names, captions;
-        std::array<bool, 4> markersOver {};
-        std::array<juce::Rectangle<float>, 3> beads;
-        juce::Rectangle<float> readout;
-    };
-
-    Overlay overlay();
-    void geometryChanged (const Overlay& before);
+    ScreenOverlay overlay();
+    void geometryChanged (const ScreenOverlay& before);
     void repaintOutsidePlate (juce::Rectangle<int> area);
 
     using BandShading = ScreenImages::BandShading;
@@ -156,12 +146,10 @@ private:
     gestures::WheelRests wheelRests;
 
     // Frame state.
-    std::array<velko::Animated, 4> grSmooth {};            // displayed gain reduction, dB
-    std::array<velko::Animated, 4> levelSmooth {};         // displayed band level, dB
-    std::array<float, 4> shownReduction {}, shownLevel {}; // where the curtains and markers were last repainted
+    std::array<velko::Animated, 4> grSmooth {};    // displayed gain reduction, dB
+    std::array<velko::Animated, 4> levelSmooth {}; // displayed band level, dB
     std::array<velko::HeldLowest, 4> heldLowest {};
-    std::array<juce::String, 4> heldLabels;
-    int keysState = 0; // solo and bypass of the four bands, two bits each
+    ScreenReadings shown; // the curtains, markers, held labels and keys as last repainted
     velko::FrameClock frameClock;
 
     // The bands' captions as last made, and what they were made from.

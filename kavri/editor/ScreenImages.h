@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <optional>
 
 namespace kavri
 {
@@ -76,9 +77,12 @@ public:
     /** The next paint renders the background again (a new layout or look). */
     void invalidateBackground() noexcept { backgroundValid = false; }
 
-    /** Whether the background shows another analyzer range than `rangeDb` (false
-        while there is none to show). */
-    bool backgroundRangeDiffers (float rangeDb) const noexcept { return backgroundValid && rangeDb != backgroundKey.rangeDb; }
+    /** The analyzer range the background shows; none while there is no background to
+        show. */
+    std::optional<float> backgroundRangeDb() const noexcept
+    {
+        return backgroundValid ? std::optional<float> (backgroundKey.rangeDb) : std::nullopt;
+    }
 
     /** Brings the base up to `composition` and `shading` at `physicalScale`: all of it
         after a new background, scale or pixel grid, otherwise the columns that changed. */

@@ -21,7 +21,7 @@ void paintRamp (juce::Graphics& g, int width, int height)
 TEST (ScreenImages, RendersTheBackgroundOncePerSizeScaleAndRange)
 {
     ScreenImages images (light);
-    EXPECT_FALSE (images.backgroundRangeDiffers (60.0f)) << "nothing rendered yet";
+    EXPECT_FALSE (images.backgroundRangeDb().has_value()) << "nothing rendered yet";
 
     struct Step
     {
@@ -60,8 +60,9 @@ TEST (ScreenImages, RendersTheBackgroundOncePerSizeScaleAndRange)
         }
     }
 
-    EXPECT_FALSE (images.backgroundRangeDiffers (60.0f));
-    EXPECT_TRUE (images.backgroundRangeDiffers (96.0f));
+    EXPECT_EQ (60.0f, images.backgroundRangeDb());
+    images.invalidateBackground();
+    EXPECT_FALSE (images.backgroundRangeDb().has_value());
 }
 
 // The base is composed anew only in the columns where the light or a band's shading
