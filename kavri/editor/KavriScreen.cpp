@@ -36,6 +36,7 @@ namespace
     constexpr double levelFallTauSeconds = 0.320;
     constexpr float levelFloorDb = -66.0f; // the level marker rests here
 
+    // Where the curtains hang and the markers show, shared with the repaint rules.
     constexpr float curtainTop = ScreenGeometry::curtainTop;
     constexpr float levelShownAboveDb = ScreenGeometry::levelShownAboveDb;
 
@@ -53,8 +54,6 @@ namespace
     constexpr float unselectedShade = 0.36f;
     constexpr float soloedAwayShade = 0.26f;
     constexpr float bypassedShade = 0.34f;
-
-    float curtainDepth (float reductionDb) noexcept { return ScreenGeometry::curtainDepth (reductionDb); }
 
     bool isPopupClick (const juce::MouseEvent& e) noexcept
     {
@@ -794,7 +793,7 @@ void KavriScreen::paintGainReduction (juce::Graphics& g, int bakedBand)
         if (ownBand && ! bypass)
         {
             const auto x = left + 8.0f, width = right - 8.0f - x;
-            const auto depth = curtainDepth (shown.reductionDb[(size_t) b]);
+            const auto depth = ScreenGeometry::curtainDepth (shown.reductionDb[(size_t) b]);
             if (width > 1.0f && depth > 0.3f)
             {
                 // The curtain's gradient is kept and moved, not made anew at every paint.
@@ -987,7 +986,7 @@ ScreenOverlay KavriScreen::overlay()
         const auto size = (b == selected ? 7.0f : 5.5f) * (isHot (Kind::threshold, b) ? 1.2f : 1.0f);
         o.diamonds[i] = juce::Rectangle<float> (2.0f * size + 6.0f, 2.0f * size + 6.0f).withCentre (geo.diamondCentre (b));
 
-        const auto depth = curtainDepth (shown.reductionDb[i]);
+        const auto depth = ScreenGeometry::curtainDepth (shown.reductionDb[i]);
         if (! bypass && right - 16.0f - left > 1.0f && depth > 0.3f)
             o.curtains[i] = { left + 7.0f, curtainTop - 1.0f, right - left - 14.0f, depth + 3.0f };
 

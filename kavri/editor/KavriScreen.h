@@ -108,14 +108,18 @@ private:
     int readKeys() const noexcept;
     void refreshCaptions();
     void refreshCaptions (const std::array<juce::String, 4>& held);
+
+    /** What a frame `dt` seconds after the last reads: the meters smoothed, the held
+        readings updated, the keys, the analyzer range and the size. */
     ScreenReadings readMeters (double dt);
+
+    /** Where the captions of the bands whose held reading changed lie before and after
+        the change; makes the captions anew for it. */
     void placeChangedCaptions (ScreenReadings& before, ScreenReadings& now);
 
     ScreenOverlay overlay();
     void geometryChanged (const ScreenOverlay& before);
     void repaintOutsidePlate (juce::Rectangle<int> area);
-
-    using BandShading = ScreenImages::BandShading;
 
     void updateShading (juce::Graphics& g, float physicalScale);
     void leaveTextsToTheLayers (const velko::PixelGrid& grid);

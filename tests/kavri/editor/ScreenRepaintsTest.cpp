@@ -1,3 +1,4 @@
+#include "DesignGeometry.h"
 #include "kavri/editor/ScreenRepaints.h"
 
 #include <gtest/gtest.h>
@@ -8,21 +9,11 @@
 using kavri::ScreenGeometry;
 using kavri::ScreenOverlay;
 using kavri::ScreenReadings;
+using screentest::designGeometry;
 using Rect = juce::Rectangle<int>;
 
 namespace
 {
-/** The design size, 872 x 556 with the plate's top at 399, thresholds at -20 dB. */
-ScreenGeometry designGeometry()
-{
-    ScreenGeometry geometry;
-    geometry.plot = { 0.0f, 0.0f, 872.0f, 556.0f };
-    geometry.plateTop = 399.0f;
-    geometry.crossovers = { 120.0f, 1000.0f, 6000.0f };
-    geometry.thresholds = { -20.0f, -20.0f, -20.0f, -20.0f };
-    return geometry;
-}
-
 /** Every band compressing by 3 dB at -12 dB, held readings under their names. */
 ScreenReadings steadyReadings()
 {
