@@ -479,15 +479,14 @@ void KavriScreen::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
 //==============================================================================
 void KavriScreen::onFrame (double seconds)
 {
-    auto before = shown;
-    auto now = readMeters (frameClock.tick (seconds));
-    placeChangedCaptions (before, now);
+    readMeters (frameClock.tick (seconds));
+    placeChangedCaptions();
 
     // The background shows the range it was rendered for until the next paint.
-    before.rangeDb = images.backgroundRangeDb().value_or (now.rangeDb);
+    shown.rangeDb = images.backgroundRangeDb().value_or (measured.rangeDb);
 
-    const auto frame = repaintsForFrame (before, now, geo);
-    shown = frame.shown;
+    auto frame = repaintsForFrame (std::move (shown), measured, geo);
+    shown = std::move (frame.shown);
 
     if (frame.repaints.isWhole())
     {
@@ -500,9 +499,9 @@ void KavriScreen::onFrame (double seconds)
         repaintOutsidePlate (area);
 }
 
-ScreenReadings KavriScreen::readMeters (double dt)
+void KavriScreen::readMeters (double dt)
 {
-    auto now = shown;
+    auto& now = measured;
 
     for (size_t b = 0; b < 4; ++b)
     {
@@ -517,32 +516,34 @@ ScreenReadings KavriScreen::readMeters (double dt)
         now.levelDb[b] = level.value;
 
         if (heldLowest[b].feed (reduction.target, dt, 0) || now.held[b].isEmpty())
-            now.held[b] = heldText (heldLowest[b].held);
+        {
+            if (const auto& text = heldText (heldLowest[b].held); text != now.held[b])
+                now.held[b] = text;
+        }
     }
 
     now.keys = readKeys();
     now.rangeDb = velko::AnalyzerSettings::rangeDb();
     now.width = getWidth();
     now.height = getHeight();
-    return now;
 }
 
-void KavriScreen::placeChangedCaptions (ScreenReadings& before, ScreenReadings& now)
+void KavriScreen::placeChangedCaptions()
 {
     // Measured only where a held reading changed: a caption's place takes its text's
     // width, and most frames change none.
     std::array<bool, 4> changed {};
     for (size_t b = 0; b < 4; ++b)
-        if ((changed[b] = now.held[b] != before.held[b]))
-            before.captions[b] = captionArea ((int) b);
+        if ((changed[b] = measured.held[b] != shown.held[b]))
+            shown.captions[b] = captionArea ((int) b);
 
     if (changed == std::array<bool, 4> {})
         return;
 
-    refreshCaptions (now.held);
+    refreshCaptions (measured.held);
     for (size_t b = 0; b < 4; ++b)
         if (changed[b])
-            now.captions[b] = captionArea ((int) b);
+            measured.captions[b] = captionArea ((int) b);
 }
 
 int KavriScreen::readKeys() const noexcept

@@ -109,13 +109,13 @@ private:
     void refreshCaptions();
     void refreshCaptions (const std::array<juce::String, 4>& held);
 
-    /** What a frame `dt` seconds after the last reads: the meters smoothed, the held
-        readings updated, the keys, the analyzer range and the size. */
-    ScreenReadings readMeters (double dt);
+    /** Reads a frame `dt` seconds after the last into `measured`: the meters smoothed,
+        the held readings updated, the keys, the analyzer range and the size. */
+    void readMeters (double dt);
 
-    /** Where the captions of the bands whose held reading changed lie before and after
-        the change; makes the captions anew for it. */
-    void placeChangedCaptions (ScreenReadings& before, ScreenReadings& now);
+    /** Where the captions of the bands whose held reading changed lie as shown and as
+        measured; makes the captions anew for the change. */
+    void placeChangedCaptions();
 
     ScreenOverlay overlay();
     void geometryChanged (const ScreenOverlay& before);
@@ -153,7 +153,8 @@ private:
     std::array<velko::Animated, 4> grSmooth {};    // displayed gain reduction, dB
     std::array<velko::Animated, 4> levelSmooth {}; // displayed band level, dB
     std::array<velko::HeldLowest, 4> heldLowest {};
-    ScreenReadings shown; // the curtains, markers, held labels and keys as last repainted
+    ScreenReadings shown;    // the curtains, markers, held labels and keys as last repainted
+    ScreenReadings measured; // and as the last frame read them
     velko::FrameClock frameClock;
 
     // The bands' captions as last made, and what they were made from.

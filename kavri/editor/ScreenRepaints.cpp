@@ -5,21 +5,6 @@
 namespace kavri
 {
 
-void RepaintList::add (juce::Rectangle<int> area) noexcept
-{
-    if (area.isEmpty())
-        return;
-
-    if (count == capacity)
-    {
-        whole = true;
-        return;
-    }
-
-    areas[count++] = area;
-}
-
-//==============================================================================
 namespace
 {
     // What one more rectangle in a repaint costs, in pixels painted.
@@ -28,9 +13,10 @@ namespace
     int pixelsIn (juce::Rectangle<int> r) noexcept { return r.getWidth() * r.getHeight(); }
 } // namespace
 
-FrameRepaint repaintsForFrame (const ScreenReadings& shown, const ScreenReadings& measured, const ScreenGeometry& geometry)
+FrameRepaint repaintsForFrame (ScreenReadings shown, const ScreenReadings& measured, const ScreenGeometry& geometry)
 {
-    FrameRepaint frame { {}, shown };
+    // Each reading is compared with what is shown before it is replaced.
+    FrameRepaint frame { {}, std::move (shown) };
     auto& next = frame.shown;
 
     for (size_t b = 0; b < 4; ++b)
@@ -40,7 +26,7 @@ FrameRepaint repaintsForFrame (const ScreenReadings& shown, const ScreenReadings
         juce::Rectangle<int> upper, lower;
 
         const auto depth = ScreenGeometry::curtainDepth (measured.reductionDb[b]);
-        const auto shownDepth = ScreenGeometry::curtainDepth (shown.reductionDb[b]);
+        const auto shownDepth = ScreenGeometry::curtainDepth (next.reductionDb[b]);
         if (std::abs (depth - shownDepth) > 0.05f)
         {
             upper = juce::Rectangle<float> (left + 7.0f, ScreenGeometry::curtainTop - 1.0f, right - left - 14.0f,
@@ -49,7 +35,7 @@ FrameRepaint repaintsForFrame (const ScreenReadings& shown, const ScreenReadings
             next.reductionDb[b] = measured.reductionDb[b];
         }
 
-        const auto level = measured.levelDb[b], shownLevel = shown.levelDb[b];
+        const auto level = measured.levelDb[b], shownLevel = next.levelDb[b];
         const auto marker = geometry.markerTop (level), shownMarker = geometry.markerTop (shownLevel);
         const auto threshold = geometry.thresholds[b];
         const auto floor = ScreenGeometry::levelShownAboveDb;
@@ -62,9 +48,9 @@ FrameRepaint repaintsForFrame (const ScreenReadings& shown, const ScreenReadings
             next.levelDb[b] = level;
         }
 
-        if (measured.held[b] != shown.held[b])
+        if (measured.held[b] != next.held[b])
         {
-            const auto caption = shown.captions[b].getUnion (measured.captions[b]);
+            const auto caption = next.captions[b].getUnion (measured.captions[b]);
             upper = upper.isEmpty() ? caption : upper.getUnion (caption);
             next.held[b] = measured.held[b];
             next.captions[b] = measured.captions[b];
@@ -76,8 +62,8 @@ FrameRepaint repaintsForFrame (const ScreenReadings& shown, const ScreenReadings
         frame.repaints.add (lower);
     }
 
-    if (measured.keys != shown.keys || measured.rangeDb != shown.rangeDb || measured.width != shown.width
-        || measured.height != shown.height)
+    if (measured.keys != next.keys || measured.rangeDb != next.rangeDb || measured.width != next.width
+        || measured.height != next.height)
     {
         next.keys = measured.keys;
         next.rangeDb = measured.rangeDb;
@@ -89,9 +75,9 @@ FrameRepaint repaintsForFrame (const ScreenReadings& shown, const ScreenReadings
     return frame;
 }
 
-RepaintList repaintsForMovedOverlay (const ScreenOverlay& was, const ScreenOverlay& now, int selected, int height)
+RepaintList<64> repaintsForMovedOverlay (const ScreenOverlay& was, const ScreenOverlay& now, int selected, int height)
 {
-    RepaintList repaints;
+    RepaintList<64> repaints;
 
     // Anything drawn a fraction of a pixel elsewhere changes the pixels around it.
     const auto both = [&repaints] (juce::Rectangle<float> a, juce::Rectangle<float> b) {

@@ -10,13 +10,24 @@ namespace kavri
 /** What a change on the band screen repaints: a few rectangles in the screen's
     coordinates, or the whole screen. Of fixed size, so that making one allocates
     nothing; past its capacity it asks for the whole screen. */
+template <size_t maxAreas>
 class RepaintList
 {
 public:
-    static constexpr size_t capacity = 64;
+    static constexpr size_t capacity = maxAreas;
 
     /** Adds an area; empty ones are left out. */
-    void add (juce::Rectangle<int> area) noexcept;
+    void add (juce::Rectangle<int> area) noexcept
+    {
+        if (area.isEmpty())
+            return;
+
+        if (count == capacity)
+            whole = true;
+        else
+            areas[count++] = area;
+    }
+
     void addWhole() noexcept { whole = true; }
 
     bool isWhole() const noexcept { return whole; }
@@ -50,10 +61,11 @@ struct ScreenReadings
     int width = 0, height = 0;
 };
 
-/** A frame's repaints, and what the screen shows once they are painted. */
+/** A frame's repaints (two areas a band at most), and what the screen shows once they
+    are painted. */
 struct FrameRepaint
 {
-    RepaintList repaints;
+    RepaintList<8> repaints;
     ScreenReadings shown;
 };
 
@@ -68,8 +80,11 @@ struct FrameRepaint
     those are joined into as few rectangles as pays, since every shape painted is
     clipped against each rectangle of the repainted area. New keys (solo and bypass
     shade whole bands), a new analyzer range (it moves the background's level rules)
-    or a new size repaint the whole screen. */
-FrameRepaint repaintsForFrame (const ScreenReadings& shown, const ScreenReadings& measured, const ScreenGeometry& geometry);
+    or a new size repaint the whole screen.
+
+    `shown` is taken by value: a caller that keeps what is shown moves it in and the
+    result's back, so that a frame copies no strings. */
+FrameRepaint repaintsForFrame (ScreenReadings shown, const ScreenReadings& measured, const ScreenGeometry& geometry);
 
 /** Where the parts of the screen that follow the thresholds and crossovers lie, as they
     are drawn (to a fraction of a pixel) and with what they may cover. */
@@ -86,6 +101,6 @@ struct ScreenOverlay
     each part that follows it was and is, for the parts that moved, and around a moved
     edge the full height of the screen (`height` pixels), and the selected band's span
     when one of its edges moved. */
-RepaintList repaintsForMovedOverlay (const ScreenOverlay& before, const ScreenOverlay& now, int selected, int height);
+RepaintList<64> repaintsForMovedOverlay (const ScreenOverlay& before, const ScreenOverlay& now, int selected, int height);
 
 } // namespace kavri

@@ -37,7 +37,11 @@ std::vector<Rect> sorted (std::vector<Rect> rects)
     return rects;
 }
 
-std::vector<Rect> areasOf (const kavri::RepaintList& list) { return sorted ({ list.begin(), list.end() }); }
+template <size_t capacity>
+std::vector<Rect> areasOf (const kavri::RepaintList<capacity>& list)
+{
+    return sorted ({ list.begin(), list.end() });
+}
 
 TEST (ScreenRepaints, AFrameRepaintsWhatMovedFarEnough)
 {
@@ -213,11 +217,11 @@ TEST (ScreenRepaints, AMovedThresholdOrCrossoverRepaintsWhatFollowsIt)
 
 TEST (ScreenRepaints, AListPastItsCapacityAsksForTheWhole)
 {
-    kavri::RepaintList list;
+    kavri::RepaintList<8> list;
     list.add ({});
     EXPECT_TRUE (list.isEmpty()) << "empty areas are left out";
 
-    for (size_t i = 0; i < kavri::RepaintList::capacity; ++i)
+    for (size_t i = 0; i < list.capacity; ++i)
         list.add ({ (int) i, 0, 1, 1 });
     EXPECT_FALSE (list.isWhole());
     list.add ({ 0, 0, 1, 1 });
