@@ -534,7 +534,7 @@ void KavriScreen::placeChangedCaptions()
     // width, and most frames change none.
     std::array<bool, 4> changed {};
     for (size_t b = 0; b < 4; ++b)
-        if ((changed[b] = measured.held[b] != shown.held[b]))
+        if ((changed[b] = measured.heldDiffers (shown, b)))
             shown.captions[b] = captionArea ((int) b);
 
     if (changed == std::array<bool, 4> {})

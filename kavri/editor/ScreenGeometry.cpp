@@ -50,12 +50,6 @@ float ScreenGeometry::thresholdForY (float y) const noexcept
     return (y - zeroDbY) / thresholdSpan() * floorDb;
 }
 
-float ScreenGeometry::curtainDepth (float reductionDb) noexcept
-{
-    constexpr float pixelsPerDb = 7.0f, deepestDb = 10.0f;
-    return pixelsPerDb * juce::jlimit (0.0f, deepestDb, -reductionDb);
-}
-
 float ScreenGeometry::markerTop (float levelDb) const noexcept
 {
     return std::max (zeroDbY, yForThreshold (levelDb)) - 1.0f;

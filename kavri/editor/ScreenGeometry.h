@@ -55,7 +55,7 @@ struct ScreenGeometry
     static constexpr float levelShownAboveDb = -60.0f; // level markers show above this
 
     /** How far a curtain hangs: 7 pixels per dB of gain reduction, down to 10 dB. */
-    static float curtainDepth (float reductionDb) noexcept;
+    static float curtainDepth (float reductionDb) noexcept { return 7.0f * juce::jlimit (0.0f, 10.0f, -reductionDb); }
 
     /** The top of a band's level marker: on the threshold scale, never above 0 dB. */
     float markerTop (float levelDb) const noexcept;

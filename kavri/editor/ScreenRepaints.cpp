@@ -48,7 +48,7 @@ FrameRepaint repaintsForFrame (ScreenReadings shown, const ScreenReadings& measu
             next.levelDb[b] = level;
         }
 
-        if (measured.held[b] != next.held[b])
+        if (measured.heldDiffers (next, b))
         {
             const auto caption = next.captions[b].getUnion (measured.captions[b]);
             upper = upper.isEmpty() ? caption : upper.getUnion (caption);

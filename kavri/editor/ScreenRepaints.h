@@ -59,6 +59,16 @@ struct ScreenReadings
     int keys = 0;         // solo and bypass of the four bands, two bits each
     float rangeDb = 0.0f; // the analyzer's range, as the background shows it
     int width = 0, height = 0;
+
+    /** Whether a band's held reading reads differently in `other`. Readings copied from
+        one another share their texts, which are then equal without comparing them
+        character by character: most frames change none. */
+    bool heldDiffers (const ScreenReadings& other, size_t band) const noexcept
+    {
+        const auto& a = held[band];
+        const auto& b = other.held[band];
+        return a.getCharPointer() != b.getCharPointer() && a != b;
+    }
 };
 
 /** A frame's repaints (two areas a band at most), and what the screen shows once they
