@@ -19,6 +19,7 @@
 // idle benchmark counts the repaints per frame.
 #include <benchmark/benchmark.h>
 #include "FrameTimer.h"
+#include "kavri/KavriProcessor.h"
 #include "kavri/editor/KavriScreen.h"
 #include "support/Signals.h"
 #include "support/gui/ReferenceTraces.h"

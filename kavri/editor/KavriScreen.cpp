@@ -1,11 +1,12 @@
 #include "kavri/editor/KavriScreen.h"
 
+#include "kavri/KavriProcessor.h"
 #include "kavri/editor/KavriPlate.h"
+#include "kavri/editor/ScreenRepaints.h"
 
 #include "velko_gui/Accessibility.h"
 #include "velko_gui/Text.h"
 #include "velko_gui/Theme.h"
-#include "velko_gui/WheelNotches.h"
 #include "velko_gui/analyzer/AnalyzerSettings.h"
 #include "velko_gui/onyx/OnyxColours.h"
 #include "velko_gui/onyx/Painters.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 namespace kavri
@@ -34,18 +34,11 @@ namespace
     constexpr double reductionTauSeconds = 0.040;
     constexpr double levelRiseTauSeconds = 0.030;
     constexpr double levelFallTauSeconds = 0.320;
-    constexpr float levelFloorDb = -66.0f;      // the level marker rests here
-    constexpr float levelShownAboveDb = -60.0f; // and shows above this
+    constexpr float levelFloorDb = -66.0f; // the level marker rests here
 
-    // Curtains hang from y = 12 and grow 7 pixels per dB, down to 10 dB.
-    constexpr float curtainTop = 12.0f;
-    constexpr float curtainPixelsPerDb = 7.0f;
-    constexpr float curtainMaxDb = 10.0f;
-
-    constexpr float fineDragFactor = 0.15f;
-
-    // What one more rectangle in a repaint costs, in pixels painted.
-    constexpr int joinPixels = 3000;
+    // Where the curtains hang and the markers show, shared with the repaint rules.
+    constexpr float curtainTop = ScreenGeometry::curtainTop;
+    constexpr float levelShownAboveDb = ScreenGeometry::levelShownAboveDb;
 
     // Each band's name, the line under it, and how close texts come to the screen's sides.
     constexpr float nameBaseline = 104.0f;
@@ -61,11 +54,6 @@ namespace
     constexpr float unselectedShade = 0.36f;
     constexpr float soloedAwayShade = 0.26f;
     constexpr float bypassedShade = 0.34f;
-
-    float curtainDepth (float reductionDb) noexcept
-    {
-        return curtainPixelsPerDb * juce::jlimit (0.0f, curtainMaxDb, -reductionDb);
-    }
 
     bool isPopupClick (const juce::MouseEvent& e) noexcept
     {
@@ -145,12 +133,6 @@ namespace
         return text;
     }
 
-    /** A half-open range of pixel columns. */
-    struct Columns
-    {
-        int first = 0, end = 0;
-    };
-
     /** Runs `paint` only when `area` meets the region being repainted, with the clip
         reduced to it. A frame repaints a list of small rectangles, and every path a
         paint fills would otherwise be clipped against each of them. */
@@ -171,7 +153,8 @@ namespace
 KavriScreen::KavriScreen (KavriProcessor& p)
     : processor (p),
       analyzer (&p.inputFifo, &p.outputFifo),
-      curtainFill (juce::ColourGradient::vertical (glow, curtainTop, glow, curtainTop + 1.0f))
+      curtainFill (juce::ColourGradient::vertical (glow, curtainTop, glow, curtainTop + 1.0f)),
+      images (glow)
 {
     setOpaque (true);
     lookAndFeelChanged();
@@ -183,7 +166,7 @@ KavriScreen::KavriScreen (KavriProcessor& p)
 
     for (auto& level : levelSmooth)
         level.value = level.target = levelFloorDb;
-    shownLevel.fill (levelFloorDb);
+    shown.levelDb.fill (levelFloorDb);
 
     for (size_t b = 0; b < 4; ++b)
     {
@@ -268,14 +251,19 @@ void KavriScreen::resized()
         analyzer.repaint();
     }
 
-    backgroundValid = false;
+    images.invalidateBackground();
+
+    // A new size repaints the whole screen (JUCE does so on a resize): frames go on
+    // from what it shows at this size.
+    shown.width = getWidth();
+    shown.height = getHeight();
 }
 
 void KavriScreen::lookAndFeelChanged()
 {
     fonts = { velko::Theme::font (nameSize, velko::Weight::bold), velko::Theme::font (captionSize, velko::Weight::semiBold),
               velko::Theme::font (13.0f, velko::Weight::bold), velko::Theme::font (14.0f, velko::Weight::semiBold) };
-    backgroundValid = false;
+    images.invalidateBackground();
     repaint();
 }
 
@@ -388,20 +376,13 @@ void KavriScreen::mouseDown (const juce::MouseEvent& e)
     drag = geo.targetAt (e.position);
     analyzer.setHoverX (std::nullopt);
 
-    if (drag.kind == Kind::threshold)
+    if (drag.kind != Kind::none)
     {
-        dragAnchor = e.position.y;
-        dragValue = geo.thresholds[(size_t) drag.index];
+        dragState = gestures::startDrag (geo, drag, e.position);
         attachmentFor (drag).beginGesture();
         repaintVisible();
-        pickBand (drag.index);
-    }
-    else if (drag.kind == Kind::crossover)
-    {
-        dragAnchor = e.position.x;
-        dragValue = geo.crossoverX (drag.index);
-        attachmentFor (drag).beginGesture();
-        repaintVisible();
+        if (drag.kind == Kind::threshold)
+            pickBand (drag.index);
     }
     else
     {
@@ -416,25 +397,20 @@ void KavriScreen::mouseDrag (const juce::MouseEvent& e)
     if (drag.kind == Kind::none)
         return;
 
-    const auto factor = e.mods.isShiftDown() ? fineDragFactor : 1.0f;
-
+    const auto fine = e.mods.isShiftDown();
+    gestures::DragStep step;
     if (drag.kind == Kind::threshold)
     {
-        // The value is clamped at every step, so after pulling beyond the range it
-        // moves again as soon as the pointer turns back.
-        const auto moved = geo.thresholdForY (e.position.y) - geo.thresholdForY (dragAnchor);
         const auto range = rangeOf (drag);
-        dragValue = juce::jlimit (range.start, range.end, dragValue + factor * moved);
-        dragAnchor = e.position.y;
-        attachmentFor (drag).setValueAsPartOfGesture (dragValue);
-        return;
+        step = gestures::dragThreshold (geo, dragState, e.position.y, fine, range.start, range.end);
+    }
+    else
+    {
+        step = gestures::dragCrossover (geo, dragState, e.position.x, fine, limitsFor (drag.index));
     }
 
-    // The line's position is not clamped: after pulling past a limit the pointer
-    // comes back the whole way before the frequency moves again.
-    dragValue += factor * (e.position.x - dragAnchor);
-    dragAnchor = e.position.x;
-    attachmentFor (drag).setValueAsPartOfGesture (limitsFor (drag.index).clamp (geo.frequencyAtX (dragValue)));
+    dragState = step.drag;
+    attachmentFor (drag).setValueAsPartOfGesture (step.parameterValue);
 }
 
 void KavriScreen::mouseUp (const juce::MouseEvent& e)
@@ -476,126 +452,98 @@ void KavriScreen::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
         return;
     }
 
-    auto target = geo.targetAt (e.position);
-    if (target.kind == Kind::none)
-        target = { Kind::threshold, geo.bandAtX (e.position.x) };
-
+    const auto target = gestures::wheelTargetAt (geo, e.position);
     const bool isThreshold = target.kind == Kind::threshold;
-    (isThreshold ? crossoverWheelRest : thresholdWheelRest) = 0.0f;
-
-    const auto notches = velko::wheel::notches (wheel, isThreshold ? thresholdWheelRest : crossoverWheelRest);
+    const auto notches = wheelRests.notches (wheel, isThreshold);
     if (notches == 0)
         return;
 
-    const auto direction = notches > 0 ? 1 : -1;
     const auto fine = e.mods.isShiftDown();
-
+    float start = 0.0f, value = 0.0f;
     if (isThreshold)
     {
         const auto range = rangeOf (target);
-        const auto start = geo.thresholds[(size_t) target.index];
-        auto value = start;
-        for (int n = 0; n < std::abs (notches); ++n)
-            value = juce::jlimit (range.start, range.end, thresholdWheel (value, direction, fine));
-
-        if (value != start)
-            attachmentFor (target).setValueAsCompleteGesture (value);
-        return;
+        start = geo.thresholds[(size_t) target.index];
+        value = gestures::wheelThreshold (start, notches, fine, range.start, range.end, thresholdWheel);
+    }
+    else
+    {
+        start = geo.crossovers[(size_t) target.index];
+        value = gestures::wheelCrossover (start, notches, fine, limitsFor (target.index));
     }
 
-    const auto limits = limitsFor (target.index);
-    const auto start = geo.crossovers[(size_t) target.index];
-    auto value = start;
-    for (int n = 0; n < std::abs (notches); ++n)
-        value = limits.clamp (stepCrossover (value, direction, fine));
-
     if (value != start)
-        attachmentFor (target).setValueAsCompleteGesture (limits.clamp (value));
+        attachmentFor (target).setValueAsCompleteGesture (value);
 }
 
 //==============================================================================
 void KavriScreen::onFrame (double seconds)
 {
-    const auto dt = frameClock.tick (seconds);
-    std::array<juce::Rectangle<int>, 8> dirty;
-    size_t dirtyCount = 0;
+    readMeters (frameClock.tick (seconds));
+    placeChangedCaptions();
 
-    for (size_t b = 0; b < 4; ++b)
+    // The background shows the range it was rendered for until the next paint.
+    shown.rangeDb = images.backgroundRangeDb().value_or (measured.rangeDb);
+
+    auto frame = repaintsForFrame (std::move (shown), measured, geo);
+    shown = std::move (frame.shown);
+
+    if (frame.repaints.isWhole())
     {
-        const auto band = (int) b;
-        const auto left = geo.bandEdge (band), right = geo.bandEdge (band + 1);
-
-        // What moved in the band, joined into as few rectangles as pays: every shape
-        // painted is clipped against each rectangle of the repainted area, which costs
-        // more than painting a few more pixels.
-        juce::Rectangle<int> upper, lower;
-
-        // Curtains and markers are painted where they were last shown and move on when
-        // they have moved far enough from there: a frame that repaints a strip across
-        // one for something else then draws it where the rest of it is, and a slow one
-        // still arrives, a step at a time, instead of stopping short.
-        auto& reduction = grSmooth[b];
-        reduction.target = processor.gainReductionDb[b].load (std::memory_order_relaxed);
-        reduction.advance (dt, reductionTauSeconds);
-        const auto depth = curtainDepth (reduction.value), shownDepth = curtainDepth (shownReduction[b]);
-        if (std::abs (depth - shownDepth) > 0.05f)
-        {
-            upper = juce::Rectangle<float> (left + 7.0f, curtainTop - 1.0f, right - left - 14.0f,
-                                            std::max (depth, shownDepth) + 3.0f)
-                        .getSmallestIntegerContainer();
-            shownReduction[b] = reduction.value;
-        }
-
-        auto& level = levelSmooth[b];
-        level.target = std::max (processor.bandLevelDb[b].load (std::memory_order_relaxed), levelFloorDb);
-        level.advance (dt, level.target > level.value ? levelRiseTauSeconds : levelFallTauSeconds);
-        const auto marker = markerTop (level.value), shownMarker = markerTop (shownLevel[b]);
-        const auto threshold = geo.thresholds[b];
-        const auto markerLookChanged = (level.value > levelShownAboveDb) != (shownLevel[b] > levelShownAboveDb)
-                                       || (level.value > threshold) != (shownLevel[b] > threshold);
-        if (std::abs (marker - shownMarker) > 0.3f || markerLookChanged)
-        {
-            lower = juce::Rectangle<float> ((left + right) / 2.0f - 12.0f, std::min (marker, shownMarker) - 1.0f, 24.0f,
-                                            std::abs (marker - shownMarker) + 4.0f)
-                        .getSmallestIntegerContainer();
-            shownLevel[b] = level.value;
-        }
-
-        if (heldLowest[b].feed (reduction.target, dt, 0) || heldLabels[b].isEmpty())
-        {
-            const auto& text = heldText (heldLowest[b].held);
-            if (text != heldLabels[b])
-            {
-                const auto before = captionArea (band);
-                heldLabels[b] = text;
-                refreshCaptions();
-                const auto caption = before.getUnion (captionArea (band));
-                upper = upper.isEmpty() ? caption : upper.getUnion (caption);
-            }
-        }
-
-        const auto area = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
-        if (! upper.isEmpty() && ! lower.isEmpty() && area (upper.getUnion (lower)) <= area (upper) + area (lower) + joinPixels)
-            upper = upper.getUnion (lower), lower = {};
-        for (const auto& r : { upper, lower })
-            if (! r.isEmpty())
-                dirty[dirtyCount++] = r;
-    }
-
-    // Solo and bypass shade whole bands. A new analyzer range moves the background's
-    // level rules: show it whole, not only where something else happens to repaint.
-    const auto keys = readKeys();
-    const bool rangeChanged = backgroundValid && velko::AnalyzerSettings::rangeDb() != backgroundKey.rangeDb;
-    if (keys != keysState || rangeChanged)
-    {
-        keysState = keys;
         refreshCaptions();
         repaintVisible();
         return;
     }
 
-    for (size_t i = 0; i < dirtyCount; ++i)
-        repaintOutsidePlate (dirty[i]);
+    for (const auto& area : frame.repaints)
+        repaintOutsidePlate (area);
+}
+
+void KavriScreen::readMeters (double dt)
+{
+    auto& now = measured;
+
+    for (size_t b = 0; b < 4; ++b)
+    {
+        auto& reduction = grSmooth[b];
+        reduction.target = processor.gainReductionDb[b].load (std::memory_order_relaxed);
+        reduction.advance (dt, reductionTauSeconds);
+        now.reductionDb[b] = reduction.value;
+
+        auto& level = levelSmooth[b];
+        level.target = std::max (processor.bandLevelDb[b].load (std::memory_order_relaxed), levelFloorDb);
+        level.advance (dt, level.target > level.value ? levelRiseTauSeconds : levelFallTauSeconds);
+        now.levelDb[b] = level.value;
+
+        if (heldLowest[b].feed (reduction.target, dt, 0) || now.held[b].isEmpty())
+        {
+            if (const auto& text = heldText (heldLowest[b].held); text != now.held[b])
+                now.held[b] = text;
+        }
+    }
+
+    now.keys = readKeys();
+    now.rangeDb = velko::AnalyzerSettings::rangeDb();
+    now.width = getWidth();
+    now.height = getHeight();
+}
+
+void KavriScreen::placeChangedCaptions()
+{
+    // Measured only where a held reading changed: a caption's place takes its text's
+    // width, and most frames change none.
+    std::array<bool, 4> changed {};
+    for (size_t b = 0; b < 4; ++b)
+        if ((changed[b] = measured.heldDiffers (shown, b)))
+            shown.captions[b] = captionArea ((int) b);
+
+    if (changed == std::array<bool, 4> {})
+        return;
+
+    refreshCaptions (measured.held);
+    for (size_t b = 0; b < 4; ++b)
+        if (changed[b])
+            measured.captions[b] = captionArea ((int) b);
 }
 
 int KavriScreen::readKeys() const noexcept
@@ -612,28 +560,27 @@ int KavriScreen::readKeys() const noexcept
 
 void KavriScreen::refreshCaptions()
 {
+    refreshCaptions (shown.held);
+}
+
+void KavriScreen::refreshCaptions (const std::array<juce::String, 4>& held)
+{
     // Captions are strings built from the held readings and the keys: only when one of
     // those changes, not at every paint.
     const auto keys = readKeys();
-    if (keys == captionsKeys && selected == captionsSelected && heldLabels == captionsHeld)
+    if (keys == captionsKeys && selected == captionsSelected && held == captionsHeld)
         return;
 
     const bool soloing = anySolo();
     for (size_t b = 0; b < 4; ++b)
     {
         const auto& parameters = processor.bandParams[b];
-        captions[b] = bandCaption ((int) b == selected, parameters.solo->get(), parameters.bypass->get(), soloing,
-                                   heldLabels[b]);
+        captions[b] = bandCaption ((int) b == selected, parameters.solo->get(), parameters.bypass->get(), soloing, held[b]);
     }
 
     captionsKeys = keys;
     captionsSelected = selected;
-    captionsHeld = heldLabels;
-}
-
-float KavriScreen::markerTop (float levelDb) const noexcept
-{
-    return std::max (ScreenGeometry::zeroDbY, geo.yForThreshold (levelDb)) - 1.0f;
+    captionsHeld = held;
 }
 
 juce::Rectangle<int> KavriScreen::captionArea (int band) const
@@ -667,30 +614,24 @@ bool KavriScreen::anySolo() const noexcept
 void KavriScreen::paint (juce::Graphics& g)
 {
     const auto scale = velko::cacheScale (g, *this, 2.0f, 4.0f);
-    const BackgroundKey key { getWidth(), getHeight(), scale, velko::AnalyzerSettings::rangeDb() };
-
-    if (! (backgroundValid && key == backgroundKey))
-    {
-        renderBackground (scale);
-        backgroundKey = key;
-        backgroundValid = true;
-    }
+    images.updateBackground ({ getWidth(), getHeight(), scale, velko::AnalyzerSettings::rangeDb() },
+                             [this] (juce::Graphics& background) { paintBackground (background); });
 
     // Windows beyond 4 physical pixels per unit draw the base scaled up rather than
     // hold a picture that large.
     const auto physical = juce::jlimit (0.25f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     refreshCaptions();
     updateShading (g, physical);
-    updateBase (physical, scale);
+    images.updateBase ({ physical, gridOrigin, selected, geo.bandEdge (selected), geo.bandEdge (selected + 1) }, shading);
 
     // The analyzer lies over the whole screen and paints the base beneath its traces:
     // where the window shows the base pixel for pixel, it draws the traces into a copy of
     // it, so that a frame copies pixels instead of blending the traces over the base.
     // With the analyzer hidden nothing would, so the screen draws the base itself.
-    analyzer.setBackdrop (base, baseScale);
+    analyzer.setBackdrop (images.getBase(), images.getBaseScale());
 
     if (! analyzer.isVisible())
-        velko::drawPixelExact (g, *this, base, {}, baseScale);
+        velko::drawPixelExact (g, *this, images.getBase(), {}, images.getBaseScale());
 }
 
 void KavriScreen::setShadingBaked (bool shouldBake)
@@ -699,22 +640,6 @@ void KavriScreen::setShadingBaked (bool shouldBake)
         return;
     shadingBaked = shouldBake;
     repaintVisible();
-}
-
-bool KavriScreen::BandShading::operator== (const BandShading& other) const noexcept
-{
-    return under == other.under && muted == other.muted && baked.getNumRectangles() == other.baked.getNumRectangles()
-           && std::equal (baked.begin(), baked.end(), other.baked.begin());
-}
-
-void KavriScreen::BandShading::copyFrom (const BandShading& other)
-{
-    // Into the storage this one already has: copying a list outright allocates anew.
-    under = other.under;
-    muted = other.muted;
-    baked.clear();
-    for (const auto& r : other.baked)
-        baked.addWithoutMerging (r);
 }
 
 void KavriScreen::updateShading (juce::Graphics& g, float physicalScale)
@@ -783,172 +708,9 @@ juce::Rectangle<float> KavriScreen::bandArea (int band) const noexcept
     return { geo.bandEdge (band), 0.0f, geo.bandEdge (band + 1) - geo.bandEdge (band), geo.plot.getHeight() };
 }
 
-void KavriScreen::updateBase (float physicalScale, float backgroundScale)
+void KavriScreen::paintBackground (juce::Graphics& g)
 {
     const auto w = geo.plot.getWidth(), h = geo.plot.getHeight();
-    if (! (displayBackgroundKey == backgroundKey) || displayScale != physicalScale || ! displayBackground.isValid())
-    {
-        displayBackgroundKey = backgroundKey;
-        displayScale = physicalScale;
-        composed.valid = false;
-
-        if (physicalScale == backgroundScale)
-        {
-            displayBackground = background;
-        }
-        else
-        {
-            displayBackground = juce::Image (juce::Image::RGB, std::max (1, juce::roundToInt (physicalScale * w)),
-                                             std::max (1, juce::roundToInt (physicalScale * h)), false);
-            juce::Graphics resampled (displayBackground);
-            resampled.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            resampled.drawImageTransformed (background, juce::AffineTransform::scale (physicalScale / backgroundScale));
-        }
-    }
-
-    const auto left = geo.bandEdge (selected), right = geo.bandEdge (selected + 1);
-    const auto columnsOf = [this, physicalScale] (float from, float to) {
-        const auto first = (int) std::floor ((from - gridOrigin.x) * physicalScale) - 1;
-        const auto end = (int) std::ceil ((to - gridOrigin.x) * physicalScale) + 1;
-        return Columns { juce::jlimit (0, base.getWidth(), first), juce::jlimit (0, base.getWidth(), end) };
-    };
-
-    if (! composed.valid || composed.scale != physicalScale || composed.gridOrigin != gridOrigin
-        || base.getBounds() != displayBackground.getBounds())
-    {
-        if (base.getBounds() != displayBackground.getBounds())
-            base = juce::Image (juce::Image::RGB, displayBackground.getWidth(), displayBackground.getHeight(), false);
-
-        composed = { true, physicalScale, gridOrigin, selected, left, right };
-        for (size_t b = 0; b < 4; ++b)
-            baseShading[b].copyFrom (shading[b]);
-        baseScale = physicalScale;
-        composeColumns (0, base.getWidth());
-        return;
-    }
-
-    // Only the columns where the light or a band's shading moved are composed again: a
-    // crossover that the host automates moves one edge a little at a time.
-    changedShading.clear();
-    if (composed.selected != selected || composed.left != left || composed.right != right)
-    {
-        changedShading.add ({ composed.left, 0.0f, composed.right - composed.left, h });
-        changedShading.add ({ left, 0.0f, right - left, h });
-    }
-
-    for (size_t b = 0; b < 4; ++b)
-    {
-        const auto& was = baseShading[b];
-        const auto& now = shading[b];
-        if (was == now)
-            continue;
-
-        if (was.under != now.under || was.muted != now.muted)
-        {
-            changedShading.add (was.baked.getBounds());
-            changedShading.add (now.baked.getBounds());
-            continue;
-        }
-
-        // The same shades over a different area: what one holds and the other does not.
-        for (const auto& [from, without] : { std::pair { &was.baked, &now.baked }, std::pair { &now.baked, &was.baked } })
-        {
-            scratch.clear();
-            for (const auto& r : *from)
-                scratch.addWithoutMerging (r);
-            scratch.subtract (*without);
-            for (const auto& r : scratch)
-                changedShading.add (r);
-        }
-    }
-
-    if (changedShading.isEmpty())
-        return;
-
-    composed = { true, physicalScale, gridOrigin, selected, left, right };
-    for (size_t b = 0; b < 4; ++b)
-        baseShading[b].copyFrom (shading[b]);
-
-    // Whole columns, joined where they overlap.
-    std::array<Columns, 32> ranges;
-    size_t count = 0;
-    for (const auto& r : changedShading)
-        if (count < ranges.size())
-            ranges[count++] = columnsOf (r.getX(), r.getRight());
-    if (count == ranges.size())
-        ranges[0] = { 0, base.getWidth() }, count = 1;
-
-    std::sort (ranges.begin(), ranges.begin() + (long) count, [] (Columns a, Columns b) { return a.first < b.first; });
-    auto current = ranges[0];
-    for (size_t i = 1; i <= count; ++i)
-    {
-        if (i < count && ranges[i].first <= current.end)
-        {
-            current.end = std::max (current.end, ranges[i].end);
-            continue;
-        }
-
-        composeColumns (current.first, current.end);
-        if (i < count)
-            current = ranges[i];
-    }
-}
-
-void KavriScreen::composeColumns (int first, int end)
-{
-    if (end <= first)
-        return;
-
-    composedColumns += end - first;
-    const auto height = base.getHeight();
-
-    {
-        const juce::Image::BitmapData from (displayBackground, first, 0, end - first, height, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData to (base, first, 0, end - first, height, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < height; ++y)
-            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) ((end - first) * to.pixelStride));
-    }
-
-    juce::Graphics g (base);
-    g.reduceClipRegion (first, 0, end - first, height);
-
-    const auto scale = composed.scale;
-    const auto left = composed.left, right = composed.right;
-    if ((int) std::floor ((left - gridOrigin.x) * scale) < end && (int) std::ceil ((right - gridOrigin.x) * scale) > first)
-    {
-        const juce::Graphics::ScopedSaveState keep (g);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        g.setGradientFill (juce::ColourGradient (glow.withAlpha (0.3f), left, 0.0f, glow.withAlpha (0.14f), right,
-                                                 geo.plot.getBottom(), false));
-        g.fillRect (juce::Rectangle<float> (left, 0.0f, right - left, geo.plot.getHeight()));
-    }
-
-    // The bands' shading where it covers whole pixels, in the base's own pixels: its
-    // top-left pixel lies at the pixel corner nearest the screen's origin.
-    for (const auto& band : baseShading)
-        for (const auto& r : band.baked)
-        {
-            const auto pixels = ((r - gridOrigin) * scale).toNearestInt();
-            for (const auto colour : { band.under, band.muted })
-            {
-                if (colour.isTransparent())
-                    continue;
-                g.setColour (colour);
-                g.fillRect (pixels);
-            }
-        }
-}
-
-void KavriScreen::renderBackground (float scale)
-{
-    ++backgroundRenders;
-    const auto w = geo.plot.getWidth(), h = geo.plot.getHeight();
-    background = juce::Image (juce::Image::RGB, std::max (1, juce::roundToInt (scale * w)),
-                              std::max (1, juce::roundToInt (scale * h)), false);
-
-    juce::Graphics g (background);
-    g.addTransform (juce::AffineTransform::scale (scale));
-
     velko::onyx::paintStone (g, geo.plot);
 
     const auto axis = analyzer.shownAxis();
@@ -1032,7 +794,7 @@ void KavriScreen::paintGainReduction (juce::Graphics& g, int bakedBand)
         if (ownBand && ! bypass)
         {
             const auto x = left + 8.0f, width = right - 8.0f - x;
-            const auto depth = curtainDepth (shownReduction[(size_t) b]);
+            const auto depth = ScreenGeometry::curtainDepth (shown.reductionDb[(size_t) b]);
             if (width > 1.0f && depth > 0.3f)
             {
                 // The curtain's gradient is kept and moved, not made anew at every paint.
@@ -1084,11 +846,11 @@ void KavriScreen::paintHandles (juce::Graphics& g)
         paintWithin (g, { xL, y - 1.0f, xR - xL, 2.0f },
                      [&] { velko::onyx::paintDashedRule (g, { xL, y, xR, y }, alpha, 4.0f, 3.0f); });
 
-        const auto level = shownLevel[(size_t) b];
+        const auto level = shown.levelDb[(size_t) b];
         if (xR - xL > 30.0f && level > levelShownAboveDb)
         {
             g.setColour (colours::pearlBright.withAlpha (level > threshold ? 0.85f : 0.35f));
-            g.fillRect (juce::Rectangle<float> ((xL + xR) / 2.0f - 11.0f, markerTop (level), 22.0f, 2.0f));
+            g.fillRect (juce::Rectangle<float> ((xL + xR) / 2.0f - 11.0f, geo.markerTop (level), 22.0f, 2.0f));
         }
     }
 
@@ -1198,9 +960,9 @@ void KavriScreen::paintReadout (juce::Graphics& g)
 }
 
 //==============================================================================
-KavriScreen::Overlay KavriScreen::overlay()
+ScreenOverlay KavriScreen::overlay()
 {
-    Overlay o;
+    ScreenOverlay o;
     const auto textMin = textMargin, textMax = geo.plot.getRight() - textMargin;
 
     for (int b = 0; b <= 4; ++b)
@@ -1217,15 +979,15 @@ KavriScreen::Overlay KavriScreen::overlay()
         if (xR - xL >= 2.0f && ! bypass)
             o.rules[i] = { xL, y - 1.0f, xR - xL, 2.0f };
 
-        const auto level = shownLevel[i];
+        const auto level = shown.levelDb[i];
         if (xR - xL > 30.0f && level > levelShownAboveDb)
-            o.markers[i] = juce::Rectangle<float> ((xL + xR) / 2.0f - 11.0f, markerTop (level), 22.0f, 2.0f).expanded (1.0f);
+            o.markers[i] = juce::Rectangle<float> ((xL + xR) / 2.0f - 11.0f, geo.markerTop (level), 22.0f, 2.0f).expanded (1.0f);
         o.markersOver[i] = level > geo.thresholds[i];
 
         const auto size = (b == selected ? 7.0f : 5.5f) * (isHot (Kind::threshold, b) ? 1.2f : 1.0f);
         o.diamonds[i] = juce::Rectangle<float> (2.0f * size + 6.0f, 2.0f * size + 6.0f).withCentre (geo.diamondCentre (b));
 
-        const auto depth = curtainDepth (shownReduction[i]);
+        const auto depth = ScreenGeometry::curtainDepth (shown.reductionDb[i]);
         if (! bypass && right - 16.0f - left > 1.0f && depth > 0.3f)
             o.curtains[i] = { left + 7.0f, curtainTop - 1.0f, right - left - 14.0f, depth + 3.0f };
 
@@ -1293,7 +1055,7 @@ void KavriScreen::repaintOutsidePlate (juce::Rectangle<int> area)
         repaint (pieces[i]);
 }
 
-void KavriScreen::geometryChanged (const Overlay& was)
+void KavriScreen::geometryChanged (const ScreenOverlay& was)
 {
     // A threshold or crossover moved (a drag, the host's automation): repaint where what
     // follows it was and is, not the whole screen. Before the first layout (the
@@ -1302,53 +1064,15 @@ void KavriScreen::geometryChanged (const Overlay& was)
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    const auto now = overlay();
-
-    // Anything drawn a fraction of a pixel elsewhere changes the pixels around it.
-    const auto both = [this] (juce::Rectangle<float> a, juce::Rectangle<float> b) {
-        if (a != b)
-        {
-            repaintOutsidePlate (a.getSmallestIntegerContainer());
-            repaintOutsidePlate (b.getSmallestIntegerContainer());
-        }
-    };
-
-    for (size_t b = 0; b < 4; ++b)
+    const auto repaints = repaintsForMovedOverlay (was, overlay(), selected, getHeight());
+    if (repaints.isWhole())
     {
-        both (was.rules[b], now.rules[b]);
-        both (was.diamonds[b], now.diamonds[b]);
-        both (was.curtains[b], now.curtains[b]);
-        both (was.names[b], now.names[b]);
-        both (was.captions[b], now.captions[b]);
-        if (was.markers[b] != now.markers[b] || was.markersOver[b] != now.markersOver[b])
-        {
-            repaintOutsidePlate (was.markers[b].getSmallestIntegerContainer());
-            repaintOutsidePlate (now.markers[b].getSmallestIntegerContainer());
-        }
+        repaintVisible();
+        return;
     }
 
-    for (size_t i = 0; i < 3; ++i)
-        both (was.beads[i], now.beads[i]);
-    both (was.readout, now.readout);
-
-    // A moved edge: the bands' shading, the crossover's line and a soloed band's outline
-    // lie within a few pixels of it. The selected band's light spans it edge to edge.
-    const auto h = getHeight();
-    for (size_t e = 1; e < 4; ++e)
-        if (was.edges[e] != now.edges[e])
-        {
-            const auto from = (int) std::floor (std::min (was.edges[e], now.edges[e])) - 3;
-            const auto to = (int) std::ceil (std::max (was.edges[e], now.edges[e])) + 3;
-            repaintOutsidePlate ({ from, 0, to - from, h });
-        }
-
-    const auto s = (size_t) selected;
-    if (was.edges[s] != now.edges[s] || was.edges[s + 1] != now.edges[s + 1])
-        for (const auto& edges : { was.edges, now.edges })
-        {
-            const auto from = (int) std::floor (edges[s]) - 1, to = (int) std::ceil (edges[s + 1]) + 1;
-            repaintOutsidePlate ({ from, 0, to - from, h });
-        }
+    for (const auto& area : repaints)
+        repaintOutsidePlate (area);
 }
 
 } // namespace kavri

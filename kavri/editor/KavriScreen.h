@@ -1,7 +1,9 @@
 #pragma once
 
-#include "kavri/KavriProcessor.h"
 #include "kavri/editor/ScreenGeometry.h"
+#include "kavri/editor/ScreenGestures.h"
+#include "kavri/editor/ScreenImages.h"
+#include "kavri/editor/ScreenRepaints.h"
 #include "velko_gui/Animation.h"
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/HeldLowest.h"
@@ -18,6 +20,8 @@
 
 namespace kavri
 {
+
+class KavriProcessor;
 
 /** The band screen: the input and output spectra behind the four bands, with the
     three crossovers as vertical lines with beads and the four thresholds as dashed
@@ -62,13 +66,13 @@ public:
     velko::SpectrumAnalyzer& getAnalyzer() noexcept { return analyzer; }
     const ScreenGeometry& geometry() const noexcept { return geo; }
     Target getHot() const noexcept { return hot; }
-    const juce::String& getHeldLabel (int band) const { return heldLabels[(size_t) band]; }
+    const juce::String& getHeldLabel (int band) const { return shown.held[(size_t) band]; }
     /** How many times the cached background has been rendered. */
-    int backgroundRenderCount() const noexcept { return backgroundRenders; }
+    int backgroundRenderCount() const noexcept { return images.backgroundRenderCount(); }
     /** How many columns of pixels of the picture under the analyzer (the background with
         the selected band's light and the bands' shading) have been composed: all of
         them when it is made, the ones that changed after that. */
-    juce::int64 composedColumnCount() const noexcept { return composedColumns; }
+    juce::int64 composedColumnCount() const noexcept { return images.composedColumnCount(); }
 
     /** Whether the shading of the unselected, soloed-away and bypassed bands is painted
         into the picture under the analyzer (the default), so that each frame draws the
@@ -99,49 +103,30 @@ private:
     void updateHover (const juce::MouseEvent& e, Target target);
     void pickBand (int band);
 
-    float markerTop (float levelDb) const noexcept;
     juce::Rectangle<int> captionArea (int band) const;
     bool anySolo() const noexcept;
     int readKeys() const noexcept;
     void refreshCaptions();
+    void refreshCaptions (const std::array<juce::String, 4>& held);
 
-    /** Where the parts of the screen that follow the thresholds and crossovers lie, as
-        they are drawn (to a fraction of a pixel) and with what they may cover: what a
-        parameter change repaints is where they were and where they are now, for the
-        parts that moved. */
-    struct Overlay
-    {
-        std::array<float, 5> edges {};
-        std::array<juce::Rectangle<float>, 4> rules, diamonds, markers, curtains, names, captions;
-        std::array<bool, 4> markersOver {};
-        std::array<juce::Rectangle<float>, 3> beads;
-        juce::Rectangle<float> readout;
-    };
+    /** Reads a frame `dt` seconds after the last into `measured`: the meters smoothed,
+        the held readings updated, the keys, the analyzer range and the size. */
+    void readMeters (double dt);
 
-    Overlay overlay();
-    void geometryChanged (const Overlay& before);
+    /** Where the captions of the bands whose held reading changed lie as shown and as
+        measured; makes the captions anew for the change. */
+    void placeChangedCaptions();
+
+    ScreenOverlay overlay();
+    void geometryChanged (const ScreenOverlay& before);
     void repaintOutsidePlate (juce::Rectangle<int> area);
-
-    /** How one band is shaded: `under` darkens an unselected band under its curtain,
-        `muted` a soloed-away or bypassed band over it; `baked` is the part of the band,
-        in whole physical pixels, whose shading the base holds (empty when none). */
-    struct BandShading
-    {
-        juce::Colour under, muted;
-        juce::RectangleList<float> baked;
-
-        bool operator== (const BandShading& other) const noexcept;
-        void copyFrom (const BandShading& other);
-    };
 
     void updateShading (juce::Graphics& g, float physicalScale);
     void leaveTextsToTheLayers (const velko::PixelGrid& grid);
     juce::Rectangle<float> bandArea (int band) const noexcept;
     juce::Rectangle<float> nameBox (int band) const;
     juce::Rectangle<float> captionBox (int band) const;
-    void renderBackground (float scale);
-    void updateBase (float physicalScale, float backgroundScale);
-    void composeColumns (int first, int end);
+    void paintBackground (juce::Graphics& g);
     void paintGainReduction (juce::Graphics& g, int bakedBand);
     void paintHandles (juce::Graphics& g);
     void paintReadout (juce::Graphics& g);
@@ -161,17 +146,15 @@ private:
 
     int selected = 0;
     Target hot, drag;
-    float dragAnchor = 0.0f; // last pointer y (threshold) or x (crossover) of the drag
-    float dragValue = 0.0f;  // threshold in dB, or the crossover line's x in pixels
-    float thresholdWheelRest = 0.0f, crossoverWheelRest = 0.0f;
+    gestures::Drag dragState;
+    gestures::WheelRests wheelRests;
 
     // Frame state.
-    std::array<velko::Animated, 4> grSmooth {};            // displayed gain reduction, dB
-    std::array<velko::Animated, 4> levelSmooth {};         // displayed band level, dB
-    std::array<float, 4> shownReduction {}, shownLevel {}; // where the curtains and markers were last repainted
+    std::array<velko::Animated, 4> grSmooth {};    // displayed gain reduction, dB
+    std::array<velko::Animated, 4> levelSmooth {}; // displayed band level, dB
     std::array<velko::HeldLowest, 4> heldLowest {};
-    std::array<juce::String, 4> heldLabels;
-    int keysState = 0; // solo and bypass of the four bands, two bits each
+    ScreenReadings shown;    // the curtains, markers, held labels and keys as last repainted
+    ScreenReadings measured; // and as the last frame read them
     velko::FrameClock frameClock;
 
     // The bands' captions as last made, and what they were made from.
@@ -213,48 +196,15 @@ private:
     juce::FillType curtainFill;
 
     juce::RectangleList<int> occluded;
-    juce::Image background;
-    int backgroundRenders = 0;
-
-    /** What the background was rendered for: a new one means a new picture. */
-    struct BackgroundKey
-    {
-        int width = 0, height = 0;
-        float scale = 0.0f, rangeDb = 0.0f;
-
-        bool operator== (const BackgroundKey&) const = default;
-    };
-
-    BackgroundKey backgroundKey;
-    bool backgroundValid = false;
-
-    // What each frame starts from, at the window's physical scale so that painting
-    // copies it instead of resampling the background: the background resampled once
-    // to that scale, and over it the selected band's light and the bands' shading,
-    // composed again only in the columns where they changed.
-    juce::Image displayBackground, base;
-    BackgroundKey displayBackgroundKey;
-    float displayScale = 0.0f, baseScale = 1.0f;
-    juce::int64 composedColumns = 0;
-
-    struct Composed
-    {
-        bool valid = false;
-        float scale = 0.0f;
-        juce::Point<float> gridOrigin;
-        int selected = -1;
-        float left = 0.0f, right = 0.0f;
-    };
-
-    Composed composed;
+    ScreenImages images;
 
     // The band shading of the current paint. Where a band's shading lies on whole
     // pixels it is baked into the base and the analyzer draws its traces there as seen
     // under it, so that no frame blends it over the whole band again; the rest of the
     // plot (the pixels a band's edge covers in part) is painted layer by layer.
     bool shadingBaked = true;
-    std::array<BandShading, 4> shading {}, baseShading {};
-    juce::RectangleList<float> layered, changedShading, scratch;
+    ScreenImages::Shading shading {};
+    juce::RectangleList<float> layered;
     juce::Point<float> gridOrigin; // the pixel corner the base's top-left pixel lies at
     std::vector<velko::SpectrumAnalyzer::Shade> analyzerShades;
 

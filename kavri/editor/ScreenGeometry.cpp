@@ -50,6 +50,11 @@ float ScreenGeometry::thresholdForY (float y) const noexcept
     return (y - zeroDbY) / thresholdSpan() * floorDb;
 }
 
+float ScreenGeometry::markerTop (float levelDb) const noexcept
+{
+    return std::max (zeroDbY, yForThreshold (levelDb)) - 1.0f;
+}
+
 juce::Point<float> ScreenGeometry::beadCentre (int crossover) const noexcept
 {
     return { crossoverX (crossover), 0.52f * plot.getHeight() };

@@ -49,8 +49,16 @@ struct ScreenGeometry
 
     static constexpr float zeroDbY = 132.0f;
     static constexpr float floorDb = -60.0f;
-    static constexpr float handleRadius = 11.0f; // beads and diamonds take the pointer this close
-    static constexpr float lineReach = 6.0f;     // lines take it this close
+    static constexpr float handleRadius = 11.0f;       // beads and diamonds take the pointer this close
+    static constexpr float lineReach = 6.0f;           // lines take it this close
+    static constexpr float curtainTop = 12.0f;         // gain-reduction curtains hang from here
+    static constexpr float levelShownAboveDb = -60.0f; // level markers show above this
+
+    /** How far a curtain hangs: 7 pixels per dB of gain reduction, down to 10 dB. */
+    static float curtainDepth (float reductionDb) noexcept { return 7.0f * juce::jlimit (0.0f, 10.0f, -reductionDb); }
+
+    /** The top of a band's level marker: on the threshold scale, never above 0 dB. */
+    float markerTop (float levelDb) const noexcept;
 
     float crossoverX (int crossover) const noexcept;
     float frequencyAtX (float x) const noexcept;

@@ -1,3 +1,4 @@
+#include "kavri/KavriProcessor.h"
 #include "kavri/editor/KavriScreen.h"
 #include "support/Signals.h"
 #include "support/gui/GuiTestSupport.h"
