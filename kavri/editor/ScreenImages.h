@@ -84,7 +84,7 @@ public:
         return backgroundValid ? std::optional<float> (backgroundKey.rangeDb) : std::nullopt;
     }
 
-    /** Brings the base up to `composition` and `shading` at `physicalScale`: all of it
+    /** Brings the base up to `composition` and `shading`, at the composition's scale: all of it
         after a new background, scale or pixel grid, otherwise the columns that changed. */
     void updateBase (const Composition& composition, const Shading& shading);
 
