@@ -7,6 +7,8 @@
 #include "velko_gui/editor/ShellRules.h"
 #include "velko_gui/onyx/OnyxColours.h"
 
+#include <cmath>
+
 namespace velko
 {
 
@@ -354,6 +356,23 @@ std::unique_ptr<juce::ComponentTraverser> VelkoEditor::createKeyboardFocusTraver
 
 void VelkoEditor::paint (juce::Graphics& g)
 {
+    // JUCE leaves an opaque child out of its parent's paint only while it is not
+    // transformed, and the content always is when it is scaled: the editor fills only
+    // what the content does not cover, the whole pixels under it left out (JUCE keeps
+    // the whole pixels within an excluded rectangle; the content's edges blend over the
+    // fill).
+    const juce::Graphics::ScopedSaveState keep (g);
+
+    if (content.isVisible() && content.isOpaque())
+    {
+        const auto covered = content.getBounds().toFloat().transformedBy (content.getTransform());
+        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (covered.getX()), (int) std::ceil (covered.getY()),
+                                                                       (int) std::floor (covered.getRight()),
+                                                                       (int) std::floor (covered.getBottom())));
+        if (g.isClipEmpty())
+            return;
+    }
+
     g.fillAll (Theme::get().skin == Skin::onyx ? onyx::colours::stone : Theme::get().frame);
 }
 

@@ -2,6 +2,7 @@
 
 #include "velko_gui/LookAndFeel.h"
 #include "velko_gui/UserSettings.h"
+#include "velko_gui/onyx/OnyxColours.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -483,6 +484,64 @@ TEST_F (EditorShell, CornerKeepsTheProportionsAHostOnlyTheLimits)
     const auto dragged = constrained ({ 0, 0, 1200, 700 });
     EXPECT_NEAR (1.5, (double) dragged.getWidth() / dragged.getHeight(), 0.01);
     EXPECT_EQ (1.5, e.constrainer.getFixedAspectRatio());
+}
+
+//==============================================================================
+// The editor's own fill under its content.
+
+// The component painted over `under`, with its children or alone.
+juce::Image paintedOver (juce::Component& c, juce::Colour under, bool withChildren)
+{
+    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+    image.clear (image.getBounds(), under);
+    juce::Graphics g (image);
+
+    if (withChildren)
+        c.paintEntireComponent (g, true);
+    else
+        c.paint (g);
+
+    return image;
+}
+
+TEST_F (EditorShell, TheEditorFillsOnlyWhatItsContentLeavesUncovered)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> size;
+    };
+
+    const Case cases[] = {
+        { "200 %", { 1920, 1280 } },
+        { "wider than the proportions", { 1000, 640 } },
+        { "137 %, an edge on a fraction of a pixel", { 1315, 877 } },
+    };
+
+    const auto magenta = juce::Colours::magenta;
+    const auto isMagenta = [magenta] (juce::Colour c) { return c == magenta; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& e = open();
+        e.setSize (c.size.x, c.size.y);
+        testsupport::renderComponent (e);
+        ASSERT_TRUE (testsupport::waitForPlates());
+
+        // What shows is what the whole fill showed: no pixel is left unfilled.
+        const auto filled = paintedOver (e, velko::onyx::colours::stone, true);
+        EXPECT_TRUE (testsupport::identical (filled, paintedOver (e, magenta, true)));
+
+        // The editor's own fill stays off the content and covers everything around it.
+        const auto own = paintedOver (e, magenta, false);
+        const auto content = e.content.getBoundsInParent();
+        const auto within = [&own] (juce::Rectangle<int> area, auto holds) {
+            return testsupport::countPixels (own.getClippedImage (area), holds);
+        };
+        EXPECT_EQ (0, within (content.reduced (1), [&] (juce::Colour p) { return ! isMagenta (p); }));
+        EXPECT_EQ (within (content, isMagenta), within (own.getBounds(), isMagenta)) << "outside the content";
+    }
 }
 
 //==============================================================================
