@@ -283,6 +283,28 @@ TEST_F (WindowedEditor, OnAHiDpiDisplayItOpensAtTwiceTheSizeInPhysicalPixels)
     EXPECT_EQ ("1920x1280", cpu.fields["size"]);
     EXPECT_TRUE (cpu.fields["editor"].containsOnly ("0123456789.")) << run.output;
 }
+
+TEST_F (WindowedEditor, OnAHiDpiDisplayTheRealPointerReachesTheControlsUnderIt)
+{
+    // The editor takes the host's scale in its own size: the pointer's pixels still land
+    // on the controls drawn under them. The footer's Bypass chip, the low band's
+    // threshold diamond dragged 10 dB down, and 150 % from the menu.
+    const auto at = [] (juce::Point<int> p) { return juce::String (2 * p.x) + " " + juce::String (2 * p.y); };
+    const juce::Point<int> bypassChip { 904, 625 };
+    const auto run = editor ("click " + at (bypassChip) + "; param Bypass; move " + at ({ diamondX, diamondY }) + "; down; move "
+                                 + at ({ diamondX, diamondY + 20 }) + "; move " + at ({ diamondX, diamondY + pixelsPerTenDb })
+                                 + "; up; param Low Threshold; shot " + shotName ("clicked") + "; " + pickSize (3, 2.0f)
+                                 + "; wait 800; shot " + shotName ("150"),
+                             { "--scale", "2" });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto values = run.all ("param");
+    ASSERT_EQ (2u, values.size()) << run.output;
+    EXPECT_EQ ("On", values[0].fields["text"]);
+    EXPECT_NEAR (-30.0f, decibelsOf (values[1]), 0.5f);
+    EXPECT_EQ (juce::Point<int> (1920, 1280), sizeOf (shot (run, "clicked")));
+    EXPECT_EQ (juce::Point<int> (2880, 1920), sizeOf (shot (run, "150")));
+}
 } // namespace
 
 namespace

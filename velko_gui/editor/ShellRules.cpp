@@ -79,6 +79,31 @@ ContentPlacement placeContent (juce::Point<int> windowSize, juce::Point<int> des
     return placement;
 }
 
+namespace
+{
+    juce::Point<int> sizeThrough (juce::Point<int> size, const juce::AffineTransform& transform)
+    {
+        const auto r = juce::Rectangle<int> (size.x, size.y).transformedBy (transform);
+        return { r.getWidth(), r.getHeight() };
+    }
+} // namespace
+
+juce::Point<int> physicalSize (juce::Point<int> logicalSize, float hostScale)
+{
+    return sizeThrough (logicalSize, juce::AffineTransform::scale (hostScale));
+}
+
+juce::Point<int> logicalSize (juce::Point<int> physicalSize, float hostScale)
+{
+    return sizeThrough (physicalSize, juce::AffineTransform::scale (hostScale).inverted());
+}
+
+bool takesHostScaleItself (float hostScale) noexcept
+{
+    int exponent = 0;
+    return hostScale > 0.0f && std::isfinite (hostScale) && std::frexp (hostScale, &exponent) == 0.5f;
+}
+
 ContentLayout layoutContent (juce::Rectangle<int> bounds, Skin skin)
 {
     ContentLayout layout;

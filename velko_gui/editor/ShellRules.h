@@ -39,6 +39,21 @@ struct ContentPlacement
 
 ContentPlacement placeContent (juce::Point<int> windowSize, juce::Point<int> designSize);
 
+/** The editor's size in the host's pixels at the host's display scale, for a size in the
+    editor's own units, and back: rounded as JUCE rounds an editor's bounds through the
+    scale transform it would otherwise put on the editor (to the smallest whole-pixel
+    rectangle holding them), so that a host sees the sizes it always has. */
+juce::Point<int> physicalSize (juce::Point<int> logicalSize, float hostScale);
+juce::Point<int> logicalSize (juce::Point<int> physicalSize, float hostScale);
+
+/** Whether the editor can take the host's display scale in its own size and still give
+    the host exactly the sizes JUCE's transform gives it: only at a power of two. JUCE's
+    VST3 wrapper answers a size the host asks about in the editor's units, through the
+    transform and back, and at any other scale the float rounding of that round trip
+    makes some of its answers a pixel larger than the same arithmetic in the host's
+    pixels (e.g. 879 x 586 instead of 878 x 586 at 1.5). */
+bool takesHostScaleItself (float hostScale) noexcept;
+
 /** Where the content component puts the header, the footer and the product's body. The
     light skin draws its panel (`inset`) inside the frame and lays out within it. */
 struct ContentLayout

@@ -7,6 +7,9 @@
 #include "velko_gui/editor/ShellRules.h"
 #include "velko_gui/onyx/OnyxColours.h"
 
+#include <cmath>
+#include <utility>
+
 namespace velko
 {
 
@@ -70,6 +73,41 @@ namespace
         return display != nullptr ? display->userArea : juce::Rectangle<int>();
     }
 } // namespace
+
+//==============================================================================
+/** JUCE's resize corner, drawn at the host's display scale. Its own drag measures the
+    mouse in the corner's units, which the scale makes larger than the editor's pixels:
+    this one measures it in the editor's, so that the corner stays under the mouse. */
+class VelkoEditor::Corner : public juce::ResizableCornerComponent
+{
+public:
+    Corner (VelkoEditor& editorToResize, juce::ComponentBoundsConstrainer& constrainerToUse)
+        : juce::ResizableCornerComponent (&editorToResize, &constrainerToUse),
+          editor (editorToResize),
+          constrainer (constrainerToUse)
+    {
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        juce::ResizableCornerComponent::mouseDown (e);
+        startBounds = editor.getBounds();
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        const auto inEditor = e.getEventRelativeTo (&editor);
+        constrainer.setBoundsForComponent (&editor,
+                                           startBounds.withSize (startBounds.getWidth() + inEditor.getDistanceFromDragStartX(),
+                                                                 startBounds.getHeight() + inEditor.getDistanceFromDragStartY()),
+                                           false, false, true, true);
+    }
+
+private:
+    VelkoEditor& editor;
+    juce::ComponentBoundsConstrainer& constrainer;
+    juce::Rectangle<int> startBounds;
+};
 
 //==============================================================================
 VelkoEditor::Content::Content() : grain (makeGrain())
@@ -272,15 +310,17 @@ void VelkoEditor::finishSetup()
 {
     setOpaque (true);
 
-    const auto smallest = shell::sizeAtScale (shell::minimumScale, designSize());
-    const auto largest = shell::sizeAtScale (shell::maximumScale, designSize());
     constrainer.setFixedAspectRatio ((double) designWidth / (double) designHeight);
-    constrainer.setSizeLimits (smallest.x, smallest.y, largest.x, largest.y);
+    updateSizeLimits();
     constrainer.isDraggingCorner = [this] {
         return resizableCorner != nullptr && resizableCorner->isMouseButtonDown (false);
     };
     setConstrainer (&constrainer);
-    setResizable (hostResizesWindow().value_or (! juce::PluginHostType().isArdour()), true);
+    setResizable (hostResizesWindow().value_or (! juce::PluginHostType().isArdour()), false);
+    resizableCorner = std::make_unique<Corner> (*this, constrainer);
+    addChildComponent (*resizableCorner);
+    resizableCorner->setAlwaysOnTop (true);
+    resizableCorner->setVisible (true);
 
     content.setSize (designWidth, designHeight);
 
@@ -288,12 +328,13 @@ void VelkoEditor::finishSetup()
     // and the saved scale stays for a larger screen.
     const auto savedScale = processor.getUiScale();
     const auto size = shell::sizeOnDisplay (savedScale, designSize(), userAreaAround (*this, designSize()));
-    setSize (size.x, size.y);
+    setLogicalSize (size);
+    placeCorner();
 
     if (size != shell::sizeAtScale (savedScale, designSize()))
         processor.setUiScale (savedScale);
 
-    settledSize = { getWidth(), getHeight() };
+    settledSize = logicalSize;
 }
 
 void VelkoEditor::applyScale (float scale)
@@ -304,7 +345,7 @@ void VelkoEditor::applyScale (float scale)
     const auto size = shell::sizeOnDisplay (pickedScale, designSize(),
                                             userAreaAround (*this, shell::sizeAtScale (pickedScale, designSize())));
     pickAnswered.startTimer (pickAnswerMs);
-    setSize (size.x, size.y);
+    setLogicalSize (size);
     processor.setUiScale (pickedScale);
 }
 
@@ -346,6 +387,65 @@ void VelkoEditor::setRenderingEngines (std::unique_ptr<RenderingEngines> engines
     renderingEngines = std::move (engines);
 }
 
+void VelkoEditor::setScaleFactor (float newScale)
+{
+    if (! (newScale > 0.0f) || ! std::isfinite (newScale))
+        return;
+
+    // Where the editor cannot take the scale itself, JUCE's transform does as always.
+    const auto ownScale = shell::takesHostScaleItself (newScale) ? newScale : 1.0f;
+    const auto transformScale = newScale / ownScale;
+    if (ownScale == hostScale && getTransform() == juce::AffineTransform::scale (transformScale))
+        return;
+
+    // JUCE's VST3 wrapper sets the editor back to the bounds it had, read in the units of
+    // the old scale, right after this call: the editor keeps the size it takes here.
+    const juce::Point<int> before { getWidth(), getHeight() };
+    juce::AudioProcessorEditor::setScaleFactor (transformScale);
+    hostScale = ownScale;
+    updateSizeLimits();
+    setLogicalSize (logicalSize);
+    placeCorner();
+
+    if (getParentComponent() != nullptr && before != juce::Point<int> (getWidth(), getHeight()))
+        sizeBeforeRescale = before;
+}
+
+void VelkoEditor::setLogicalSize (juce::Point<int> size)
+{
+    logicalSize = size;
+    const auto pixels = shell::physicalSize (size, hostScale);
+
+    if (pixels == juce::Point<int> (getWidth(), getHeight()))
+        resized();
+    else
+        setSize (pixels.x, pixels.y);
+}
+
+void VelkoEditor::updateSizeLimits()
+{
+    const auto smallest = shell::physicalSize (shell::sizeAtScale (shell::minimumScale, designSize()), hostScale);
+    const auto largest = shell::physicalSize (shell::sizeAtScale (shell::maximumScale, designSize()), hostScale);
+    constrainer.setSizeLimits (smallest.x, smallest.y, largest.x, largest.y);
+}
+
+void VelkoEditor::placeCorner()
+{
+    // Where JUCE keeps its corner (it sets these bounds again on every resize), drawn at
+    // the host's scale: the size it has always had there.
+    if (resizableCorner == nullptr)
+        return;
+
+    constexpr int cornerSize = 18;
+    const auto w = getWidth(), h = getHeight();
+    const juce::Rectangle<int> bounds { w - cornerSize, h - cornerSize, cornerSize, cornerSize };
+
+    if (resizableCorner->getBounds() != bounds)
+        resizableCorner->setBounds (bounds);
+
+    resizableCorner->setTransform (juce::AffineTransform::scale (hostScale, hostScale, (float) w, (float) h));
+}
+
 //==============================================================================
 std::unique_ptr<juce::ComponentTraverser> VelkoEditor::createKeyboardFocusTraverser()
 {
@@ -354,6 +454,23 @@ std::unique_ptr<juce::ComponentTraverser> VelkoEditor::createKeyboardFocusTraver
 
 void VelkoEditor::paint (juce::Graphics& g)
 {
+    // JUCE leaves an opaque child out of its parent's paint only while it is not
+    // transformed, and the content always is when it is scaled: the editor fills only
+    // what the content does not cover, the whole pixels under it left out (JUCE keeps
+    // the whole pixels within an excluded rectangle; the content's edges blend over the
+    // fill).
+    const juce::Graphics::ScopedSaveState keep (g);
+
+    if (content.isVisible() && content.isOpaque())
+    {
+        const auto covered = content.getBounds().toFloat().transformedBy (content.getTransform());
+        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (covered.getX()), (int) std::ceil (covered.getY()),
+                                                                       (int) std::floor (covered.getRight()),
+                                                                       (int) std::floor (covered.getBottom())));
+        if (g.isClipEmpty())
+            return;
+    }
+
     g.fillAll (Theme::get().skin == Skin::onyx ? onyx::colours::stone : Theme::get().frame);
 }
 
@@ -366,13 +483,34 @@ void VelkoEditor::paintOverChildren (juce::Graphics&)
 
 void VelkoEditor::resized()
 {
-    const auto placement = shell::placeContent ({ getWidth(), getHeight() }, designSize());
+    const juce::Point<int> size { getWidth(), getHeight() };
+    const auto restoredAfterRescale = std::exchange (sizeBeforeRescale, std::nullopt) == size;
+
+    // A size the host or the corner set: in the editor's own units as JUCE's transform
+    // would have given it, and covering what that size covers at the host's scale.
+    if (! restoredAfterRescale && size != shell::physicalSize (logicalSize, hostScale))
+        logicalSize = shell::logicalSize (size, hostScale);
+
+    if (const auto pixels = shell::physicalSize (logicalSize, hostScale); pixels != size)
+    {
+        setSize (pixels.x, pixels.y);
+        return;
+    }
+
+    placeCorner();
+    const auto placement = shell::placeContent (logicalSize, designSize());
 
     // An empty window shows nothing; it must not overwrite the saved scale either.
     if (! (placement.scale > 0.0f))
         return;
 
-    content.setTransform (placement.transform());
+    content.setTransform (placement.transform().scaled (hostScale));
+
+    // A new host scale alone leaves the size the user chose as it is.
+    if (logicalSize == laidOutSize)
+        return;
+
+    laidOutSize = logicalSize;
 
     // The host's answers to a picked size leave the pick saved; a size dragged with the
     // mouse (the corner, a host's window edge) is the user's own.
@@ -445,7 +583,10 @@ void VelkoEditor::endLiveResize()
         // The host did not follow the requested size: fill its window instead, within
         // the size limits.
         if (auto* parent = getParentComponent(); parent != nullptr && parent->getLocalBounds() != getBounds())
-            setBounds (shell::hostWindowFill (parent->getLocalBounds(), designSize()));
+        {
+            const auto hostWindow = shell::logicalSize ({ parent->getWidth(), parent->getHeight() }, hostScale);
+            setLogicalSize (shell::hostWindowFill ({ hostWindow.x, hostWindow.y }, designSize()).getBottomRight());
+        }
     }
 
     if (requestDesignProportions())
@@ -455,7 +596,7 @@ void VelkoEditor::endLiveResize()
     }
 
     liveResize = false;
-    settledSize = { getWidth(), getHeight() };
+    settledSize = logicalSize;
 
     if (savedEngine >= 0)
         renderingEngines->select (savedEngine);
@@ -466,12 +607,12 @@ void VelkoEditor::endLiveResize()
 
 bool VelkoEditor::requestDesignProportions()
 {
-    const auto size = shell::proportionRequest ({ getWidth(), getHeight() }, settledSize, lastRequestedSize, designSize(),
-                                                userAreaAround (*this, { getWidth(), getHeight() }));
+    const auto size = shell::proportionRequest (logicalSize, settledSize, lastRequestedSize, designSize(),
+                                                userAreaAround (*this, logicalSize));
     if (! size.has_value())
         return false;
 
-    setSize (size->x, size->y);
+    setLogicalSize (*size);
     return true;
 }
 
@@ -487,9 +628,9 @@ void VelkoEditor::resyncHostSize()
         return;
 
     // A one-pixel nudge makes the host read the editor's size again.
-    const auto width = getWidth(), height = getHeight();
-    setSize (width, height + 1);
-    setSize (width, height);
+    const auto size = logicalSize;
+    setLogicalSize (size + juce::Point<int> (0, 1));
+    setLogicalSize (size);
 }
 
 } // namespace velko

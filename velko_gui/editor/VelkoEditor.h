@@ -123,6 +123,17 @@ public:
     /** Replaces the window's rendering engines (tests). */
     void setRenderingEngines (std::unique_ptr<RenderingEngines> engines);
 
+    /** The host's display scale: instead of the scale transform JUCE would put on the
+        editor, the editor takes the scale times its own size in pixels and shows its
+        content at that scale, where the host then sees the same sizes (see
+        shell::takesHostScaleItself; elsewhere JUCE's transform stays). An untransformed
+        opaque editor is left out of the paint of the host's wrapper beneath it, which
+        would otherwise fill the whole window black under it on every repaint. */
+    void setScaleFactor (float newScale) override;
+
+    /** The editor's size in its own units, which the host's display scale multiplies. */
+    juce::Point<int> getLogicalSize() const noexcept { return logicalSize; }
+
     //==============================================================================
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     void paint (juce::Graphics&) override;
@@ -147,7 +158,12 @@ public:
     std::function<bool()> isMouseButtonDown;
 
 private:
+    class Corner;
+
     juce::Point<int> designSize() const noexcept { return { designWidth, designHeight }; }
+    void setLogicalSize (juce::Point<int> size);
+    void updateSizeLimits();
+    void placeCorner();
     void layoutContent (juce::Rectangle<int> bounds);
     void beginLiveResize();
     void endLiveResize();
@@ -155,6 +171,12 @@ private:
     void resyncHostSize();
 
     TimedCallback matchTimer;
+
+    float hostScale = 1.0f;
+    juce::Point<int> logicalSize, laidOutSize;
+    // The size in pixels the host's wrapper sets back right after a change of the
+    // host's scale (what the editor had before it); the editor keeps its new size.
+    std::optional<juce::Point<int>> sizeBeforeRescale;
 
     bool liveResize = false;
     float recordedCacheScale = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "velko_gui/LookAndFeel.h"
 #include "velko_gui/UserSettings.h"
+#include "velko_gui/onyx/OnyxColours.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -483,6 +484,256 @@ TEST_F (EditorShell, CornerKeepsTheProportionsAHostOnlyTheLimits)
     const auto dragged = constrained ({ 0, 0, 1200, 700 });
     EXPECT_NEAR (1.5, (double) dragged.getWidth() / dragged.getHeight(), 0.01);
     EXPECT_EQ (1.5, e.constrainer.getFixedAspectRatio());
+}
+
+//==============================================================================
+// The host's display scale, and the editor's own fill under its content.
+
+// The component painted over `under`, with its children or alone.
+juce::Image paintedOver (juce::Component& c, juce::Colour under, bool withChildren)
+{
+    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+    image.clear (image.getBounds(), under);
+    juce::Graphics g (image);
+
+    if (withChildren)
+        c.paintEntireComponent (g, true);
+    else
+        c.paint (g);
+
+    return image;
+}
+
+TEST_F (EditorShell, TheEditorFillsOnlyWhatItsContentLeavesUncovered)
+{
+    struct Case
+    {
+        const char* name;
+        float hostScale;
+        juce::Point<int> size;
+    };
+
+    const Case cases[] = {
+        { "200 %", 1.0f, { 1920, 1280 } },
+        { "wider than the proportions", 1.0f, { 1000, 640 } },
+        { "137 %, an edge on a fraction of a pixel", 1.0f, { 1315, 877 } },
+        { "host scale 2", 2.0f, { 960, 640 } },
+        { "host scale 1.25, wider", 1.25f, { 1100, 700 } },
+    };
+
+    const auto magenta = juce::Colours::magenta;
+    const auto isMagenta = [magenta] (juce::Colour c) { return c == magenta; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& e = open();
+        e.setSize (c.size.x, c.size.y);
+        e.setScaleFactor (c.hostScale);
+        testsupport::renderComponent (e);
+        ASSERT_TRUE (testsupport::waitForPlates());
+
+        // What shows is what the whole fill showed: no pixel is left unfilled.
+        const auto filled = paintedOver (e, velko::onyx::colours::stone, true);
+        EXPECT_TRUE (testsupport::identical (filled, paintedOver (e, magenta, true)));
+
+        // The editor's own fill stays off the content and covers everything around it.
+        const auto own = paintedOver (e, magenta, false);
+        const auto content = e.content.getBoundsInParent();
+        const auto within = [&own] (juce::Rectangle<int> area, auto holds) {
+            return testsupport::countPixels (own.getClippedImage (area), holds);
+        };
+        EXPECT_EQ (0, within (content.reduced (1), [&] (juce::Colour p) { return ! isMagenta (p); }));
+        EXPECT_EQ (within (content, isMagenta), within (own.getBounds(), isMagenta)) << "outside the content";
+    }
+}
+
+// Stands in for JUCE's VST3 wrapper, the editor's parent in a host: an opaque component
+// that fills black under the editor, and the steps it takes for the host's scale, for a
+// host's resize and for a size the host asks about.
+struct ScaleWrapper : juce::Component
+{
+    ScaleWrapper (juce::AudioProcessorEditor& editorToHold, float scale) : editor (editorToHold)
+    {
+        setOpaque (true);
+        editor.setScaleFactor (scale);
+        addAndMakeVisible (editor);
+        lastBounds = sizeToContain();
+        setBounds (lastBounds);
+    }
+
+    juce::Rectangle<int> sizeToContain() { return getLocalArea (&editor, editor.getLocalBounds()); }
+
+    void rescale (float scale)
+    {
+        const auto previous = editor.getLocalArea (this, lastBounds);
+        {
+            const juce::ScopedValueSetter<bool> resizing (resizingChild, true);
+            editor.setScaleFactor (scale);
+            editor.setBounds (previous.withPosition (0, 0));
+        }
+        lastBounds = sizeToContain();
+        setBounds (lastBounds);
+    }
+
+    void hostResize (int width, int height)
+    {
+        setSize (width, height);
+        const juce::ScopedValueSetter<bool> resizing (resizingChild, true);
+        editor.setBounds (editor.getLocalArea (this, getLocalBounds()).withPosition (0, 0));
+        lastBounds = getLocalBounds();
+    }
+
+    // The editor's own resizes: the host's window follows.
+    void childBoundsChanged (juce::Component*) override
+    {
+        if (resizingChild)
+            return;
+
+        lastBounds = sizeToContain();
+        setBounds (lastBounds);
+    }
+
+    // The arithmetic of the wrapper's answer to a size the host asks about.
+    juce::Point<int> constrain (juce::Point<int> asked)
+    {
+        auto& c = *editor.getConstrainer();
+        const auto wanted = editor.getLocalArea (this, juce::Rectangle<int> (asked.x, asked.y).toFloat());
+        const auto minW = (float) c.getMinimumWidth(), maxW = (float) c.getMaximumWidth();
+        const auto minH = (float) c.getMinimumHeight(), maxH = (float) c.getMaximumHeight();
+        auto width = juce::jlimit (minW, maxW, wanted.getWidth());
+        auto height = juce::jlimit (minH, maxH, wanted.getHeight());
+        const auto aspect = (float) c.getFixedAspectRatio();
+
+        if (width / height > aspect)
+        {
+            width = height * aspect;
+            if (width > maxW || width < minW)
+            {
+                width = juce::jlimit (minW, maxW, width);
+                height = width / aspect;
+            }
+        }
+        else
+        {
+            height = width / aspect;
+            if (height > maxH || height < minH)
+            {
+                height = juce::jlimit (minH, maxH, height);
+                width = height * aspect;
+            }
+        }
+
+        const auto r = getLocalArea (&editor, juce::Rectangle<float> (width, height)).getSmallestIntegerContainer();
+        return { juce::roundToInt (r.getWidth()), juce::roundToInt (r.getHeight()) };
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll (juce::Colours::black);
+    }
+
+    juce::AudioProcessorEditor& editor;
+    juce::Rectangle<int> lastBounds;
+    bool resizingChild = false;
+    int paints = 0;
+};
+
+// An editor that leaves the host's scale to JUCE's transform, with the shell's limits.
+struct TransformedEditor : juce::AudioProcessorEditor
+{
+    explicit TransformedEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p)
+    {
+        constrainer.setFixedAspectRatio (1.5);
+        constrainer.setSizeLimits (576, 384, 2880, 1920);
+        setConstrainer (&constrainer);
+        setResizable (true, false);
+        setSize (960, 640);
+    }
+
+    juce::ComponentBoundsConstrainer constrainer;
+};
+
+juce::Point<int> sizeOf (const juce::Rectangle<int>& r)
+{
+    return { r.getWidth(), r.getHeight() };
+}
+
+TEST_F (EditorShell, AtTheHostsScaleTheHostSeesTheSizesOfJucesTransform)
+{
+    for (const auto scale : { 2.0f, 1.5f, 1.25f, 1.75f })
+    {
+        SCOPED_TRACE (scale);
+        processor.setUiScale (1.0f);
+        auto& e = open();
+        TransformedEditor reference (processor);
+        ScaleWrapper wrapper (e, scale), referenceWrapper (reference, 1.0f);
+        referenceWrapper.rescale (scale);
+
+        // At a power of two the editor takes the scale itself; elsewhere JUCE's transform stays.
+        EXPECT_EQ (scale == 2.0f, e.getTransform().isIdentity());
+        EXPECT_EQ (sizeOf (referenceWrapper.sizeToContain()), sizeOf (wrapper.sizeToContain())) << "opening";
+        EXPECT_FLOAT_EQ (1.0f, processor.getUiScale());
+
+        int differing = 0;
+        for (int width = 500; width <= 3400; width += 7)
+            for (const auto height : { width / 2, width * 2 / 3, width })
+                if (wrapper.constrain ({ width, height }) != referenceWrapper.constrain ({ width, height }) && ++differing < 5)
+                    ADD_FAILURE() << width << "x" << height << ": " << wrapper.constrain ({ width, height }).toString() << " instead of "
+                                  << referenceWrapper.constrain ({ width, height }).toString();
+        EXPECT_EQ (0, differing) << "the sizes the host is told it may have";
+
+        for (const auto& asked : { juce::Point<int> (1501, 1001), { 2000, 1333 }, { 777, 519 } })
+        {
+            wrapper.hostResize (asked.x, asked.y);
+            referenceWrapper.hostResize (asked.x, asked.y);
+            EXPECT_EQ (sizeOf (referenceWrapper.sizeToContain()), sizeOf (wrapper.sizeToContain())) << asked.toString();
+            EXPECT_EQ (sizeOf (reference.getLocalBounds()), e.getLogicalSize()) << asked.toString();
+        }
+
+        // The menu's pick, and the host's scale going back to 1 and up again.
+        e.applyScale (1.25f);
+        reference.setSize (1200, 800);
+        EXPECT_EQ (sizeOf (referenceWrapper.sizeToContain()), sizeOf (wrapper.sizeToContain())) << "picked";
+
+        for (const auto next : { 1.0f, scale })
+        {
+            wrapper.rescale (next);
+            referenceWrapper.rescale (next);
+            EXPECT_EQ (sizeOf (referenceWrapper.sizeToContain()), sizeOf (wrapper.sizeToContain())) << next;
+        }
+
+        EXPECT_FLOAT_EQ (1.25f, processor.getUiScale()) << "the host's scale is not the user's";
+        EXPECT_EQ (sizeOf (reference.getLocalBounds()), e.getLogicalSize());
+
+        // Untransformed and opaque, the editor leaves the wrapper nothing to paint.
+        testsupport::renderComponent (wrapper);
+        testsupport::renderComponent (referenceWrapper);
+        EXPECT_EQ (scale == 2.0f ? 0 : 1, wrapper.paints);
+        EXPECT_EQ (1, referenceWrapper.paints) << "under JUCE's transform it fills the whole window";
+        editor.reset();
+    }
+}
+
+TEST_F (EditorShell, AtTheHostsScaleTheCornerHasItsSizeAndFollowsTheMouse)
+{
+    auto& e = open();
+    e.setScaleFactor (2.0f);
+    ASSERT_NE (nullptr, e.resizableCorner);
+    EXPECT_EQ (juce::Rectangle<int> (1884, 1244, 36, 36), e.resizableCorner->getBoundsInParent());
+    EXPECT_EQ (juce::Rectangle<int> (0, 0, 1920, 1280), e.content.getBoundsInParent());
+
+    // 50 of the corner's units are 100 of the editor's pixels.
+    e.constrainer.isDraggingCorner = [] { return true; };
+    testsupport::MouseDriver mouse (*e.resizableCorner);
+    mouse.down ({ 9.0f, 9.0f });
+    mouse.drag ({ 59.0f, 9.0f });
+    mouse.up ({ 59.0f, 9.0f });
+    EXPECT_EQ (2020, e.getWidth());
+    EXPECT_NEAR (2020.0 / 1.5, e.getHeight(), 2.0) << "in whole pixels of the editor's own";
+    EXPECT_EQ (juce::Point<int> (1010, e.getHeight() / 2), e.getLogicalSize());
+    EXPECT_EQ (juce::Rectangle<int> (2020 - 36, e.getHeight() - 36, 36, 36), e.resizableCorner->getBoundsInParent());
 }
 
 //==============================================================================
