@@ -563,14 +563,14 @@ void TraceRaster::measureColumn (Layer& layer, int column)
     }
 }
 
-void TraceRaster::startFromBackdrop()
+void TraceRaster::startFromBackdrop (int firstColumn, int endColumn)
 {
-    const auto rowBytes = (size_t) (width * pixels->pixelStride);
+    const auto rowBytes = (size_t) ((endColumn - firstColumn) * pixels->pixelStride);
     for (int row = 0; row < height; ++row)
     {
-        auto* dest = pixels->getLinePointer (row);
+        auto* dest = pixels->getPixelPointer (firstColumn, row);
         if (backdropPixels != nullptr)
-            std::memcpy (dest, backdropPixels->getLinePointer (row), rowBytes);
+            std::memcpy (dest, backdropPixels->getPixelPointer (firstColumn, row), rowBytes);
         else
             std::memset (dest, 0, rowBytes);
     }
@@ -742,27 +742,28 @@ namespace
 } // namespace
 
 template <typename Pixel>
-void TraceRaster::drawSolidRowsOf()
+void TraceRaster::drawSolidRowsOf (int firstColumn, int endColumn)
 {
     // Below every curve the fills cover a pixel whole, in order, in colours that change
     // only from row to row (and under each shade): drawn a row at a time, where the
-    // pixels of a row lie side by side, many at once.
+    // pixels of a row lie side by side, many at once. Only chunks wholly inside the
+    // columns drawn take the quick way, so columns outside them are never looked at.
     constexpr int chunk = 16; // columns whose pixels are drawn together
     const auto numChunks = (width + chunk - 1) / chunk;
     chunkFrom.resize ((size_t) numChunks);
-    for (int c = 0; c < numChunks; ++c)
+    for (int c = firstColumn / chunk; c * chunk < endColumn; ++c)
         chunkFrom[(size_t) c] = *std::max_element (solidFrom.begin() + c * chunk, solidFrom.begin() + std::min (width, (c + 1) * chunk));
 
     SolidBlender<Pixel> blender;
     const auto stride = pixels->pixelStride;
-    const auto first = *std::min_element (solidFrom.begin(), solidFrom.end());
+    const auto first = *std::min_element (solidFrom.begin() + firstColumn, solidFrom.begin() + endColumn);
     for (auto row = first; row < height; ++row)
     {
         auto* line = pixels->getLinePointer (row);
-        for (int x = 0; x < width;)
+        for (int x = firstColumn; x < endColumn;)
         {
             // The run of columns under one shade (or none).
-            auto shade = 0, until = width;
+            auto shade = 0, until = endColumn;
             for (const auto& r : shadeRects)
             {
                 if (row < r.top || row >= r.bottom || r.right <= x)
@@ -843,8 +844,33 @@ const juce::Image& TraceRaster::update (const Scene& scene, juce::Point<float> n
         backdropData.emplace (useBackdrop, juce::Image::BitmapData::readOnly);
     pixels = &data;
     backdropPixels = backdropData.has_value() ? &*backdropData : nullptr;
+
+    // The columns drawn anew, whole: those of the whole image, or the fresh ones, which
+    // start from the backdrop run by run and take the solid rows of their own only.
+    auto anewFirst = whole ? 0 : width, anewEnd = whole ? width : 0;
     if (whole)
-        startFromBackdrop();
+    {
+        startFromBackdrop (0, width);
+    }
+    else
+    {
+        for (int column = 0; column < width;)
+        {
+            if (fresh[(size_t) column] == 0)
+            {
+                ++column;
+                continue;
+            }
+            auto end = column;
+            while (end < width && fresh[(size_t) end] != 0)
+                ++end;
+            startFromBackdrop (column, end);
+            anewFirst = std::min (anewFirst, column);
+            anewEnd = end;
+            column = end;
+        }
+        std::fill (solidFrom.begin() + anewFirst, solidFrom.begin() + std::max (anewFirst, anewEnd), height);
+    }
 
     for (size_t l = 0; l < (size_t) numLayers; ++l)
     {
@@ -882,17 +908,11 @@ const juce::Image& TraceRaster::update (const Scene& scene, juce::Point<float> n
             shown = layer.next;
         }
 
-        if (fresh[(size_t) column] != 0)
+        if (whole || fresh[(size_t) column] != 0)
         {
             fresh[(size_t) column] = 0;
-            drawColumn (column, 0, height);
-            continue;
-        }
-
-        if (whole)
-        {
             // Where every layer has ended, the fills cover the rest of the column whole:
-            // that part is drawn a row at a time afterwards, the whole image at once.
+            // that part is drawn a row at a time afterwards, for all these columns at once.
             auto solid = firstRow;
             for (size_t l = 0; l < (size_t) numLayers; ++l)
             {
@@ -901,7 +921,9 @@ const juce::Image& TraceRaster::update (const Scene& scene, juce::Point<float> n
                 solid = plain ? std::max (solid, layer.next.bottom) : height;
             }
             solidFrom[(size_t) column] = solid;
+            const auto counted = drawnPixels;
             drawColumn (column, firstRow, solid);
+            drawnPixels = counted + height;
             continue;
         }
 
@@ -921,13 +943,12 @@ const juce::Image& TraceRaster::update (const Scene& scene, juce::Point<float> n
         }
     }
 
-    if (whole)
+    if (anewFirst < anewEnd)
     {
         if (backdropPixels != nullptr)
-            drawSolidRowsOf<juce::PixelRGB>();
+            drawSolidRowsOf<juce::PixelRGB> (anewFirst, anewEnd);
         else
-            drawSolidRowsOf<juce::PixelARGB>();
-        drawnPixels = width * height;
+            drawSolidRowsOf<juce::PixelARGB> (anewFirst, anewEnd);
     }
 
     for (size_t l = 0; l < (size_t) numLayers; ++l)

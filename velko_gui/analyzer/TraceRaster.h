@@ -105,10 +105,10 @@ private:
     void drawColumn (int column, int fromRow, int toRow);
     void drawRows (int column, int fromRow, int toRow, int shade);
     template <typename Pixel>
-    void drawSolidRowsOf();
+    void drawSolidRowsOf (int firstColumn, int endColumn);
     template <typename Pixel>
     void drawRowsOf (int column, int fromRow, int toRow, int shade);
-    void startFromBackdrop();
+    void startFromBackdrop (int firstColumn, int endColumn);
 
     juce::Image image, backdropShown;
     const juce::Image noBackdrop;
