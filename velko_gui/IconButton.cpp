@@ -31,6 +31,11 @@ void IconButton::setToggled (bool shouldBeToggled)
 
 void IconButton::setEnabledLook (bool shouldLookEnabled)
 {
+    // Owners set this whenever what it follows may have changed (the undo history
+    // changes with every automated value): only a new look repaints.
+    if (shouldLookEnabled == enabledLook)
+        return;
+
     enabledLook = shouldLookEnabled;
     repaint();
 }

@@ -306,6 +306,19 @@ void KavriPlate::resized()
 {
     plateRect = plate::plateBounds (getLocalBounds());
 
+    const auto px = (float) plateRect.getX(), py = (float) plateRect.getY();
+    const Legend placed[] = { { "Band", 49.6f, 27.2f, 11.5f, 0.92f }, { "Solo", 35.2f, 120.0f, 10.5f, 0.6f }, { "Byp", 64.0f, 120.0f, 10.5f, 0.6f }, { "Phase", 507.2f, 27.2f, 11.0f, 0.8f }, { "Ext SC", 480.8f, 125.6f, 11.0f, 0.8f } };
+    static_assert (std::size (placed) == std::tuple_size_v<decltype (legends)>);
+    for (size_t i = 0; i < legends.size(); ++i)
+    {
+        const auto& l = placed[i];
+        auto& legend = legends[i];
+        legend.layout = velko::onyx::layoutLegend (l.text, px + l.x, l.size, 0.0f);
+        legend.baseline = py + l.y;
+        legend.alpha = l.alpha;
+        legend.bounds = velko::onyx::legendBounds (legend.layout, legend.baseline);
+    }
+
     const auto layout = plate::layoutControls (plateRect.getPosition());
     bandPicker.setBounds (layout.bandPicker);
     soloKey.setBounds (layout.soloKey);
@@ -337,13 +350,7 @@ void KavriPlate::paint (juce::Graphics& g)
         return;
 
     const auto px = (float) plateRect.getX(), py = (float) plateRect.getY();
-    const auto legend = [&] (const Legend& l) {
-        velko::onyx::paintLegend (g, l.text, px + l.x, py + l.y, l.size, l.alpha, 0.0f);
-    };
-
-    for (const auto& l : { Legend { "Band", 49.6f, 27.2f, 11.5f, 0.92f }, Legend { "Solo", 35.2f, 120.0f, 10.5f, 0.6f },
-                           Legend { "Byp", 64.0f, 120.0f, 10.5f, 0.6f } })
-        legend (l);
+    paintLegends (g, 0, 3);
 
     // The divider between the band's controls and the global ones: a groove with a
     // faint lit edge.
@@ -352,8 +359,14 @@ void KavriPlate::paint (juce::Graphics& g)
     g.setColour (juce::Colour (235, 235, 242).withAlpha (0.12f));
     g.fillRect (px + 453.8f, py + 24.0f, 1.0f, 84.8f);
 
-    for (const auto& l : { Legend { "Phase", 507.2f, 27.2f, 11.0f, 0.8f }, Legend { "Ext SC", 480.8f, 125.6f, 11.0f, 0.8f } })
-        legend (l);
+    paintLegends (g, 3, legends.size());
+}
+
+void KavriPlate::paintLegends (juce::Graphics& g, size_t first, size_t end) const
+{
+    for (auto i = first; i < end; ++i)
+        if (const auto& l = legends[i]; g.clipRegionIntersects (l.bounds))
+            velko::onyx::paintLegend (g, l.layout, l.baseline, l.alpha);
 }
 
 } // namespace kavri

@@ -2,6 +2,7 @@
 
 #include "velko_gui/controls/Knob.h"
 #include "velko_gui/onyx/GlassDropdown.h"
+#include "velko_gui/onyx/Painters.h"
 #include "velko_gui/onyx/PearlKey.h"
 #include "velko_gui/onyx/PlateCache.h"
 #include "velko_gui/onyx/SegmentSwitch.h"
@@ -82,6 +83,19 @@ private:
     std::unique_ptr<velko::onyx::ChoiceAttachment> phaseAttachment, slopeAttachment, detectionAttachment;
     std::unique_ptr<velko::onyx::SwitchAttachment> extScAttachment;
     velko::onyx::PlateCache plateCache;
+
+    // The plate's engraved legends, laid out with the plate: a knob that moves repaints
+    // the plate beneath it many times a second, and only the legends it reaches are
+    // painted again.
+    struct PlacedLegend
+    {
+        velko::onyx::LegendLayout layout;
+        float baseline = 0.0f, alpha = 0.0f;
+        juce::Rectangle<int> bounds;
+    };
+
+    std::array<PlacedLegend, 5> legends;
+    void paintLegends (juce::Graphics& g, size_t first, size_t end) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KavriPlate)
 };

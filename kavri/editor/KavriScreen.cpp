@@ -629,6 +629,8 @@ void KavriScreen::paint (juce::Graphics& g)
     // it, so that a frame copies pixels instead of blending the traces over the base.
     // With the analyzer hidden nothing would, so the screen draws the base itself.
     analyzer.setBackdrop (images.getBase(), images.getBaseScale());
+    if (const auto recomposed = images.takeComposedColumns(); ! recomposed.isEmpty())
+        analyzer.backdropChanged (recomposed);
 
     if (! analyzer.isVisible())
         velko::drawPixelExact (g, *this, images.getBase(), {}, images.getBaseScale());

@@ -169,6 +169,8 @@ void ScreenImages::composeColumns (int first, int end)
         return;
 
     composedColumns += end - first;
+    const juce::Range<int> columns (first, end);
+    composedSinceTaken = composedSinceTaken.isEmpty() ? columns : composedSinceTaken.getUnionWith (columns);
     const auto height = base.getHeight();
 
     {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace kavri
 {
@@ -97,6 +98,10 @@ public:
     /** How many columns of pixels of the base have been composed. */
     juce::int64 composedColumnCount() const noexcept { return composedColumns; }
 
+    /** The columns of the base composed since the last call (empty when none), all of
+        them in one range: what a copy of the base must take again. */
+    juce::Range<int> takeComposedColumns() noexcept { return std::exchange (composedSinceTaken, {}); }
+
 private:
     juce::Image& startBackground (const BackgroundKey& key);
     void updateDisplayBackground (float physicalScale);
@@ -119,6 +124,7 @@ private:
     Composition composed;
     Shading composedShading;
     juce::int64 composedColumns = 0;
+    juce::Range<int> composedSinceTaken;
 
     // Kept between updates: lists allocate as they grow.
     juce::RectangleList<float> changedShading, scratch;

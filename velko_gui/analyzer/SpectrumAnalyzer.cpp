@@ -60,6 +60,11 @@ void SpectrumAnalyzer::setBackdrop (const juce::Image& picture, float scale)
     backdropScale = scale;
 }
 
+void SpectrumAnalyzer::backdropChanged (juce::Range<int> columns) noexcept
+{
+    raster.backdropChanged (columns.getStart(), columns.getEnd());
+}
+
 void SpectrumAnalyzer::setTracePainter (std::function<void (juce::Graphics&, const Traces&)> painter)
 {
     tracePainter = std::move (painter);

@@ -64,10 +64,17 @@ public:
         analyzer's origin; the analyzer paints it and its traces over it. When the window
         shows it pixel for pixel (its scale is the window's, up to 4, and no grid is
         drawn), the traces are drawn into a copy of it, so that a repaint is a plain copy
-        of pixels. Pass a new image whenever the picture changes (an image changed in
-        place is not noticed); an invalid image paints nothing beneath the traces. Takes
-        effect at the next paint, without a repaint of its own. */
+        of pixels. Pass a new image whenever the picture changes, or tell of the columns
+        that changed in place (backdropChanged); an invalid image paints nothing beneath
+        the traces. Takes effect at the next paint, without a repaint of its own. */
     void setBackdrop (const juce::Image& picture, float scale);
+
+    /** The backdrop's pixels changed in place in these columns (of its own pixels): the
+        next paint copies them again from it. */
+    void backdropChanged (juce::Range<int> columns) noexcept;
+
+    /** How many pixels of its picture the last paint drew anew. */
+    int drawnTracePixels() const noexcept { return raster.lastDrawnPixels(); }
 
     /** What the analyzer draws as its traces, in its own coordinates. */
     using Traces = TraceRaster::Scene;

@@ -198,9 +198,10 @@ namespace
 bool TraceRaster::needsWholeImage (const Scene& scene, juce::Point<float> newOrigin, float newScale,
                                    const juce::Image& backdrop) const
 {
+    // Shades that only moved (the same colours, first met in the same order) keep their
+    // inks: the columns they left or reached are drawn again, not the whole image.
     if (! valid || newScale != scale || newOrigin != origin || (int) scene.layers.size() != numLayers
-        || backdrop.getPixelData() != backdropShown.getPixelData()
-        || ! std::equal (scene.shades.begin(), scene.shades.end(), shadesShown.begin(), shadesShown.end()))
+        || backdrop.getPixelData() != backdropShown.getPixelData() || ! shadeColoursMatch (scene.shades))
         return true;
 
     if (scene.width != sceneWidth || scene.height != sceneHeight || scene.spacing != sceneSpacing || scene.below != sceneBelow)
@@ -213,6 +214,103 @@ bool TraceRaster::needsWholeImage (const Scene& scene, juce::Point<float> newOri
             return true;
     }
     return false;
+}
+
+bool TraceRaster::shadeColoursMatch (std::span<const TraceShade> shades) const noexcept
+{
+    // placeShades numbers the distinct colours in the order they are first met.
+    size_t met = 0;
+    for (const auto& shade : shades)
+    {
+        const auto found = (size_t) (std::find (shadeColours.begin(), shadeColours.end(), shade.colour) - shadeColours.begin());
+        if (found > met)
+            return false;
+        if (found == met)
+            ++met;
+    }
+    return met == shadeColours.size();
+}
+
+void TraceRaster::backdropChanged (int firstColumn, int endColumn) noexcept
+{
+    if (! valid)
+        return;
+
+    const auto first = juce::jlimit (0, (int) fresh.size(), firstColumn);
+    const auto end = juce::jlimit (first, (int) fresh.size(), endColumn);
+    std::fill (fresh.begin() + first, fresh.begin() + end, (juce::uint8) 1);
+}
+
+void TraceRaster::placeShades (std::span<const TraceShade> shades)
+{
+    // The shades' distinct colours, and the pixels each shade covers.
+    shadesShown.assign (shades.begin(), shades.end());
+    shadeColours.clear();
+    shadeRects.clear();
+    for (const auto& shade : shades)
+    {
+        auto found = std::find (shadeColours.begin(), shadeColours.end(), shade.colour);
+        if (found == shadeColours.end())
+            found = shadeColours.insert (shadeColours.end(), shade.colour);
+
+        const auto pixelsOf = [this] (float v, float from) { return juce::roundToInt ((v - from) * scale); };
+        const ShadeRect rect { juce::jlimit (0, width, pixelsOf (shade.area.getX(), origin.x)),
+                               juce::jlimit (0, height, pixelsOf (shade.area.getY(), origin.y)),
+                               juce::jlimit (0, width, pixelsOf (shade.area.getRight(), origin.x)),
+                               juce::jlimit (0, height, pixelsOf (shade.area.getBottom(), origin.y)),
+                               (int) (found - shadeColours.begin()) + 1 };
+        if (rect.left < rect.right && rect.top < rect.bottom)
+            shadeRects.push_back (rect);
+    }
+}
+
+void TraceRaster::moveShades (std::span<const TraceShade> shades)
+{
+    shadeRectsBefore = shadeRects;
+    placeShades (shades);
+
+    // Between two neighbouring edges of any rectangle, before or after, every column
+    // lies under the same rectangles; it changes when those differ (in order: a column
+    // takes the first that covers a row). A band edge that moves changes the columns it
+    // swept, not the whole band.
+    shadeEdges.clear();
+    for (const auto* rects : { &shadeRectsBefore, &shadeRects })
+        for (const auto& r : *rects)
+        {
+            shadeEdges.push_back (r.left);
+            shadeEdges.push_back (r.right);
+        }
+    std::sort (shadeEdges.begin(), shadeEdges.end());
+
+    const auto covering = [] (const std::vector<ShadeRect>& rects, size_t& i, int column) -> const ShadeRect* {
+        for (; i < rects.size(); ++i)
+            if (rects[i].left <= column && column < rects[i].right)
+                return &rects[i++];
+        return nullptr;
+    };
+
+    for (size_t e = 0; e + 1 < shadeEdges.size(); ++e)
+    {
+        const auto left = shadeEdges[e], right = shadeEdges[e + 1];
+        if (left == right)
+            continue;
+
+        bool differs = false;
+        for (size_t i = 0, j = 0; ! differs;)
+        {
+            const auto* was = covering (shadeRectsBefore, i, left);
+            const auto* is = covering (shadeRects, j, left);
+            if (was == nullptr || is == nullptr)
+            {
+                differs = was != is;
+                break;
+            }
+            differs = was->top != is->top || was->bottom != is->bottom || was->colour != is->colour;
+        }
+
+        if (differs)
+            std::fill (fresh.begin() + left, fresh.begin() + right, (juce::uint8) 1);
+    }
 }
 
 void TraceRaster::prepare (const Scene& scene, juce::Point<float> newOrigin, float newScale, const juce::Image& backdrop)
@@ -237,27 +335,9 @@ void TraceRaster::prepare (const Scene& scene, juce::Point<float> newOrigin, flo
         image = {};
 
     moved.resize ((size_t) std::max (0, width));
+    fresh.assign ((size_t) std::max (0, width), 0);
     solidFrom.resize ((size_t) std::max (0, width));
-
-    // The shades' distinct colours, and the pixels each shade covers.
-    shadesShown.assign (scene.shades.begin(), scene.shades.end());
-    shadeColours.clear();
-    shadeRects.clear();
-    for (const auto& shade : scene.shades)
-    {
-        auto found = std::find (shadeColours.begin(), shadeColours.end(), shade.colour);
-        if (found == shadeColours.end())
-            found = shadeColours.insert (shadeColours.end(), shade.colour);
-
-        const auto pixelsOf = [this] (float v, float from) { return juce::roundToInt ((v - from) * scale); };
-        const ShadeRect rect { juce::jlimit (0, width, pixelsOf (shade.area.getX(), origin.x)),
-                               juce::jlimit (0, height, pixelsOf (shade.area.getY(), origin.y)),
-                               juce::jlimit (0, width, pixelsOf (shade.area.getRight(), origin.x)),
-                               juce::jlimit (0, height, pixelsOf (shade.area.getBottom(), origin.y)),
-                               (int) (found - shadeColours.begin()) + 1 };
-        if (rect.left < rect.right && rect.top < rect.bottom)
-            shadeRects.push_back (rect);
-    }
+    placeShades (scene.shades);
 
     numLayers = (int) scene.layers.size();
     for (size_t i = 0; i < (size_t) numLayers; ++i)
@@ -483,14 +563,14 @@ void TraceRaster::measureColumn (Layer& layer, int column)
     }
 }
 
-void TraceRaster::startFromBackdrop()
+void TraceRaster::startFromBackdrop (int firstColumn, int endColumn)
 {
-    const auto rowBytes = (size_t) (width * pixels->pixelStride);
+    const auto rowBytes = (size_t) ((endColumn - firstColumn) * pixels->pixelStride);
     for (int row = 0; row < height; ++row)
     {
-        auto* dest = pixels->getLinePointer (row);
+        auto* dest = pixels->getPixelPointer (firstColumn, row);
         if (backdropPixels != nullptr)
-            std::memcpy (dest, backdropPixels->getLinePointer (row), rowBytes);
+            std::memcpy (dest, backdropPixels->getPixelPointer (firstColumn, row), rowBytes);
         else
             std::memset (dest, 0, rowBytes);
     }
@@ -662,27 +742,28 @@ namespace
 } // namespace
 
 template <typename Pixel>
-void TraceRaster::drawSolidRowsOf()
+void TraceRaster::drawSolidRowsOf (int firstColumn, int endColumn)
 {
     // Below every curve the fills cover a pixel whole, in order, in colours that change
     // only from row to row (and under each shade): drawn a row at a time, where the
-    // pixels of a row lie side by side, many at once.
+    // pixels of a row lie side by side, many at once. Only chunks wholly inside the
+    // columns drawn take the quick way, so columns outside them are never looked at.
     constexpr int chunk = 16; // columns whose pixels are drawn together
     const auto numChunks = (width + chunk - 1) / chunk;
     chunkFrom.resize ((size_t) numChunks);
-    for (int c = 0; c < numChunks; ++c)
+    for (int c = firstColumn / chunk; c * chunk < endColumn; ++c)
         chunkFrom[(size_t) c] = *std::max_element (solidFrom.begin() + c * chunk, solidFrom.begin() + std::min (width, (c + 1) * chunk));
 
     SolidBlender<Pixel> blender;
     const auto stride = pixels->pixelStride;
-    const auto first = *std::min_element (solidFrom.begin(), solidFrom.end());
+    const auto first = *std::min_element (solidFrom.begin() + firstColumn, solidFrom.begin() + endColumn);
     for (auto row = first; row < height; ++row)
     {
         auto* line = pixels->getLinePointer (row);
-        for (int x = 0; x < width;)
+        for (int x = firstColumn; x < endColumn;)
         {
             // The run of columns under one shade (or none).
-            auto shade = 0, until = width;
+            auto shade = 0, until = endColumn;
             for (const auto& r : shadeRects)
             {
                 if (row < r.top || row >= r.bottom || r.right <= x)
@@ -731,7 +812,16 @@ const juce::Image& TraceRaster::update (const Scene& scene, juce::Point<float> n
 {
     drawnPixels = 0;
     const auto& useBackdrop = backdrop.isValid() && backdrop.getFormat() == juce::Image::RGB ? backdrop : noBackdrop;
-    const auto whole = needsWholeImage (scene, newOrigin, newScale, useBackdrop);
+    auto whole = needsWholeImage (scene, newOrigin, newScale, useBackdrop);
+    if (! whole)
+    {
+        if (! std::equal (scene.shades.begin(), scene.shades.end(), shadesShown.begin(), shadesShown.end()))
+            moveShades (scene.shades);
+
+        // Every column anew: the whole image's way is the quicker.
+        whole = std::find (fresh.begin(), fresh.end(), (juce::uint8) 0) == fresh.end();
+    }
+
     if (whole)
     {
         prepare (scene, newOrigin, newScale, useBackdrop);
@@ -740,6 +830,8 @@ const juce::Image& TraceRaster::update (const Scene& scene, juce::Point<float> n
     else
     {
         markMovedColumns (scene);
+        for (size_t column = 0; column < fresh.size(); ++column)
+            moved[column] |= fresh[column];
     }
 
     valid = true;
@@ -752,8 +844,33 @@ const juce::Image& TraceRaster::update (const Scene& scene, juce::Point<float> n
         backdropData.emplace (useBackdrop, juce::Image::BitmapData::readOnly);
     pixels = &data;
     backdropPixels = backdropData.has_value() ? &*backdropData : nullptr;
+
+    // The columns drawn anew, whole: those of the whole image, or the fresh ones, which
+    // start from the backdrop run by run and take the solid rows of their own only.
+    auto anewFirst = whole ? 0 : width, anewEnd = whole ? width : 0;
     if (whole)
-        startFromBackdrop();
+    {
+        startFromBackdrop (0, width);
+    }
+    else
+    {
+        for (int column = 0; column < width;)
+        {
+            if (fresh[(size_t) column] == 0)
+            {
+                ++column;
+                continue;
+            }
+            auto end = column;
+            while (end < width && fresh[(size_t) end] != 0)
+                ++end;
+            startFromBackdrop (column, end);
+            anewFirst = std::min (anewFirst, column);
+            anewEnd = end;
+            column = end;
+        }
+        std::fill (solidFrom.begin() + anewFirst, solidFrom.begin() + std::max (anewFirst, anewEnd), height);
+    }
 
     for (size_t l = 0; l < (size_t) numLayers; ++l)
     {
@@ -791,10 +908,11 @@ const juce::Image& TraceRaster::update (const Scene& scene, juce::Point<float> n
             shown = layer.next;
         }
 
-        if (whole)
+        if (whole || fresh[(size_t) column] != 0)
         {
+            fresh[(size_t) column] = 0;
             // Where every layer has ended, the fills cover the rest of the column whole:
-            // that part is drawn a row at a time afterwards, the whole image at once.
+            // that part is drawn a row at a time afterwards, for all these columns at once.
             auto solid = firstRow;
             for (size_t l = 0; l < (size_t) numLayers; ++l)
             {
@@ -803,7 +921,9 @@ const juce::Image& TraceRaster::update (const Scene& scene, juce::Point<float> n
                 solid = plain ? std::max (solid, layer.next.bottom) : height;
             }
             solidFrom[(size_t) column] = solid;
+            const auto counted = drawnPixels;
             drawColumn (column, firstRow, solid);
+            drawnPixels = counted + height;
             continue;
         }
 
@@ -823,13 +943,12 @@ const juce::Image& TraceRaster::update (const Scene& scene, juce::Point<float> n
         }
     }
 
-    if (whole)
+    if (anewFirst < anewEnd)
     {
         if (backdropPixels != nullptr)
-            drawSolidRowsOf<juce::PixelRGB>();
+            drawSolidRowsOf<juce::PixelRGB> (anewFirst, anewEnd);
         else
-            drawSolidRowsOf<juce::PixelARGB>();
-        drawnPixels = width * height;
+            drawSolidRowsOf<juce::PixelARGB> (anewFirst, anewEnd);
     }
 
     for (size_t l = 0; l < (size_t) numLayers; ++l)

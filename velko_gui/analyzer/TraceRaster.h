@@ -52,6 +52,10 @@ public:
     /** Draws everything again at the next update. */
     void invalidate() noexcept { valid = false; }
 
+    /** The backdrop's pixels changed in place in columns `firstColumn` .. `endColumn` (of
+        the image, half open): the next update draws those columns again whole. */
+    void backdropChanged (int firstColumn, int endColumn) noexcept;
+
     /** How many pixels the last update drew. */
     int lastDrawnPixels() const noexcept { return drawnPixels; }
 
@@ -90,7 +94,10 @@ private:
     };
 
     bool needsWholeImage (const Scene& scene, juce::Point<float> origin, float scale, const juce::Image& backdrop) const;
+    bool shadeColoursMatch (std::span<const TraceShade> shades) const noexcept;
     void prepare (const Scene& scene, juce::Point<float> origin, float scale, const juce::Image& backdrop);
+    void placeShades (std::span<const TraceShade> shades);
+    void moveShades (std::span<const TraceShade> shades);
     void buildEdges (Layer& layer, const Scene& scene) const;
     void fillInks (Layer& layer);
     void markMovedColumns (const Scene& scene);
@@ -98,10 +105,10 @@ private:
     void drawColumn (int column, int fromRow, int toRow);
     void drawRows (int column, int fromRow, int toRow, int shade);
     template <typename Pixel>
-    void drawSolidRowsOf();
+    void drawSolidRowsOf (int firstColumn, int endColumn);
     template <typename Pixel>
     void drawRowsOf (int column, int fromRow, int toRow, int shade);
-    void startFromBackdrop();
+    void startFromBackdrop (int firstColumn, int endColumn);
 
     juce::Image image, backdropShown;
     const juce::Image noBackdrop;
@@ -114,8 +121,10 @@ private:
     int numLayers = 0;
     std::vector<TraceShade> shadesShown;
     std::vector<juce::Colour> shadeColours;
-    std::vector<ShadeRect> shadeRects;
+    std::vector<ShadeRect> shadeRects, shadeRectsBefore;
+    std::vector<int> shadeEdges;    // scratch: the rectangles' left and right edges
     std::vector<juce::uint8> moved; // per column: a curve near it moved
+    std::vector<juce::uint8> fresh; // per column: its backdrop or shading changed, drawn again whole
     std::vector<int> solidFrom;     // per column: the row from which only fills cover it
     std::vector<int> chunkFrom;     // the same for chunks of columns
     std::vector<float> rowParts;    // a column's coverage as it is summed (see measureColumn)

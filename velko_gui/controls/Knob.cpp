@@ -106,7 +106,13 @@ juce::Point<int> Knob::idealSize (Emphasis e)
 
 juce::String Knob::valueText() const
 {
-    return parameter.getText (value, maxValueTextLength);
+    if (valueStringFor != value)
+    {
+        valueString = parameter.getText (value, maxValueTextLength);
+        valueStringFor = value;
+    }
+
+    return valueString;
 }
 
 juce::String Knob::displayText() const
@@ -151,29 +157,39 @@ void Knob::parameterChanged (float plainValue)
     value = parameter.convertTo0to1 (plainValue);
     shown.target = value;
 
-    // The pointer stays under the mouse while dragging.
+    // The value window shows the new value now; the knob turns to it over the next
+    // frames, each repainting what turns (a host's automation sends values faster than
+    // frames come). The pointer stays under the mouse while dragging.
+    const auto skin = Theme::get().skin;
+    const auto face = faceForPaint();
+    repaint (knobskins::valueTextArea (skin, face));
     if (dragging)
+    {
         shown.snap();
-
-    repaint();
+        repaint (knobskins::turningArea (skin, face));
+    }
 }
 
 void Knob::advanceFrame (double seconds)
 {
     const auto dt = clock.tick (seconds);
-    bool moving = false;
+    bool turning = false, lighting = false;
 
-    for (auto [animated, tau] : { std::pair { &shown, shownSeconds }, { &hover, hoverSeconds }, { &press, pressSeconds } })
+    for (auto [animated, tau, moving] : { std::tuple { &shown, shownSeconds, &turning }, { &hover, hoverSeconds, &lighting }, { &press, pressSeconds, &lighting } })
     {
         if (animated->value != animated->target)
         {
-            moving = true;
+            *moving = true;
             animated->advance (dt, tau);
         }
     }
 
-    if (moving)
+    // Hover and press light the legend and the value too; the value alone only turns
+    // the knob.
+    if (lighting)
         repaint();
+    else if (turning)
+        repaint (knobskins::turningArea (Theme::get().skin, faceForPaint()));
 }
 
 //==============================================================================
@@ -582,6 +598,17 @@ std::unique_ptr<juce::AccessibilityHandler> Knob::createAccessibilityHandler()
 //==============================================================================
 void Knob::paint (juce::Graphics& g)
 {
+    auto face = faceForPaint();
+
+    // Only the text that is drawn is asked for: an owner's override may do real work.
+    if (face.drawsValueText())
+        face.valueText = displayText();
+
+    knobskins::paint (g, Theme::get().skin, face);
+}
+
+knobskins::Face Knob::faceForPaint() const
+{
     knobskins::Face face;
     face.bounds = getLocalBounds();
     face.knobArea = knobArea;
@@ -599,12 +626,7 @@ void Knob::paint (juce::Graphics& g)
     face.compact = compact;
     face.showValue = showValue;
     face.editing = entry.getEditor() != nullptr;
-
-    // Only the text that is drawn is asked for: an owner's override may do real work.
-    if (face.drawsValueText())
-        face.valueText = displayText();
-
-    knobskins::paint (g, Theme::get().skin, face);
+    return face;
 }
 
 } // namespace velko

@@ -12,6 +12,11 @@
 namespace velko
 {
 
+namespace knobskins
+{
+    struct Face;
+}
+
 /** The rotary control of a continuous parameter.
 
     Bound to one parameter through a juce::ParameterAttachment, so host automation,
@@ -200,6 +205,7 @@ public:
 private:
     void parameterChanged (float plainValue);
     void advanceFrame (double seconds);
+    knobskins::Face faceForPaint() const;
     void endDrag();
 
     juce::RangedAudioParameter& parameter;
@@ -210,6 +216,10 @@ private:
     Emphasis emphasis = normal;
 
     float value = 0.0f;
+    // The parameter's text for `value`, made when a paint first needs it: a host's
+    // automation moves the value more often than the knob is painted.
+    mutable juce::String valueString;
+    mutable std::optional<float> valueStringFor;
     Animated shown, hover, press;
     FrameClock clock;
 

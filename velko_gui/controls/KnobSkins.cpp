@@ -32,6 +32,9 @@ namespace
         g.strokePath (arc, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
+    juce::Point<float> onyxCentre (const Face& face) { return face.knobArea.getCentre().translated (0.0f, -1.0f); }
+    float onyxRadius (const Face& face) { return 0.5f * face.knobArea.getWidth() / 1.45f; }
+
     void paintOnyx (juce::Graphics& g, const Face& face)
     {
         const auto ring = onyx::colours::pearl.withAlpha (0.7f);
@@ -46,8 +49,8 @@ namespace
             return;
         }
 
-        const auto centre = face.knobArea.getCentre().translated (0.0f, -1.0f);
-        const auto radius = 0.5f * face.knobArea.getWidth() / 1.45f;
+        const auto centre = onyxCentre (face);
+        const auto radius = onyxRadius (face);
         onyx::paintPearlKnob (g, centre, radius, face.shown, true, face.hover);
 
         if (face.focused)
@@ -272,6 +275,28 @@ void paint (juce::Graphics& g, Skin skin, const Face& face)
                                   juce::Justification::centred, onyx::colours::pearlBright);
         }
     }
+}
+
+juce::Rectangle<int> turningArea (Skin skin, const Face& face)
+{
+    if (skin != Skin::onyx)
+        return face.bounds;
+
+    // The pearl knob turns its top face only (groove, pointer and highlights, all
+    // clipped to the face); its ticks, shadow and side stay. The face's centre and
+    // radius snap to physical pixels, within a pixel of these.
+    if (face.compact)
+        return {};
+
+    return circle (onyxCentre (face), 2.0f * onyxRadius (face)).getSmallestIntegerContainer().expanded (2).getIntersection (face.bounds);
+}
+
+juce::Rectangle<int> valueTextArea (Skin skin, const Face& face)
+{
+    // The value window's glass is painted again with the text, a little beyond its own
+    // shadow: the renderer smooths an edge that lies on the edge of the repainted area
+    // differently from one inside it.
+    return skin == Skin::onyx ? face.valueArea.expanded (2).getIntersection (face.bounds) : face.valueArea;
 }
 
 } // namespace velko::knobskins

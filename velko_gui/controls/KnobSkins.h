@@ -36,4 +36,12 @@ struct Face
     its legend and its value (the value window in onyx, plain texts in the others). */
 void paint (juce::Graphics& g, Skin skin, const Face& face);
 
+/** Where the pixels that follow the shown value lie in `skin` (the pointer and what
+    turns with it): a knob easing towards a new value repaints only there. */
+juce::Rectangle<int> turningArea (Skin skin, const Face& face);
+
+/** Where a new value's text changes the pixels in `skin`: a new value repaints there at
+    once. */
+juce::Rectangle<int> valueTextArea (Skin skin, const Face& face);
+
 } // namespace velko::knobskins

@@ -178,19 +178,26 @@ HeaderBar::~HeaderBar()
 
 void HeaderBar::refresh()
 {
+    // Called for every change of the undo history, which a host's automation changes
+    // many times a second: only what shows differently is repainted.
     auto& presets = processor.presetManager;
-    presetField.name = presets.getCurrentName();
-    presetField.modified = presets.isModified();
-    presetField.repaint();
+    auto name = presets.getCurrentName();
+    const auto modified = presets.isModified();
+    if (name != presetField.name || modified != presetField.modified)
+    {
+        presetField.name = std::move (name);
+        presetField.modified = modified;
+        presetField.repaint();
+    }
 
     undoButton.setEnabledLook (processor.undoManager.canUndo());
     redoButton.setEnabledLook (processor.undoManager.canRedo());
 
+    // A click on the lit chip may have switched it off itself: it is lit again here.
     const auto active = processor.abCompare.getActive();
-    aChip.setOn (active == 0);
-    bChip.setOn (active == 1);
-    aChip.repaint();
-    bChip.repaint();
+    for (auto [chip, lit] : { std::pair { &aChip, active == 0 }, std::pair { &bChip, active == 1 } })
+        if (chip->isOn() != lit)
+            chip->setOn (lit);
 }
 
 void HeaderBar::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -212,12 +212,27 @@ LegendLayout layoutLegend (const juce::String& text, float centreX, float size, 
 void paintLegend (juce::Graphics& g, const juce::String& text, float centreX, float baselineY, float size,
                   float alpha, float maxWidth)
 {
-    const auto layout = layoutLegend (text, centreX, size, maxWidth);
+    paintLegend (g, layoutLegend (text, centreX, size, maxWidth), baselineY, alpha);
+}
+
+void paintLegend (juce::Graphics& g, const LegendLayout& layout, float baselineY, float alpha)
+{
     g.setFont (layout.font);
     g.setColour (black.withAlpha (0.35f * alpha));
     text::drawSingleLineText (g, layout.text, layout.x, roundAway (baselineY + 0.8f));
     g.setColour (Colour (0xfff2f2f5).withAlpha (alpha));
     text::drawSingleLineText (g, layout.text, layout.x, roundAway (baselineY));
+}
+
+juce::Rectangle<int> legendBounds (const LegendLayout& layout, float baselineY)
+{
+    // Glyphs reach a little past their advances and snap to whole pixels; the shadow
+    // lies up to a pixel lower.
+    const auto& font = layout.font;
+    const auto right = (float) layout.x + layout.width + font.getHeight() * font.getExtraKerningFactor();
+    const auto top = (float) roundAway (baselineY) - font.getAscent();
+    const auto bottom = (float) roundAway (baselineY + 0.8f) + font.getDescent();
+    return juce::Rectangle<float>::leftTopRightBottom ((float) layout.x, top, right, bottom).getSmallestIntegerContainer().expanded (2);
 }
 
 //==============================================================================

@@ -137,4 +137,11 @@ struct LegendLayout
 
 LegendLayout layoutLegend (const juce::String& text, float centreX, float size, float maxWidth);
 
+/** A legend laid out by layoutLegend, painted with its baseline at `baselineY`. */
+void paintLegend (juce::Graphics& g, const LegendLayout& layout, float baselineY, float alpha);
+
+/** What a legend laid out by layoutLegend may cover, its engraved shadow included, with
+    its baseline at `baselineY`: a paint whose clip misses it can leave it out. */
+juce::Rectangle<int> legendBounds (const LegendLayout& layout, float baselineY);
+
 } // namespace velko::onyx

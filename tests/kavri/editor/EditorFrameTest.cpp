@@ -176,6 +176,52 @@ TEST_F (PlayingEditor, SteadyFramesAllocateNothingOfTheirOwn)
 }
 
 //==============================================================================
+// A host's automation hands the open editor many values between two frames: on the
+// message thread, as JUCE's VST3 wrapper delivers them, the editor's part of each value
+// (the screen's lines, the knobs, the strip, the header) allocates nothing, and the
+// repaints it asks for stay within the parts that follow the parameter.
+TEST_F (PlayingEditor, AutomatedValuesAllocateNothingInTheEditor)
+{
+    open (1.0f);
+    struct Automated
+    {
+        juce::RangedAudioParameter* parameter;
+        const char* name;
+    };
+
+    for (const auto& automated : { Automated { processor.bandParams[0].threshold, "Low threshold" },
+                                   Automated { processor.crossoverParams[0], "crossover 1" },
+                                   Automated { processor.bandParams[0].ratio, "Low ratio" },
+                                   Automated { processor.bandParams[0].attack, "Low attack" },
+                                   Automated { processor.outputParam, "Output" } })
+    {
+        SCOPED_TRACE (automated.name);
+        auto& parameter = static_cast<juce::AudioProcessorParameter&> (*automated.parameter);
+        const auto start = parameter.getValue();
+        std::size_t blocks = 0;
+        for (int f = 0; f < 20; ++f)
+        {
+            const auto recorderBlocks = recorder->ownBlocks;
+            {
+                const testsupport::ScopedAllocationCounter counter;
+                for (int change = 0; change < 4; ++change)
+                {
+                    const auto value = juce::jlimit (0.0f, 1.0f, start + 0.1f * (float) std::sin (0.2 * (4 * f + change)));
+                    parameter.setValue (value);
+                    parameter.sendValueChangedMessageToListeners (value);
+                }
+                if (f > 0)
+                    blocks += counter.getCount() - (recorder->ownBlocks - recorderBlocks);
+            }
+            play();
+            velko::FrameCallback::frameAll (*editor, now += 1.0 / 60.0);
+            paintAsked();
+        }
+        EXPECT_EQ (blocks, 0u);
+    }
+}
+
+//==============================================================================
 // A host automating a crossover and a threshold, 200 changes each, the way JUCE's VST3
 // wrapper hands a host's value to the parameter on the message thread. The large
 // pictures are not rendered again, nothing of 1 MiB or more is allocated, each change

@@ -618,6 +618,55 @@ TEST_F (KavriScreenTest, RepaintingWhatEachFrameAsksForKeepsThePictureWhole)
     }
 }
 
+// A host automating the selected band's upper crossover, several values a frame: the
+// band's light and the shading move, so the picture under the traces is composed again
+// in the columns they span, and the analyzer copies the traces into just those columns
+// again, not its whole picture. Painting what each frame asked for gives the picture
+// that the analyzer drawn afresh gives, at 1x and 2x.
+TEST_F (KavriScreenTest, AnAutomatedCrossoverRedrawsTheTracesOnlyWhereTheBandsMoved)
+{
+    auto& recorder = testsupport::RepaintRecorder::attach (screen);
+    auto& analyzer = screen.getAnalyzer();
+    juce::AudioProcessorParameter& crossover = *processor.crossoverParams[0];
+    screen.setSelected (0);
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        play (0.5, { -3.0f, -8.0f, -1.0f, -12.0f });
+        auto shown = testsupport::renderComponent (screen, scale);
+        const auto wholePicture = analyzer.drawnTracePixels();
+
+        const auto start = crossover.getValue();
+        constexpr int frames = 30;
+        juce::int64 drawn = 0;
+        for (int f = 0; f < frames; ++f)
+        {
+            recorder.clear();
+            for (int change = 0; change < 3; ++change)
+            {
+                const auto value = start + 0.05f * (float) std::sin (0.07 * (3 * f + change));
+                crossover.setValue (value);
+                crossover.sendValueChangedMessageToListeners (value);
+            }
+            play (frame, { -3.0f, -8.0f, -1.0f, -12.0f });
+            testsupport::repaintInto (shown, scale, screen,
+                                      recorder.whole > 0 ? juce::RectangleList<int> (screen.getLocalBounds()) : recorder.parts);
+            drawn += analyzer.drawnTracePixels();
+
+            if (f % 10 == 9)
+            {
+                analyzer.setTracePainter ({}); // the traces drawn afresh, whole, by the next paint
+                ASSERT_LE (testsupport::largestChannelDifference (shown, testsupport::renderComponent (screen, scale)), 2)
+                    << "frame " << f;
+            }
+        }
+
+        // Drawn whole at every change, this would be all of it at every frame.
+        EXPECT_LT (drawn, frames * (juce::int64) wholePicture / 2);
+    }
+}
+
 // The screen hands its base, shading baked in, to the analyzer, which draws the traces
 // into a copy of it. Against the same screen with the traces drawn as JUCE paths over
 // the base (as the screen drew them before), with a band soloed and one bypassed under

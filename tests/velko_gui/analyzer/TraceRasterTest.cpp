@@ -425,6 +425,45 @@ TEST (TraceRasterFrames, DrawOnlyWhereACurveMoved)
     EXPECT_LT (raster.lastDrawnPixels(), 20 * 20);
 }
 
+// A band edge moving under the traces (a host automating a crossover): the shades slide
+// and the backdrop is repainted in place in the columns the edge swept. Drawing those
+// columns again whole gives the picture drawn whole, without drawing the rest, and
+// without allocating once the first move has sized the scratch space.
+TEST (TraceRasterFrames, MovedShadesAndBackdropColumnsRedrawOnlyThoseColumns)
+{
+    constexpr float width = 300.0f;
+    Curves curves (pointsFor (width), sceneHeight, curveCases[0].make, 5);
+    const auto layers = layersOf (curves, width, sceneHeight);
+    auto backdrop = makeBackdrop ((int) width, (int) sceneHeight);
+    auto shades = shadesFor (width, 1.0f);
+    TraceRaster raster;
+    raster.update (sceneOf (layers, shades, width), {}, 1.0f, backdrop);
+
+    std::size_t allocations = 0;
+    for (int step = 1; step <= 12; ++step)
+    {
+        SCOPED_TRACE ("step " + juce::String (step));
+        // The first shade's right edge moves by a pixel or two, and the backdrop changes
+        // over the shade's whole width, as a band's light spans the band.
+        const auto before = shades[0].area;
+        shades[0].area.setRight (before.getRight() + (float) (step % 3 == 0 ? -1 : 2));
+        const auto columns = juce::Range<int> (0, (int) std::max (before.getRight(), shades[0].area.getRight()) + 1);
+        for (int x = columns.getStart(); x < columns.getEnd(); ++x)
+            for (int y = 0; y < backdrop.getHeight(); y += 7)
+                backdrop.setPixelAt (x, y, juce::Colour ((juce::uint8) (step * 9), 40, 60));
+
+        const testsupport::ScopedAllocationCounter counter;
+        raster.backdropChanged (columns.getStart(), columns.getEnd());
+        const auto& drawn = raster.update (sceneOf (layers, shades, width), {}, 1.0f, backdrop);
+        if (step > 1)
+            allocations += counter.getCount();
+
+        EXPECT_EQ (raster.lastDrawnPixels(), columns.getLength() * (int) sceneHeight);
+        ASSERT_TRUE (testsupport::identical (drawn, rasterImage (sceneOf (layers, shades, width), 1.0f, backdrop)));
+    }
+    EXPECT_EQ (allocations, 0u);
+}
+
 // After the first picture, frames with moving curves allocate nothing.
 TEST (TraceRasterFrames, AllocateNothingAfterTheFirst)
 {

@@ -3,6 +3,8 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/MouseEnter.h"
 #include "support/gui/PlateProduct.h"
+#include "support/gui/RepaintRecorder.h"
+#include "support/AllocationCounter.h"
 #include "support/gui/ThemeScope.h"
 
 #include <gtest/gtest.h>
@@ -597,6 +599,60 @@ TEST_F (KnobOnProduct, TheShownValueGlidesToHostChangesButFollowsADragAtOnce)
     EXPECT_GT (threshold.getValue(), 0.3f);
     EXPECT_EQ (threshold.getValue(), knob.getShownValue()) << "under the mouse there is no lag";
     mouse.up (centre + up (80.0f));
+}
+
+// A host's automation sends values faster than frames come. Each value repaints only the
+// value window and allocates nothing (its text is made when a paint needs it); each
+// frame repaints only the face that turns, not the legend or the value window; and the
+// picture painted from those repaints is a full paint's.
+TEST_F (KnobOnProduct, HostValuesRepaintTheValueWindowAndFramesOnlyTheTurningFace)
+{
+    knob.setVisible (true);
+    startAt (threshold, -30.0f);
+    testsupport::runFrames (knob, 20.0, 30);
+
+    // The knob is not opaque: what lies beneath it repaints with it, as the plate does.
+    const auto onPlate = [&knob = knob] (juce::Image image, const juce::RectangleList<int>& area) {
+        testsupport::repaintInto (image, 1.0f, knob, area, juce::Colours::darkgrey);
+        return image;
+    };
+    const auto whole = juce::RectangleList<int> (knob.getLocalBounds());
+    auto shown = onPlate (juce::Image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true), whole);
+    auto& recorder = testsupport::RepaintRecorder::attach (knob);
+    const auto valueArea = knob.getValueArea().expanded (2).getIntersection (knob.getLocalBounds());
+
+    double time = 21.0;
+    for (int f = 0; f < 12; ++f)
+    {
+        SCOPED_TRACE ("frame " + juce::String (f));
+        recorder.clear();
+        {
+            const testsupport::ScopedAllocationCounter counter;
+            for (int change = 0; change < 4; ++change)
+            {
+                const auto value = 0.5f + 0.3f * (float) std::sin (0.3 * (4 * f + change));
+                threshold.setValue (value);
+                threshold.sendValueChangedMessageToListeners (value);
+            }
+            if (f > 0) // the recorder's list of areas grows at the first
+            {
+                EXPECT_EQ (counter.getCount(), 0u);
+            }
+        }
+        EXPECT_EQ (recorder.whole, 0);
+        EXPECT_EQ (recorder.parts.getBounds(), valueArea);
+
+        recorder.clear();
+        velko::FrameCallback::frameAll (knob, time += 1.0 / 60.0);
+        EXPECT_EQ (recorder.whole, 0);
+        const auto turned = recorder.parts.getBounds();
+        EXPECT_FALSE (turned.intersects (knob.getLegendArea()) || turned.intersects (valueArea)) << turned.toString();
+
+        juce::RectangleList<int> asked (turned);
+        asked.add (valueArea);
+        onPlate (shown, asked);
+        ASSERT_TRUE (testsupport::identical (shown, onPlate (shown.createCopy(), whole)));
+    }
 }
 
 TEST_F (KnobOnProduct, HoverAndPressEaseInAndOut)

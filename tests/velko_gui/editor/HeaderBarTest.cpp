@@ -2,6 +2,7 @@
 // copy, previous and next, the settings menu and the save and rename prompts.
 #include "HeaderTestSupport.h"
 
+#include "support/gui/RepaintRecorder.h"
 #include "velko_gui/editor/HeaderRules.h"
 
 using headertest::HeaderFixture;
@@ -80,6 +81,44 @@ TEST_F (HeaderBarTest, UndoAndRedoDimWithTheHistory)
 
     MouseDriver (header().redoButton).click ({ 14.0f, 17.0f });
     EXPECT_FLOAT_EQ (0.2f, parameter ("mix"));
+}
+
+// A host automating a parameter changes the undo history at every flush of its values
+// into the state, many times a second: the header repaints what shows differently (the
+// undo button and the star, once), then nothing.
+TEST_F (HeaderBarTest, AutomationRepaintsOnlyWhatTheHeaderShowsDifferently)
+{
+    open();
+    auto& h = header();
+    struct Broadcasts : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } broadcasts;
+    processor.undoManager.addChangeListener (&broadcasts);
+
+    auto* mix = processor.apvts.getParameter ("mix");
+    const auto automate = [&] (float value) {
+        const auto before = broadcasts.count;
+        mix->setValue (value);
+        mix->sendValueChangedMessageToListeners (value);
+        return shelltest::pumpUntil ([&] { return broadcasts.count > before; });
+    };
+
+    ASSERT_TRUE (automate (0.31f));
+    EXPECT_TRUE (h.presetField.modified);
+
+    const std::pair<const char*, juce::Component*> parts[] { { "field", &h.presetField }, { "undo", &h.undoButton }, { "redo", &h.redoButton }, { "A", &h.aChip }, { "B", &h.bChip } };
+    std::vector<testsupport::RepaintRecorder*> recorders;
+    for (const auto& part : parts)
+        recorders.push_back (&testsupport::RepaintRecorder::attach (*part.second));
+
+    for (int change = 0; change < 5; ++change)
+        ASSERT_TRUE (automate (0.32f + 0.01f * (float) change));
+    for (size_t i = 0; i < recorders.size(); ++i)
+        EXPECT_FALSE (recorders[i]->any()) << parts[i].first;
+
+    processor.undoManager.removeChangeListener (&broadcasts);
 }
 
 TEST_F (HeaderBarTest, AAndBActAsRadioButtonsAndCopyFillsTheOtherSlot)
