@@ -57,6 +57,31 @@ namespace draw
 
     /** The font of key labels. */
     juce::Font keyFont (bool bold);
+
+    //==============================================================================
+    // Fills a paint repeated every frame makes without allocating: juce::Graphics'
+    // own helpers build a new path or copy a gradient into a new block on every call.
+    // Each gives exactly the pixels of the juce::Graphics call it stands for.
+
+    /** Graphics::fillRoundedRectangle, through a path kept for reuse. */
+    void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize);
+
+    /** Graphics::drawLine with a thickness, through a path kept for reuse. */
+    void drawLine (juce::Graphics& g, juce::Line<float> line, float thickness);
+
+    /** A colour of a gradient at its position 0..1 along it. */
+    struct GradientStop
+    {
+        double position;
+        juce::Colour colour;
+    };
+
+    /** Graphics::setGradientFill for the gradient from `from` to `to` (radial or
+        linear) with `stops`, in order from 0 to 1. The fill is kept for reuse with
+        the same stop positions, so only the first use of a new set of positions
+        allocates. */
+    void setGradientFill (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to,
+                          std::initializer_list<GradientStop> stops, bool radial = false);
 } // namespace draw
 
 } // namespace velko

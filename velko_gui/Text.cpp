@@ -207,6 +207,32 @@ namespace text
         layout->lastUse = ++uses;
         layout->glyphs.draw (g);
     }
+
+    void CachedText::draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                           juce::Justification justification, bool useEllipsis)
+    {
+        if (text.isEmpty() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f
+            || ! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+            return;
+
+        const auto& font = g.getCurrentFont();
+        const auto toPhysical = physicalTransform (g);
+        if (! laidOut || text != laidOutText || ! (font == laidOutFont) || area != laidOutArea
+            || justification.getFlags() != justificationFlags || useEllipsis != ellipsis || toPhysical != grid)
+        {
+            glyphs = layoutText (font, text, area, justification, useEllipsis);
+            snapToPixels (glyphs, g);
+            laidOutText = text;
+            laidOutFont = font;
+            laidOutArea = area;
+            justificationFlags = justification.getFlags();
+            ellipsis = useEllipsis;
+            grid = toPhysical;
+            laidOut = true;
+        }
+
+        glyphs.draw (g);
+    }
 } // namespace text
 
 juce::String printCase (const juce::String& label)

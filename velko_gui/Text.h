@@ -67,6 +67,25 @@ namespace text
         std::optional<juce::AffineTransform> grid;
     };
 
+    /** drawText for a label drawn again and again, with the context's current font:
+        fitted, laid out and snapped once, and drawn from then on until its text, font,
+        area, justification or the pixel grid of the surface changes. */
+    class CachedText
+    {
+    public:
+        void draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Justification justification, bool useEllipsis);
+
+    private:
+        juce::GlyphArrangement glyphs;
+        juce::String laidOutText;
+        juce::Font laidOutFont;
+        juce::Rectangle<float> laidOutArea;
+        int justificationFlags = 0;
+        bool ellipsis = false, laidOut = false;
+        std::optional<juce::AffineTransform> grid;
+    };
+
     //==============================================================================
     // The steps, for callers that measure and for tests.
 
