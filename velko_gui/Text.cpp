@@ -197,15 +197,90 @@ namespace text
         }
 
         if (layout->text != text || layout->x != startX)
-        {
-            layout->glyphs.clear();
-            layOutLine (layout->glyphs, g, font, text, startX, baselineY, justification);
-            layout->text = text;
-            layout->x = startX;
-        }
+            layOut (*layout, g, text, startX);
 
         layout->lastUse = ++uses;
-        layout->glyphs.draw (g);
+        drawLayout (g, *layout);
+    }
+
+    void CachedLine::layOut (Layout& layout, juce::Graphics& g, const juce::String& text, int startX)
+    {
+        // layOutLine's steps, with the same arithmetic in the same order (so the same
+        // pixels), into storage kept from layout to layout: JUCE's glyph arrangement
+        // takes new blocks for every line it lays out.
+        thread_local juce::Array<int> glyphIndices;
+        thread_local juce::Array<float> offsets;
+        glyphIndices.clearQuick();
+        offsets.clearQuick();
+        laidOutFont.getGlyphPositions (text, glyphIndices, offsets);
+
+        auto& glyphs = layout.glyphs;
+        glyphs.clear();
+        auto character = text.getCharPointer();
+        for (int i = 0; i < glyphIndices.size(); ++i)
+        {
+            const auto c = character.getAndAdvance();
+            const auto from = offsets.getUnchecked (i), to = offsets.getUnchecked (i + 1);
+            const auto nonBreaking = c == 0x00a0 || c == 0x2007 || c == 0x202f || c == 0x2060;
+            glyphs.push_back ({ glyphIndices.getUnchecked (i), (float) startX + from, (float) y, to - from,
+                                nonBreaking || juce::CharacterFunctions::isWhitespace (c) });
+        }
+
+        juce::Rectangle<float> box;
+        for (const auto& glyph : glyphs)
+            box = box.getUnion ({ glyph.x, glyph.y - laidOutFont.getAscent(), glyph.width, laidOutFont.getHeight() });
+
+        const auto justification = juce::Justification (justificationFlags);
+        const auto shift = justification.testFlags (juce::Justification::right)                 ? -box.getWidth()
+                           : justification.testFlags (juce::Justification::horizontallyCentred) ? -0.5f * box.getWidth()
+                                                                                                : 0.0f;
+        if (justification.testFlags (juce::Justification::right | juce::Justification::horizontallyCentred))
+            for (auto& glyph : glyphs)
+                glyph.x += shift;
+
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto toPhysical = scale >= minimumPixelScale && grid.has_value()
+                                    ? *grid
+                                    : juce::AffineTransform::scale (juce::jmax (scale, minimumPixelScale));
+        const auto toUser = toPhysical.inverted();
+        for (auto& glyph : glyphs)
+        {
+            const juce::Point<float> origin { glyph.x, glyph.y };
+            const auto physical = origin.transformedBy (toPhysical);
+            const auto snapped = juce::Point<float> (std::round (physical.x), std::round (physical.y)).transformedBy (toUser);
+            glyph.x += snapped.x - origin.x;
+            glyph.y += snapped.y - origin.y;
+        }
+
+        layout.text = text;
+        layout.x = startX;
+    }
+
+    void CachedLine::drawLayout (juce::Graphics& g, const Layout& layout) const
+    {
+        // As juce::GlyphArrangement draws glyphs of one font.
+        jassert (! laidOutFont.isUnderlined());
+        auto& context = g.getInternalContext();
+        const auto otherFont = context.getFont() != laidOutFont;
+        bool restore = false;
+
+        for (const auto& glyph : layout.glyphs)
+        {
+            if (glyph.whitespace)
+                continue;
+
+            if (otherFont && ! restore)
+            {
+                restore = true;
+                context.saveState();
+                context.setFont (laidOutFont);
+            }
+
+            context.drawGlyph (glyph.index, juce::AffineTransform::translation (glyph.x, glyph.y));
+        }
+
+        if (restore)
+            context.restoreState();
     }
 
     void CachedText::draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
