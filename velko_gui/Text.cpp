@@ -216,6 +216,7 @@ namespace text
 
         auto& glyphs = layout.glyphs;
         glyphs.clear();
+        glyphs.reserve ((size_t) glyphIndices.size());
         auto character = text.getCharPointer();
         for (int i = 0; i < glyphIndices.size(); ++i)
         {
