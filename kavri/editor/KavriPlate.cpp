@@ -72,13 +72,6 @@ namespace
     {
         return { origin.x + juce::roundToInt (dx), origin.y + juce::roundToInt (dy), width, height };
     }
-
-    /** An engraved legend placed by its offset from the plate's top-left corner. */
-    struct Legend
-    {
-        const char* text;
-        float x, y, size, alpha;
-    };
 } // namespace
 
 //==============================================================================
@@ -336,14 +329,12 @@ void KavriPlate::paint (juce::Graphics& g)
     if (! g.clipRegionIntersects (plateRect.reduced (19)))
         return;
 
+    // The legends are laid out once: this paint runs with many frames' repaints.
     const auto px = (float) plateRect.getX(), py = (float) plateRect.getY();
-    const auto legend = [&] (const Legend& l) {
-        velko::onyx::paintLegend (g, l.text, px + l.x, py + l.y, l.size, l.alpha, 0.0f);
-    };
+    const auto legend = [&] (Legend& l) { l.cache.paint (g, l.text, px + l.x, py + l.y, l.size, l.alpha, 0.0f); };
 
-    for (const auto& l : { Legend { "Band", 49.6f, 27.2f, 11.5f, 0.92f }, Legend { "Solo", 35.2f, 120.0f, 10.5f, 0.6f },
-                           Legend { "Byp", 64.0f, 120.0f, 10.5f, 0.6f } })
-        legend (l);
+    for (size_t i = 0; i < 3; ++i)
+        legend (legends[i]);
 
     // The divider between the band's controls and the global ones: a groove with a
     // faint lit edge.
@@ -352,8 +343,8 @@ void KavriPlate::paint (juce::Graphics& g)
     g.setColour (juce::Colour (235, 235, 242).withAlpha (0.12f));
     g.fillRect (px + 453.8f, py + 24.0f, 1.0f, 84.8f);
 
-    for (const auto& l : { Legend { "Phase", 507.2f, 27.2f, 11.0f, 0.8f }, Legend { "Ext SC", 480.8f, 125.6f, 11.0f, 0.8f } })
-        legend (l);
+    for (size_t i = 3; i < legends.size(); ++i)
+        legend (legends[i]);
 }
 
 } // namespace kavri

@@ -2,6 +2,7 @@
 
 #include "velko_gui/controls/Knob.h"
 #include "velko_gui/onyx/GlassDropdown.h"
+#include "velko_gui/onyx/Painters.h"
 #include "velko_gui/onyx/PearlKey.h"
 #include "velko_gui/onyx/PlateCache.h"
 #include "velko_gui/onyx/SegmentSwitch.h"
@@ -82,6 +83,19 @@ private:
     std::unique_ptr<velko::onyx::ChoiceAttachment> phaseAttachment, slopeAttachment, detectionAttachment;
     std::unique_ptr<velko::onyx::SwitchAttachment> extScAttachment;
     velko::onyx::PlateCache plateCache;
+
+    /** An engraved legend placed by its offset from the plate's top-left corner. */
+    struct Legend
+    {
+        juce::String text;
+        float x, y, size, alpha;
+        velko::onyx::CachedLegend cache {};
+    };
+
+    // Those left of the divider between the band's controls and the global ones first.
+    std::array<Legend, 5> legends { Legend { "Band", 49.6f, 27.2f, 11.5f, 0.92f }, Legend { "Solo", 35.2f, 120.0f, 10.5f, 0.6f },
+                                    Legend { "Byp", 64.0f, 120.0f, 10.5f, 0.6f }, Legend { "Phase", 507.2f, 27.2f, 11.0f, 0.8f },
+                                    Legend { "Ext SC", 480.8f, 125.6f, 11.0f, 0.8f } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KavriPlate)
 };

@@ -224,6 +224,30 @@ void paintLegend (juce::Graphics& g, const juce::String& text, float centreX, fl
     text::drawSingleLineText (g, layout.text, layout.x, roundAway (baselineY));
 }
 
+void CachedLegend::paint (juce::Graphics& g, const juce::String& text, float centreX, float baselineY, float size,
+                          float alpha, float maxWidth)
+{
+    const auto skin = Theme::get().skin;
+    if (! laidOut || text != laidOutText || centreX != laidOutCentre || size != laidOutSize || maxWidth != laidOutMaxWidth
+        || skin != laidOutSkin)
+    {
+        layout = layoutLegend (text, centreX, size, maxWidth);
+        laidOutText = text;
+        laidOutCentre = centreX;
+        laidOutSize = size;
+        laidOutMaxWidth = maxWidth;
+        laidOutSkin = skin;
+        laidOut = true;
+    }
+
+    // As paintLegend draws it, and leaving the same font set.
+    g.setFont (layout.font);
+    g.setColour (black.withAlpha (0.35f * alpha));
+    shadowLine.draw (g, layout.text, layout.font, layout.x, roundAway (baselineY + 0.8f));
+    g.setColour (Colour (0xfff2f2f5).withAlpha (alpha));
+    faceLine.draw (g, layout.text, layout.font, layout.x, roundAway (baselineY));
+}
+
 //==============================================================================
 void paintPearlKnob (juce::Graphics& g, juce::Point<float> centre, float radius, float value, bool ticks, float hover)
 {
