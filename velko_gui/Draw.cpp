@@ -1,4 +1,5 @@
 #include "velko_gui/Draw.h"
+#include "velko_gui/SoftwareContext.h"
 
 #include <algorithm>
 #include <vector>
@@ -119,6 +120,20 @@ juce::Font keyFont (bool bold)
 }
 
 //==============================================================================
+bool clipRegionIntersects (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    // The renderer's own test, minus the list it builds: a clip of rectangles under a
+    // translation is tested rectangle by rectangle. Other clips and transforms go to
+    // the renderer, which tests them without allocating.
+    using RectangleListRegion = juce::RenderingHelpers::SoftwareRendererSavedState::RectangleListRegionType;
+
+    if (const auto* state = detail::softwareState (g); state != nullptr && state->clip != nullptr && state->transform.isOnlyTranslated)
+        if (const auto* list = dynamic_cast<const RectangleListRegion*> (state->clip.get()))
+            return list->clip.intersectsRectangle (state->transform.translated (area));
+
+    return g.clipRegionIntersects (area);
+}
+
 void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
 {
     // Reused: cleared, a path keeps its storage.

@@ -63,6 +63,12 @@ namespace draw
     // own helpers build a new path or copy a gradient into a new block on every call.
     // Each gives exactly the pixels of the juce::Graphics call it stands for.
 
+    /** Graphics::clipRegionIntersects, with the same answer. JUCE 7's renderer turns
+        the area into a new rectangle list to test it against a clip of rectangles (a
+        window's repaint), so every test of a paint that skips what lies outside the
+        repaint allocated. */
+    bool clipRegionIntersects (juce::Graphics& g, juce::Rectangle<int> area);
+
     /** Graphics::fillRoundedRectangle, through a path kept for reuse. */
     void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize);
 

@@ -1,23 +1,13 @@
 #include "velko_gui/Text.h"
+#include "velko_gui/Draw.h"
 #include "velko_gui/Fonts.h"
+#include "velko_gui/SoftwareContext.h"
 
 namespace velko
 {
 
 namespace
 {
-    // JUCE 7's graphics context keeps its transform to device space to itself. Our
-    // windows and images are all drawn by the software renderer; its saved-state stack
-    // is a protected member, reached here through a pointer to member formed in a
-    // derived class (the one lawful way to name it from outside).
-    using SoftwareContext = juce::RenderingHelpers::StackBasedLowLevelGraphicsContext<
-        juce::RenderingHelpers::SoftwareRendererSavedState>;
-
-    struct SoftwareContextAccess : SoftwareContext
-    {
-        static auto stackMember() { return &SoftwareContextAccess::stack; }
-    };
-
     constexpr float minimumPixelScale = 0.25f;
 
     float roundedWidth (const juce::Font& font, const juce::String& text)
@@ -83,11 +73,11 @@ namespace text
 
     std::optional<juce::AffineTransform> physicalTransform (juce::Graphics& g)
     {
-        auto* context = dynamic_cast<SoftwareContext*> (&g.getInternalContext());
-        if (context == nullptr)
+        const auto* state = detail::softwareState (g);
+        if (state == nullptr)
             return std::nullopt;
 
-        return ((*context).*SoftwareContextAccess::stackMember())->transform.getTransform();
+        return state->transform.getTransform();
     }
 
     void snapToPixels (juce::GlyphArrangement& glyphs, const juce::AffineTransform& toPhysical)
@@ -120,7 +110,7 @@ namespace text
                    juce::Justification justification, bool useEllipsis)
     {
         if (text.isEmpty() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f
-            || ! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+            || ! draw::clipRegionIntersects (g, area.getSmallestIntegerContainer()))
             return;
 
         auto glyphs = layoutText (g.getCurrentFont(), text, area, justification, useEllipsis);
@@ -137,7 +127,7 @@ namespace text
     void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                          juce::Justification justification, int maximumLines, float minimumHorizontalScale)
     {
-        if (text.isEmpty() || area.getWidth() <= 0 || area.getHeight() <= 0 || ! g.clipRegionIntersects (area))
+        if (text.isEmpty() || area.getWidth() <= 0 || area.getHeight() <= 0 || ! draw::clipRegionIntersects (g, area))
             return;
 
         juce::GlyphArrangement glyphs;
@@ -288,7 +278,7 @@ namespace text
                            juce::Justification justification, bool useEllipsis)
     {
         if (text.isEmpty() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f
-            || ! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+            || ! draw::clipRegionIntersects (g, area.getSmallestIntegerContainer()))
             return;
 
         const auto& font = g.getCurrentFont();

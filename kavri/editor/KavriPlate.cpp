@@ -1,4 +1,5 @@
 #include "kavri/editor/KavriPlate.h"
+#include "velko_gui/Draw.h"
 
 #include "kavri/KavriProcessor.h"
 #include "velko_gui/Accessibility.h"
@@ -321,12 +322,12 @@ void KavriPlate::paint (juce::Graphics& g)
 {
     // The screen underneath repaints around the plate at every frame: those repaints
     // reach this component too, and must cost it nothing.
-    if (! g.clipRegionIntersects (plateRect.expanded (32)))
+    if (! velko::draw::clipRegionIntersects (g, plateRect.expanded (32)))
         return;
 
     plateCache.paint (g, *this, plateRect, finish(), plateVariant);
 
-    if (! g.clipRegionIntersects (plateRect.reduced (19)))
+    if (! velko::draw::clipRegionIntersects (g, plateRect.reduced (19)))
         return;
 
     // The legends are laid out once: this paint runs with many frames' repaints.

@@ -1,4 +1,5 @@
 #include "velko_gui/Draw.h"
+#include "support/AllocationCounter.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ThemeScope.h"
 
@@ -114,6 +115,48 @@ TEST (Draw, DisabledLayerDimsEverythingPaintedInsideIt)
     EXPECT_TRUE (coloursNear (paintWhite (false).getPixelAt (5, 4), white));
     EXPECT_TRUE (coloursNear (paintWhite (true).getPixelAt (5, 4), juce::Colours::black.interpolatedWith (white, 0.4f)));
     EXPECT_TRUE (coloursNear (paintWhite (true).getPixelAt (5, 8), juce::Colours::black.interpolatedWith (white, 0.4f)));
+}
+
+// A paint skips what lies outside the window's repaint, a list of rectangles, and asks
+// again for every part: the answers are the renderer's own, under a translation, a
+// scale or a clip to a path, and under the list they cost no allocation.
+TEST (Draw, ClipTestAnswersAsTheRendererWithoutAllocating)
+{
+    juce::Image image (juce::Image::ARGB, 200, 100, true);
+    juce::RectangleList<int> repaint;
+    repaint.add ({ 10, 10, 30, 20 });
+    repaint.add ({ 120, 50, 40, 40 });
+    const juce::Rectangle<int> areas[] { { 0, 0, 10, 10 }, { 35, 25, 10, 10 }, { 45, 10, 70, 30 }, { 150, 80, 5, 5 }, { 60, 60, 20, 10 }, { 0, 0, 200, 100 } };
+
+    for (const auto& [what, setUp] : std::initializer_list<std::pair<const char*, std::function<void (juce::Graphics&)>>> {
+             { "translated", [] (juce::Graphics& g) { g.setOrigin ({ 3, -2 }); } },
+             { "scaled", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (1.5f)); } },
+             { "clipped to a path",
+               [] (juce::Graphics& g) {
+                   juce::Path ellipse;
+                   ellipse.addEllipse (0.0f, 0.0f, 150.0f, 100.0f);
+                   g.reduceClipRegion (ellipse);
+               } },
+             { "a plain list", [] (juce::Graphics&) {} } })
+    {
+        SCOPED_TRACE (what);
+        juce::LowLevelGraphicsSoftwareRenderer context (image, {}, repaint);
+        juce::Graphics g (context);
+        setUp (g);
+
+        for (const auto& area : areas)
+        {
+            std::size_t blocks = 0;
+            bool ours = false;
+            {
+                const testsupport::ScopedAllocationCounter counter;
+                ours = velko::draw::clipRegionIntersects (g, area);
+                blocks = counter.getCount();
+            }
+            EXPECT_EQ (ours, g.clipRegionIntersects (area)) << area.toString();
+            EXPECT_EQ (blocks, 0u) << area.toString();
+        }
+    }
 }
 
 } // namespace
