@@ -122,16 +122,23 @@ juce::Font keyFont (bool bold)
 //==============================================================================
 bool clipRegionIntersects (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    // The renderer's own test, minus the list it builds: a clip of rectangles under a
-    // translation is tested rectangle by rectangle. Other clips and transforms go to
-    // the renderer, which tests them without allocating.
+    // The renderer's own test, minus the list it builds: a clip of rectangles is tested
+    // rectangle by rectangle, also under a scale (a window at twice the size), where
+    // the renderer would test only the bounds of the whole repaint and paint what lies
+    // between its parts for nothing. Other clips go to the renderer, which tests them
+    // without allocating.
     using RectangleListRegion = juce::RenderingHelpers::SoftwareRendererSavedState::RectangleListRegionType;
 
-    if (const auto* state = detail::softwareState (g); state != nullptr && state->clip != nullptr && state->transform.isOnlyTranslated)
-        if (const auto* list = dynamic_cast<const RectangleListRegion*> (state->clip.get()))
-            return list->clip.intersectsRectangle (state->transform.translated (area));
+    const auto* state = detail::softwareState (g);
+    const auto* list = state != nullptr ? dynamic_cast<const RectangleListRegion*> (state->clip.get()) : nullptr;
+    if (list == nullptr)
+        return g.clipRegionIntersects (area);
 
-    return g.clipRegionIntersects (area);
+    if (state->transform.isOnlyTranslated)
+        return list->clip.intersectsRectangle (state->transform.translated (area));
+
+    // Every device pixel the area touches, partly covered ones included.
+    return list->clip.intersectsRectangle (state->transform.transformed (area.toFloat()).getSmallestIntegerContainer());
 }
 
 void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)

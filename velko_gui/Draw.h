@@ -63,10 +63,13 @@ namespace draw
     // own helpers build a new path or copy a gradient into a new block on every call.
     // Each gives exactly the pixels of the juce::Graphics call it stands for.
 
-    /** Graphics::clipRegionIntersects, with the same answer. JUCE 7's renderer turns
-        the area into a new rectangle list to test it against a clip of rectangles (a
+    /** Graphics::clipRegionIntersects without its costs. JUCE 7's renderer turns the
+        area into a new rectangle list to test it against a clip of rectangles (a
         window's repaint), so every test of a paint that skips what lies outside the
-        repaint allocated. */
+        repaint allocated; and under a scale it tests only the bounds of the clip. This
+        gives the same answer under a translation, and under a scale tells exactly
+        whether the device pixels the area touches meet the clip: false only where
+        nothing drawn within the area could show. */
     bool clipRegionIntersects (juce::Graphics& g, juce::Rectangle<int> area);
 
     /** Graphics::fillRoundedRectangle, through a path kept for reuse. */
