@@ -1,4 +1,8 @@
 #include "velko_gui/Draw.h"
+#include "velko_gui/SoftwareContext.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace velko::draw
 {
@@ -113,6 +117,90 @@ void hoverEdge (juce::Graphics& g, juce::Rectangle<float> r, float radius, float
 juce::Font keyFont (bool bold)
 {
     return Theme::font (13.0f, bold ? Weight::semiBold : Weight::medium);
+}
+
+//==============================================================================
+bool clipRegionIntersects (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    // The renderer's own test, minus the list it builds: a clip of rectangles is tested
+    // rectangle by rectangle, also under a scale (a window at twice the size), where
+    // the renderer would test only the bounds of the whole repaint and paint what lies
+    // between its parts for nothing. Other clips go to the renderer, which tests them
+    // without allocating.
+    using RectangleListRegion = juce::RenderingHelpers::SoftwareRendererSavedState::RectangleListRegionType;
+
+    const auto* state = detail::softwareState (g);
+    const auto* list = state != nullptr ? dynamic_cast<const RectangleListRegion*> (state->clip.get()) : nullptr;
+    if (list == nullptr)
+        return g.clipRegionIntersects (area);
+
+    if (state->transform.isOnlyTranslated)
+        return list->clip.intersectsRectangle (state->transform.translated (area));
+
+    // Every device pixel the area touches, partly covered ones included.
+    return list->clip.intersectsRectangle (state->transform.transformed (area.toFloat()).getSmallestIntegerContainer());
+}
+
+void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
+{
+    // Reused: cleared, a path keeps its storage.
+    thread_local juce::Path path;
+    path.clear();
+    path.addRoundedRectangle (r, cornerSize);
+    g.fillPath (path);
+}
+
+void drawLine (juce::Graphics& g, juce::Line<float> line, float thickness)
+{
+    thread_local juce::Path path;
+    path.clear();
+    path.addLineSegment (line, thickness);
+    g.fillPath (path);
+}
+
+void setGradientFill (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to,
+                      std::initializer_list<GradientStop> stops, bool radial)
+{
+    jassert (stops.size() >= 2 && stops.begin()->position == 0.0 && (stops.end() - 1)->position == 1.0);
+
+    // One fill for each set of stop positions in use; its colours and points are set in
+    // place. The context copies the fill it is given, so one is enough for every caller.
+    thread_local std::vector<juce::FillType> fills;
+
+    const auto samePositions = [&stops] (const juce::FillType& fill) {
+        const auto& gradient = *fill.gradient;
+        if (gradient.getNumColours() != (int) stops.size())
+            return false;
+
+        int i = 0;
+        for (const auto& stop : stops)
+            if (gradient.getColourPosition (i++) != stop.position)
+                return false;
+
+        return true;
+    };
+
+    auto found = std::find_if (fills.begin(), fills.end(), samePositions);
+    if (found == fills.end())
+    {
+        juce::ColourGradient gradient (stops.begin()->colour, from, (stops.end() - 1)->colour, to, radial);
+        for (auto stop = stops.begin() + 1; stop + 1 < stops.end(); ++stop)
+            gradient.addColour (stop->position, stop->colour);
+
+        fills.emplace_back (gradient);
+        found = fills.end() - 1;
+    }
+
+    auto& gradient = *found->gradient;
+    gradient.point1 = from;
+    gradient.point2 = to;
+    gradient.isRadial = radial;
+
+    int i = 0;
+    for (const auto& stop : stops)
+        gradient.setColour (i++, stop.colour);
+
+    g.setFillType (*found);
 }
 
 } // namespace velko::draw

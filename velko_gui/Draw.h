@@ -57,6 +57,40 @@ namespace draw
 
     /** The font of key labels. */
     juce::Font keyFont (bool bold);
+
+    //==============================================================================
+    // Fills a paint repeated every frame makes without allocating: juce::Graphics'
+    // own helpers build a new path or copy a gradient into a new block on every call.
+    // Each gives exactly the pixels of the juce::Graphics call it stands for.
+
+    /** Graphics::clipRegionIntersects without its costs. JUCE 7's renderer turns the
+        area into a new rectangle list to test it against a clip of rectangles (a
+        window's repaint), so every test of a paint that skips what lies outside the
+        repaint allocated; and under a scale it tests only the bounds of the clip. This
+        gives the same answer under a translation, and under a scale tells exactly
+        whether the device pixels the area touches meet the clip: false only where
+        nothing drawn within the area could show. */
+    bool clipRegionIntersects (juce::Graphics& g, juce::Rectangle<int> area);
+
+    /** Graphics::fillRoundedRectangle, through a path kept for reuse. */
+    void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize);
+
+    /** Graphics::drawLine with a thickness, through a path kept for reuse. */
+    void drawLine (juce::Graphics& g, juce::Line<float> line, float thickness);
+
+    /** A colour of a gradient at its position 0..1 along it. */
+    struct GradientStop
+    {
+        double position;
+        juce::Colour colour;
+    };
+
+    /** Graphics::setGradientFill for the gradient from `from` to `to` (radial or
+        linear) with `stops`, in order from 0 to 1. The fill is kept for reuse with
+        the same stop positions, so only the first use of a new set of positions
+        allocates. */
+    void setGradientFill (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to,
+                          std::initializer_list<GradientStop> stops, bool radial = false);
 } // namespace draw
 
 } // namespace velko

@@ -1,23 +1,13 @@
 #include "velko_gui/Text.h"
+#include "velko_gui/Draw.h"
 #include "velko_gui/Fonts.h"
+#include "velko_gui/SoftwareContext.h"
 
 namespace velko
 {
 
 namespace
 {
-    // JUCE 7's graphics context keeps its transform to device space to itself. Our
-    // windows and images are all drawn by the software renderer; its saved-state stack
-    // is a protected member, reached here through a pointer to member formed in a
-    // derived class (the one lawful way to name it from outside).
-    using SoftwareContext = juce::RenderingHelpers::StackBasedLowLevelGraphicsContext<
-        juce::RenderingHelpers::SoftwareRendererSavedState>;
-
-    struct SoftwareContextAccess : SoftwareContext
-    {
-        static auto stackMember() { return &SoftwareContextAccess::stack; }
-    };
-
     constexpr float minimumPixelScale = 0.25f;
 
     float roundedWidth (const juce::Font& font, const juce::String& text)
@@ -83,11 +73,11 @@ namespace text
 
     std::optional<juce::AffineTransform> physicalTransform (juce::Graphics& g)
     {
-        auto* context = dynamic_cast<SoftwareContext*> (&g.getInternalContext());
-        if (context == nullptr)
+        const auto* state = detail::softwareState (g);
+        if (state == nullptr)
             return std::nullopt;
 
-        return ((*context).*SoftwareContextAccess::stackMember())->transform.getTransform();
+        return state->transform.getTransform();
     }
 
     void snapToPixels (juce::GlyphArrangement& glyphs, const juce::AffineTransform& toPhysical)
@@ -120,7 +110,7 @@ namespace text
                    juce::Justification justification, bool useEllipsis)
     {
         if (text.isEmpty() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f
-            || ! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+            || ! draw::clipRegionIntersects (g, area.getSmallestIntegerContainer()))
             return;
 
         auto glyphs = layoutText (g.getCurrentFont(), text, area, justification, useEllipsis);
@@ -137,7 +127,7 @@ namespace text
     void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                          juce::Justification justification, int maximumLines, float minimumHorizontalScale)
     {
-        if (text.isEmpty() || area.getWidth() <= 0 || area.getHeight() <= 0 || ! g.clipRegionIntersects (area))
+        if (text.isEmpty() || area.getWidth() <= 0 || area.getHeight() <= 0 || ! draw::clipRegionIntersects (g, area))
             return;
 
         juce::GlyphArrangement glyphs;
@@ -197,15 +187,117 @@ namespace text
         }
 
         if (layout->text != text || layout->x != startX)
-        {
-            layout->glyphs.clear();
-            layOutLine (layout->glyphs, g, font, text, startX, baselineY, justification);
-            layout->text = text;
-            layout->x = startX;
-        }
+            layOut (*layout, g, text, startX);
 
         layout->lastUse = ++uses;
-        layout->glyphs.draw (g);
+        drawLayout (g, *layout);
+    }
+
+    void CachedLine::layOut (Layout& layout, juce::Graphics& g, const juce::String& text, int startX)
+    {
+        // layOutLine's steps, with the same arithmetic in the same order (so the same
+        // pixels), into storage kept from layout to layout: JUCE's glyph arrangement
+        // takes new blocks for every line it lays out.
+        thread_local juce::Array<int> glyphIndices;
+        thread_local juce::Array<float> offsets;
+        glyphIndices.clearQuick();
+        offsets.clearQuick();
+        laidOutFont.getGlyphPositions (text, glyphIndices, offsets);
+
+        auto& glyphs = layout.glyphs;
+        glyphs.clear();
+        glyphs.reserve ((size_t) glyphIndices.size());
+        auto character = text.getCharPointer();
+        for (int i = 0; i < glyphIndices.size(); ++i)
+        {
+            const auto c = character.getAndAdvance();
+            const auto from = offsets.getUnchecked (i), to = offsets.getUnchecked (i + 1);
+            const auto nonBreaking = c == 0x00a0 || c == 0x2007 || c == 0x202f || c == 0x2060;
+            glyphs.push_back ({ glyphIndices.getUnchecked (i), (float) startX + from, (float) y, to - from,
+                                nonBreaking || juce::CharacterFunctions::isWhitespace (c) });
+        }
+
+        juce::Rectangle<float> box;
+        for (const auto& glyph : glyphs)
+            box = box.getUnion ({ glyph.x, glyph.y - laidOutFont.getAscent(), glyph.width, laidOutFont.getHeight() });
+
+        const auto justification = juce::Justification (justificationFlags);
+        const auto shift = justification.testFlags (juce::Justification::right)                 ? -box.getWidth()
+                           : justification.testFlags (juce::Justification::horizontallyCentred) ? -0.5f * box.getWidth()
+                                                                                                : 0.0f;
+        if (justification.testFlags (juce::Justification::right | juce::Justification::horizontallyCentred))
+            for (auto& glyph : glyphs)
+                glyph.x += shift;
+
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto toPhysical = scale >= minimumPixelScale && grid.has_value()
+                                    ? *grid
+                                    : juce::AffineTransform::scale (juce::jmax (scale, minimumPixelScale));
+        const auto toUser = toPhysical.inverted();
+        for (auto& glyph : glyphs)
+        {
+            const juce::Point<float> origin { glyph.x, glyph.y };
+            const auto physical = origin.transformedBy (toPhysical);
+            const auto snapped = juce::Point<float> (std::round (physical.x), std::round (physical.y)).transformedBy (toUser);
+            glyph.x += snapped.x - origin.x;
+            glyph.y += snapped.y - origin.y;
+        }
+
+        layout.text = text;
+        layout.x = startX;
+    }
+
+    void CachedLine::drawLayout (juce::Graphics& g, const Layout& layout) const
+    {
+        // As juce::GlyphArrangement draws glyphs of one font.
+        jassert (! laidOutFont.isUnderlined());
+        auto& context = g.getInternalContext();
+        const auto otherFont = context.getFont() != laidOutFont;
+        bool restore = false;
+
+        for (const auto& glyph : layout.glyphs)
+        {
+            if (glyph.whitespace)
+                continue;
+
+            if (otherFont && ! restore)
+            {
+                restore = true;
+                context.saveState();
+                context.setFont (laidOutFont);
+            }
+
+            context.drawGlyph (glyph.index, juce::AffineTransform::translation (glyph.x, glyph.y));
+        }
+
+        if (restore)
+            context.restoreState();
+    }
+
+    void CachedText::draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                           juce::Justification justification, bool useEllipsis)
+    {
+        if (text.isEmpty() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f
+            || ! draw::clipRegionIntersects (g, area.getSmallestIntegerContainer()))
+            return;
+
+        const auto& font = g.getCurrentFont();
+        const auto toPhysical = physicalTransform (g);
+        if (! laidOut || text != laidOutText || ! (font == laidOutFont) || area != laidOutArea
+            || justification.getFlags() != justificationFlags || useEllipsis != ellipsis || toPhysical != grid)
+        {
+            glyphs = layoutText (font, text, area, justification, useEllipsis);
+            snapToPixels (glyphs, g);
+            laidOutText = text;
+            laidOutFont = font;
+            laidOutArea = area;
+            justificationFlags = justification.getFlags();
+            ellipsis = useEllipsis;
+            grid = toPhysical;
+            laidOut = true;
+        }
+
+        glyphs.draw (g);
     }
 } // namespace text
 

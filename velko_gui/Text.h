@@ -39,7 +39,10 @@ namespace text
         and snapped once and drawn from then on until its text, font, place or
         justification, or the pixel grid of the surface, changes. A frame that repaints
         the line then lays nothing out. A line whose text takes turns among several
-        values (a reading) keeps the layouts of the last `layouts` texts it showed. */
+        values (a reading) keeps the layouts of the last `layouts` texts it showed.
+        Laying out a new text allocates nothing once a text as long has been laid out:
+        a reading that changes every frame costs no heap. Fonts drawn underlined are not
+        supported. */
     class CachedLine
     {
     public:
@@ -48,14 +51,25 @@ namespace text
         void draw (juce::Graphics& g, const juce::String& text, const juce::Font& font, int startX, int baselineY,
                    juce::Justification justification = juce::Justification::left);
 
+        /** A glyph as placed: its origin on the baseline and its advance. */
+        struct Glyph
+        {
+            int index = 0;
+            float x = 0.0f, y = 0.0f, width = 0.0f;
+            bool whitespace = false;
+        };
+
     private:
         struct Layout
         {
-            juce::GlyphArrangement glyphs;
+            std::vector<Glyph> glyphs;
             juce::String text;
             int x = 0;
             std::uint64_t lastUse = 0;
         };
+
+        void layOut (Layout& layout, juce::Graphics& g, const juce::String& text, int startX);
+        void drawLayout (juce::Graphics& g, const Layout& layout) const;
 
         std::vector<Layout> layouts;
         std::uint64_t uses = 0;
@@ -64,6 +78,25 @@ namespace text
         juce::Font laidOutFont;
         int y = 0;
         int justificationFlags = 0;
+        std::optional<juce::AffineTransform> grid;
+    };
+
+    /** drawText for a label drawn again and again, with the context's current font:
+        fitted, laid out and snapped once, and drawn from then on until its text, font,
+        area, justification or the pixel grid of the surface changes. */
+    class CachedText
+    {
+    public:
+        void draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Justification justification, bool useEllipsis);
+
+    private:
+        juce::GlyphArrangement glyphs;
+        juce::String laidOutText;
+        juce::Font laidOutFont;
+        juce::Rectangle<float> laidOutArea;
+        int justificationFlags = 0;
+        bool ellipsis = false, laidOut = false;
         std::optional<juce::AffineTransform> grid;
     };
 

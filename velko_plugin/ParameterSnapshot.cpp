@@ -105,11 +105,16 @@ juce::Array<juce::RangedAudioParameter*> ParameterSnapshot::snapshotParameters (
     juce::Array<juce::RangedAudioParameter*> result;
 
     for (auto* p : apvts.processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (ranged->getParameterID() != params::ids::bypass)
-                result.add (ranged);
+        if (auto* ranged = asSnapshotParameter (p))
+            result.add (ranged);
 
     return result;
+}
+
+juce::RangedAudioParameter* ParameterSnapshot::asSnapshotParameter (juce::AudioProcessorParameter* parameter)
+{
+    auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+    return ranged != nullptr && ranged->getParameterID() != params::ids::bypass ? ranged : nullptr;
 }
 
 bool ParameterSnapshot::releaseAtMinimum (juce::AudioProcessorValueTreeState& apvts)

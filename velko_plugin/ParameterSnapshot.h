@@ -37,6 +37,11 @@ struct ParameterSnapshot
     /** The ranged parameters of the processor in its order, "bypass" excluded. */
     static juce::Array<juce::RangedAudioParameter*> snapshotParameters (juce::AudioProcessorValueTreeState& apvts);
 
+    /** `parameter` as one of snapshotParameters, or nullptr when it is not one: for a
+        check repeated on a timer, which walks the processor's own list instead of
+        building a new one. */
+    static juce::RangedAudioParameter* asSnapshotParameter (juce::AudioProcessorParameter* parameter);
+
     /** The tie between "release" and "autoRelease" of framework products that
         have both; does nothing for products without them. */
     static bool releaseAtMinimum (juce::AudioProcessorValueTreeState& apvts);

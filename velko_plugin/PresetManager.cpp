@@ -237,7 +237,10 @@ void PresetManager::rescan()
 
 juce::String PresetManager::getCurrentName() const
 {
-    return apvts->state.getProperty (presetNameProp, "Default").toString();
+    // Made once: a var made from a literal on every call would allocate its text, and
+    // the header asks for the name a few times a second.
+    static const juce::var defaultName { "Default" };
+    return apvts->state.getProperty (presetNameProp, defaultName).toString();
 }
 
 void PresetManager::setCurrent (int index, const juce::String& name)
@@ -387,8 +390,13 @@ bool PresetManager::isModified()
     if (! referenceValid)
         return false;
 
-    for (auto* parameter : ParameterSnapshot::snapshotParameters (*apvts))
+    // Asked a few times a second while the header shows: nothing here allocates.
+    for (auto* p : apvts->processor.getParameters())
     {
+        auto* parameter = ParameterSnapshot::asSnapshotParameter (p);
+        if (parameter == nullptr)
+            continue;
+
         const auto found = referenceValues.find (parameter->getParameterID());
         const auto reference = found != referenceValues.end() ? parameter->convertTo0to1 (found->second)
                                                               : parameter->getDefaultValue();

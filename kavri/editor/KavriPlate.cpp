@@ -1,4 +1,5 @@
 #include "kavri/editor/KavriPlate.h"
+#include "velko_gui/Draw.h"
 
 #include "kavri/KavriProcessor.h"
 #include "velko_gui/Accessibility.h"
@@ -72,13 +73,6 @@ namespace
     {
         return { origin.x + juce::roundToInt (dx), origin.y + juce::roundToInt (dy), width, height };
     }
-
-    /** An engraved legend placed by its offset from the plate's top-left corner. */
-    struct Legend
-    {
-        const char* text;
-        float x, y, size, alpha;
-    };
 } // namespace
 
 //==============================================================================
@@ -307,17 +301,8 @@ void KavriPlate::resized()
     plateRect = plate::plateBounds (getLocalBounds());
 
     const auto px = (float) plateRect.getX(), py = (float) plateRect.getY();
-    const Legend placed[] = { { "Band", 49.6f, 27.2f, 11.5f, 0.92f }, { "Solo", 35.2f, 120.0f, 10.5f, 0.6f }, { "Byp", 64.0f, 120.0f, 10.5f, 0.6f }, { "Phase", 507.2f, 27.2f, 11.0f, 0.8f }, { "Ext SC", 480.8f, 125.6f, 11.0f, 0.8f } };
-    static_assert (std::size (placed) == std::tuple_size_v<decltype (legends)>);
-    for (size_t i = 0; i < legends.size(); ++i)
-    {
-        const auto& l = placed[i];
-        auto& legend = legends[i];
-        legend.layout = velko::onyx::layoutLegend (l.text, px + l.x, l.size, 0.0f);
-        legend.baseline = py + l.y;
-        legend.alpha = l.alpha;
-        legend.bounds = velko::onyx::legendBounds (legend.layout, legend.baseline);
-    }
+    for (auto& l : legends)
+        l.bounds = velko::onyx::legendBounds (velko::onyx::layoutLegend (l.text, px + l.x, l.size, 0.0f), py + l.y);
 
     const auto layout = plate::layoutControls (plateRect.getPosition());
     bandPicker.setBounds (layout.bandPicker);
@@ -341,19 +326,20 @@ void KavriPlate::paint (juce::Graphics& g)
 {
     // The screen underneath repaints around the plate at every frame: those repaints
     // reach this component too, and must cost it nothing.
-    if (! g.clipRegionIntersects (plateRect.expanded (32)))
+    if (! velko::draw::clipRegionIntersects (g, plateRect.expanded (32)))
         return;
 
     plateCache.paint (g, *this, plateRect, finish(), plateVariant);
 
-    if (! g.clipRegionIntersects (plateRect.reduced (19)))
+    if (! velko::draw::clipRegionIntersects (g, plateRect.reduced (19)))
         return;
 
-    const auto px = (float) plateRect.getX(), py = (float) plateRect.getY();
+    // The legends are laid out once: this paint runs with many frames' repaints.
     paintLegends (g, 0, 3);
 
     // The divider between the band's controls and the global ones: a groove with a
     // faint lit edge.
+    const auto px = (float) plateRect.getX(), py = (float) plateRect.getY();
     g.setColour (juce::Colours::black.withAlpha (0.55f));
     g.fillRect (px + 452.8f, py + 24.0f, 1.0f, 84.8f);
     g.setColour (juce::Colour (235, 235, 242).withAlpha (0.12f));
@@ -362,11 +348,12 @@ void KavriPlate::paint (juce::Graphics& g)
     paintLegends (g, 3, legends.size());
 }
 
-void KavriPlate::paintLegends (juce::Graphics& g, size_t first, size_t end) const
+void KavriPlate::paintLegends (juce::Graphics& g, size_t first, size_t end)
 {
+    const auto px = (float) plateRect.getX(), py = (float) plateRect.getY();
     for (auto i = first; i < end; ++i)
-        if (const auto& l = legends[i]; g.clipRegionIntersects (l.bounds))
-            velko::onyx::paintLegend (g, l.layout, l.baseline, l.alpha);
+        if (auto& l = legends[i]; velko::draw::clipRegionIntersects (g, l.bounds))
+            l.cache.paint (g, l.text, px + l.x, py + l.y, l.size, l.alpha, 0.0f);
 }
 
 } // namespace kavri

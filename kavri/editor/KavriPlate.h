@@ -84,18 +84,22 @@ private:
     std::unique_ptr<velko::onyx::SwitchAttachment> extScAttachment;
     velko::onyx::PlateCache plateCache;
 
-    // The plate's engraved legends, laid out with the plate: a knob that moves repaints
-    // the plate beneath it many times a second, and only the legends it reaches are
-    // painted again.
-    struct PlacedLegend
+    /** An engraved legend placed by its offset from the plate's top-left corner. A knob
+        that moves repaints the plate beneath it many times a second: a legend is laid
+        out once, and painted again only where a repaint reaches it. */
+    struct Legend
     {
-        velko::onyx::LegendLayout layout;
-        float baseline = 0.0f, alpha = 0.0f;
-        juce::Rectangle<int> bounds;
+        juce::String text;
+        float x, y, size, alpha;
+        velko::onyx::CachedLegend cache {};
+        juce::Rectangle<int> bounds {}; // what it may cover, set with the plate's layout
     };
 
-    std::array<PlacedLegend, 5> legends;
-    void paintLegends (juce::Graphics& g, size_t first, size_t end) const;
+    // Those left of the divider between the band's controls and the global ones first.
+    std::array<Legend, 5> legends { Legend { "Band", 49.6f, 27.2f, 11.5f, 0.92f }, Legend { "Solo", 35.2f, 120.0f, 10.5f, 0.6f },
+                                    Legend { "Byp", 64.0f, 120.0f, 10.5f, 0.6f }, Legend { "Phase", 507.2f, 27.2f, 11.0f, 0.8f },
+                                    Legend { "Ext SC", 480.8f, 125.6f, 11.0f, 0.8f } };
+    void paintLegends (juce::Graphics& g, size_t first, size_t end);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KavriPlate)
 };

@@ -1,4 +1,5 @@
 #include "kavri/editor/KavriScreen.h"
+#include "velko_gui/Draw.h"
 
 #include "kavri/KavriProcessor.h"
 #include "kavri/editor/KavriPlate.h"
@@ -93,7 +94,7 @@ namespace
                      velko::text::CachedLine* cache = nullptr)
     {
         const TextLine line (text, font, x, justification, minX, maxX);
-        if (! g.clipRegionIntersects (line.box (y).getSmallestIntegerContainer()))
+        if (! velko::draw::clipRegionIntersects (g, line.box (y).getSmallestIntegerContainer()))
             return;
 
         g.setColour (colours::pearl.withAlpha (alpha));
@@ -140,7 +141,7 @@ namespace
     void paintWithin (juce::Graphics& g, juce::Rectangle<float> area, Paint&& paint)
     {
         const auto bounds = area.getSmallestIntegerContainer();
-        if (! g.clipRegionIntersects (bounds))
+        if (! velko::draw::clipRegionIntersects (g, bounds))
             return;
 
         const juce::Graphics::ScopedSaveState keep (g);

@@ -1,4 +1,5 @@
 #include "velko_gui/Draw.h"
+#include "support/AllocationCounter.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ThemeScope.h"
 
@@ -114,6 +115,72 @@ TEST (Draw, DisabledLayerDimsEverythingPaintedInsideIt)
     EXPECT_TRUE (coloursNear (paintWhite (false).getPixelAt (5, 4), white));
     EXPECT_TRUE (coloursNear (paintWhite (true).getPixelAt (5, 4), juce::Colours::black.interpolatedWith (white, 0.4f)));
     EXPECT_TRUE (coloursNear (paintWhite (true).getPixelAt (5, 8), juce::Colours::black.interpolatedWith (white, 0.4f)));
+}
+
+// A paint skips what lies outside the window's repaint, a list of rectangles, and asks
+// again for every part. Under a translation the answers are the renderer's own; under
+// a scale or a clip to a path they are false only where filling the area changes no
+// pixel; and under the list they cost no allocation.
+TEST (Draw, ClipTestAnswersAsTheRendererWithoutAllocating)
+{
+    juce::RectangleList<int> repaint;
+    repaint.add ({ 10, 10, 30, 20 });
+    repaint.add ({ 120, 50, 40, 40 });
+    const juce::Rectangle<int> areas[] { { 0, 0, 10, 10 }, { 35, 25, 10, 10 }, { 45, 10, 70, 30 }, { 150, 80, 5, 5 }, { 60, 60, 20, 10 }, { 0, 0, 200, 100 }, { 27, 22, 2, 2 }, { 80, 34, 2, 2 } };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::Graphics&)> setUp;
+        bool renderersAnswer;
+    };
+    const Case cases[] { { "translated", [] (juce::Graphics& g) { g.setOrigin ({ 3, -2 }); }, true },
+                         { "a plain list", [] (juce::Graphics&) {}, true },
+                         { "scaled", [] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (1.5f)); }, false },
+                         { "clipped to a path",
+                           [] (juce::Graphics& g) {
+                               juce::Path ellipse;
+                               ellipse.addEllipse (0.0f, 0.0f, 150.0f, 100.0f);
+                               g.reduceClipRegion (ellipse);
+                           },
+                           true } };
+
+    int answeredNo = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const auto& area : areas)
+        {
+            juce::Image image (juce::Image::ARGB, 200, 100, true);
+            juce::LowLevelGraphicsSoftwareRenderer context (image, {}, repaint);
+            juce::Graphics g (context);
+            c.setUp (g);
+
+            std::size_t blocks = 0;
+            bool meets = false;
+            {
+                const testsupport::ScopedAllocationCounter counter;
+                meets = velko::draw::clipRegionIntersects (g, area);
+                blocks = counter.getCount();
+            }
+
+            if (c.renderersAnswer)
+            {
+                EXPECT_EQ (meets, g.clipRegionIntersects (area)) << area.toString();
+            }
+            EXPECT_EQ (blocks, 0u) << area.toString();
+
+            if (! meets)
+            {
+                ++answeredNo;
+                g.setColour (juce::Colours::white);
+                g.fillRect (area.toFloat().expanded (0.01f));
+                EXPECT_TRUE (testsupport::inkBounds (image, juce::Colours::transparentBlack, 0).isEmpty())
+                    << area.toString() << " lies outside the clip, yet filling it showed";
+            }
+        }
+    }
+    EXPECT_GT (answeredNo, 8); // the parts between the repaint's rectangles, in every case
 }
 
 } // namespace

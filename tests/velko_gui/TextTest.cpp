@@ -1,4 +1,6 @@
+#include "support/AllocationCounter.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/RendererAllocations.h"
 #include "support/gui/WindowTest.h"
 #include "velko_gui/Fonts.h"
 #include "velko_gui/Text.h"
@@ -242,6 +244,52 @@ TEST (TextDraw, DrawingIsDeterministic)
     };
     EXPECT_EQ (testsupport::imageHash (testsupport::renderPainting (130, 70, 1.37f, paint)),
                testsupport::imageHash (testsupport::renderPainting (130, 70, 1.37f, paint)));
+}
+
+// A reading redrawn frame after frame (a peak, a held reduction) draws what
+// drawSingleLineText draws, at any scale, with tracking or without; and laying out a
+// new reading allocates nothing once one as long has been laid out.
+TEST (TextDraw, CachedLineDrawsAsASingleLineAndLaysOutNewReadingsWithoutAllocating)
+{
+    const juce::Font fonts[] { velko::plateFont (13.0f, 4, false), velko::makeFont (nullptr, 14.0f) };
+    const juce::Justification justifications[] { juce::Justification::left, juce::Justification::horizontallyCentred,
+                                                 juce::Justification::right };
+    const juce::String readings[] { "-12.4 dB", "0.0", "+3.9  dB", "-inf", "1.2k Hz" };
+
+    for (const auto scale : { 1.0f, 1.37f, 2.0f })
+        for (const auto& font : fonts)
+            for (const auto justification : justifications)
+            {
+                text::CachedLine line (2);
+                for (const auto& reading : readings)
+                {
+                    SCOPED_TRACE (reading + " at " + juce::String (scale) + ", flags " + juce::String (justification.getFlags()));
+                    const auto draw = [&] (bool cached) {
+                        return testsupport::renderPainting (160, 30, scale, [&] (juce::Graphics& g) {
+                            g.setColour (juce::Colours::white);
+                            if (cached)
+                                return line.draw (g, reading, font, 80, 22, justification);
+                            g.setFont (font);
+                            text::drawSingleLineText (g, reading, 80, 22, justification);
+                        });
+                    };
+                    EXPECT_TRUE (testsupport::identical (draw (false), draw (true)));
+                }
+            }
+
+    juce::Image image (juce::Image::ARGB, 160, 30, true);
+    testsupport::CountingRenderer context (image, {}, juce::RectangleList<int> (image.getBounds()));
+    juce::Graphics g (context);
+    text::CachedLine line;
+    line.draw (g, "-88.8 dB", fonts[0], 80, 22, juce::Justification::horizontallyCentred);
+
+    for (const auto& reading : readings)
+    {
+        const auto rendererBefore = context.rendererBlocks();
+        const testsupport::ScopedAllocationCounter counter;
+        line.draw (g, reading, fonts[0], 80, 22, juce::Justification::horizontallyCentred);
+        EXPECT_EQ (counter.getCount() - (context.rendererBlocks() - rendererBefore), 0u) << reading;
+    }
 }
 
 //==============================================================================

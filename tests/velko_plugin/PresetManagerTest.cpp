@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "velko_plugin/ParameterSnapshot.h"
 #include "velko_plugin/Trash.h"
+#include "support/AllocationCounter.h"
 #include "support/Parameters.h"
 #include "support/TestProduct.h"
 #include <cstdlib>
@@ -170,6 +171,13 @@ TEST_F (PresetManagerTest, IsModifiedFollowsTheCurrentPreset)
         SCOPED_TRACE (c.what);
         c.load();
         EXPECT_FALSE (pm().isModified());
+        {
+            // The header asks a few times a second while it shows: with the reference
+            // found, asking allocates nothing.
+            const testsupport::ScopedAllocationCounter counter;
+            EXPECT_FALSE (pm().isModified());
+            EXPECT_EQ (counter.getCount(), 0u);
+        }
 
         const auto loaded = amount->getValue();
         amount->setValueNotifyingHost (loaded + 0.0004f);

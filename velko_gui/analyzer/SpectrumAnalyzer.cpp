@@ -1,4 +1,5 @@
 #include "velko_gui/analyzer/SpectrumAnalyzer.h"
+#include "velko_gui/Draw.h"
 
 #include "velko_gui/PixelGrid.h"
 #include "velko_gui/Theme.h"
@@ -635,7 +636,7 @@ void SpectrumAnalyzer::drawPicture (juce::Graphics& g, const juce::Image& pictur
         const auto top = (float) ((int) band * bandRows) / scale;
         const auto area = juce::Rectangle<float> (origin.x, origin.y + top, (float) picture.getWidth() / scale,
                                                   (float) bands[band].getHeight() / scale);
-        if (g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        if (draw::clipRegionIntersects (g, area.getSmallestIntegerContainer()))
             drawPixelExact (g, *this, bands[band], { 0.0f, top }, scale);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -85,6 +86,27 @@ namespace
                 *pixels.getPixelPointer (x, y) = (juce::uint8) grid[(size_t) (y * w + x)];
     }
 
+    struct ShadowKeyHash
+    {
+        size_t operator() (const ShadowKey& key) const noexcept
+        {
+            size_t hash = 0;
+            const auto mix = [&hash] (size_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+
+            for (const auto* c = key.name; *c != 0; ++c)
+                mix ((size_t) (unsigned char) *c);
+
+            mix ((size_t) key.widthQuarters);
+            mix ((size_t) key.heightQuarters);
+            mix ((size_t) (key.xQuarters * 5 + key.yQuarters));
+            mix ((size_t) key.argb);
+            mix ((size_t) key.radius);
+            mix ((size_t) (std::uint32_t) key.offset.x);
+            mix ((size_t) (std::uint32_t) key.offset.y);
+            return hash;
+        }
+    };
+
     /** Shadow images by key, kept for the life of the process and emptied when the
         map grows past 256 images, so that a changing shape cannot grow it without end. */
     class ShadowCache : public juce::DeletedAtShutdown
@@ -102,7 +124,7 @@ namespace
 
         ~ShadowCache() override { instance = nullptr; }
 
-        std::unordered_map<juce::String, juce::Image> images;
+        std::unordered_map<ShadowKey, juce::Image, ShadowKeyHash> images;
 
     private:
         ShadowCache() = default;
@@ -111,9 +133,14 @@ namespace
 
     constexpr size_t mostShadows = 256;
 
+    int quartersOfFraction (float v)
+    {
+        return (int) std::round ((v - std::floor (v)) * 4.0f);
+    }
+
     float quarterFraction (float v)
     {
-        return (float) std::round ((v - std::floor (v)) * 4.0f) / 4.0f;
+        return (float) quartersOfFraction (v) / 4.0f;
     }
 } // namespace
 
@@ -140,15 +167,24 @@ void drawDropShadow (juce::Graphics& g, const juce::Path& path, const juce::Drop
     g.drawImageAt (mask, area.getX(), area.getY(), true);
 }
 
-juce::String shadowKey (const char* name, juce::Rectangle<float> bounds, juce::Colour colour,
-                        int radius, juce::Point<int> offset)
+bool ShadowKey::operator== (const ShadowKey& other) const noexcept
 {
-    return juce::String (name)
-           + ":" + juce::String (std::lround (bounds.getWidth() * 4.0f)) + "x" + juce::String (std::lround (bounds.getHeight() * 4.0f))
-           + ":" + juce::String (quarterFraction (bounds.getX())) + "," + juce::String (quarterFraction (bounds.getY()))
-           + ":" + juce::String (colour.getARGB())
-           + ":" + juce::String (radius)
-           + ":" + juce::String (offset.x) + "," + juce::String (offset.y);
+    return widthQuarters == other.widthQuarters && heightQuarters == other.heightQuarters && xQuarters == other.xQuarters
+           && yQuarters == other.yQuarters && argb == other.argb && radius == other.radius && offset == other.offset
+           && std::strcmp (name, other.name) == 0;
+}
+
+ShadowKey shadowKey (const char* name, juce::Rectangle<float> bounds, juce::Colour colour, int radius,
+                     juce::Point<int> offset)
+{
+    return { name,
+             std::lround (bounds.getWidth() * 4.0f),
+             std::lround (bounds.getHeight() * 4.0f),
+             quartersOfFraction (bounds.getX()),
+             quartersOfFraction (bounds.getY()),
+             colour.getARGB(),
+             radius,
+             offset };
 }
 
 int cachedShadowCount()

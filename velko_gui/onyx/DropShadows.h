@@ -21,9 +21,24 @@ void drawShadow (juce::Graphics& g, const juce::Path& path, juce::Colour colour,
                  juce::Point<int> offset, const char* name);
 
 /** The cache key of a shadow: the tag, the size in quarter units, the position's
-    fractions rounded to quarters, the colour, the radius and the offset. */
-juce::String shadowKey (const char* name, juce::Rectangle<float> bounds, juce::Colour colour,
-                        int radius, juce::Point<int> offset);
+    fractions rounded to quarters, the colour, the radius and the offset. Plain values,
+    so that looking a shadow up (every paint of a widget that casts one) allocates
+    nothing. */
+struct ShadowKey
+{
+    const char* name = ""; // the caller's tag, compared by its characters
+    long widthQuarters = 0, heightQuarters = 0;
+    int xQuarters = 0, yQuarters = 0; // the position's fraction, 0..4 quarters
+    juce::uint32 argb = 0;
+    int radius = 0;
+    juce::Point<int> offset;
+
+    bool operator== (const ShadowKey& other) const noexcept;
+    bool operator!= (const ShadowKey& other) const noexcept { return ! operator== (other); }
+};
+
+ShadowKey shadowKey (const char* name, juce::Rectangle<float> bounds, juce::Colour colour, int radius,
+                     juce::Point<int> offset);
 
 /** The number of shadow images held; the cache empties itself when it grows past 256. */
 int cachedShadowCount();

@@ -1,5 +1,6 @@
 #include "velko_gui/onyx/Painters.h"
 
+#include "velko_gui/Draw.h"
 #include "velko_gui/Fonts.h"
 #include "velko_gui/Text.h"
 #include "velko_gui/onyx/DropShadows.h"
@@ -83,34 +84,37 @@ juce::ColourGradient nacre (juce::Rectangle<float> area, float alpha)
 
 void paintGlass (juce::Graphics& g, juce::Rectangle<float> area, Finish finish)
 {
+    // Painted again with every frame that repaints around a glass window: the paths are
+    // kept and refilled, and the fills set in place (see draw::fillRoundedRectangle).
     const auto& palette = paletteFor (finish);
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
     g.setColour (black.withAlpha (0.5f));
-    g.fillRoundedRectangle (x - 1.0f, y - 1.0f, std::max (w + 2.0f, 0.0f), std::max (h + 2.0f, 0.0f), 3.5f);
+    draw::fillRoundedRectangle (g, { x - 1.0f, y - 1.0f, std::max (w + 2.0f, 0.0f), std::max (h + 2.0f, 0.0f) }, 3.5f);
 
-    g.setGradientFill (ColourGradient::vertical (palette[Palette::glassTop], y, palette[Palette::glassBottom], y + h));
-    g.fillRoundedRectangle (area, 2.5f);
+    draw::setGradientFill (g, { 0.0f, y }, { 0.0f, y + h }, { { 0.0, palette[Palette::glassTop] }, { 1.0, palette[Palette::glassBottom] } });
+    draw::fillRoundedRectangle (g, area, 2.5f);
 
     {
         const juce::Graphics::ScopedSaveState inside (g);
-        Path glass;
+        thread_local Path glass, frame;
+        glass.clear();
         glass.addRoundedRectangle (area, 2.5f);
         g.reduceClipRegion (glass);
 
         // A frame around the glass casts its shadow inwards; only the fall-off inside shows.
-        Path frame;
+        frame.clear();
         frame.addRectangle (x - 8.0f, y - 8.0f, std::max (w + 16.0f, 0.0f), std::max (h + 16.0f, 0.0f));
         frame.addRoundedRectangle (x - 1.0f, y - 1.0f, w + 2.0f, h + 2.0f, 3.0f);
         frame.setUsingNonZeroWinding (false);
         drawShadow (g, frame, black.withAlpha (0.9f), 6, { 0, 2 }, "glass");
 
-        g.setGradientFill (ColourGradient (white.withAlpha (0.07f), x, y, white.withAlpha (0.0f), x + 0.4f * w, y + 0.4f * h, false));
+        draw::setGradientFill (g, { x, y }, { x + 0.4f * w, y + 0.4f * h }, { { 0.0, white.withAlpha (0.07f) }, { 1.0, white.withAlpha (0.0f) } });
         g.fillRect (area);
     }
 
     g.setColour (palette[Palette::tint].withAlpha (0.22f));
-    g.drawLine (x + 3.0f, y + h + 1.2f, x + w - 3.0f, y + h + 1.2f, 0.8f);
+    draw::drawLine (g, { x + 3.0f, y + h + 1.2f, x + w - 3.0f, y + h + 1.2f }, 0.8f);
 }
 
 GlassTextLayout layoutGlassText (juce::Rectangle<float> area, const juce::String& value, float size,
@@ -233,6 +237,30 @@ juce::Rectangle<int> legendBounds (const LegendLayout& layout, float baselineY)
     const auto top = (float) roundAway (baselineY) - font.getAscent();
     const auto bottom = (float) roundAway (baselineY + 0.8f) + font.getDescent();
     return juce::Rectangle<float>::leftTopRightBottom ((float) layout.x, top, right, bottom).getSmallestIntegerContainer().expanded (2);
+}
+
+void CachedLegend::paint (juce::Graphics& g, const juce::String& text, float centreX, float baselineY, float size,
+                          float alpha, float maxWidth)
+{
+    const auto skin = Theme::get().skin;
+    if (! laidOut || text != laidOutText || centreX != laidOutCentre || size != laidOutSize || maxWidth != laidOutMaxWidth
+        || skin != laidOutSkin)
+    {
+        layout = layoutLegend (text, centreX, size, maxWidth);
+        laidOutText = text;
+        laidOutCentre = centreX;
+        laidOutSize = size;
+        laidOutMaxWidth = maxWidth;
+        laidOutSkin = skin;
+        laidOut = true;
+    }
+
+    // As paintLegend draws it, and leaving the same font set.
+    g.setFont (layout.font);
+    g.setColour (black.withAlpha (0.35f * alpha));
+    shadowLine.draw (g, layout.text, layout.font, layout.x, roundAway (baselineY + 0.8f));
+    g.setColour (Colour (0xfff2f2f5).withAlpha (alpha));
+    faceLine.draw (g, layout.text, layout.font, layout.x, roundAway (baselineY));
 }
 
 //==============================================================================

@@ -144,4 +144,22 @@ void paintLegend (juce::Graphics& g, const LegendLayout& layout, float baselineY
     its baseline at `baselineY`: a paint whose clip misses it can leave it out. */
 juce::Rectangle<int> legendBounds (const LegendLayout& layout, float baselineY);
 
+/** paintLegend for a legend painted again and again (a plate's, under repaints of what
+    lies around it): laid out once, and drawn from then on from lines laid out once,
+    until its text, place, size or the skin changes. */
+class CachedLegend
+{
+public:
+    void paint (juce::Graphics& g, const juce::String& text, float centreX, float baselineY, float size, float alpha,
+                float maxWidth);
+
+private:
+    LegendLayout layout;
+    juce::String laidOutText;
+    float laidOutCentre = 0.0f, laidOutSize = 0.0f, laidOutMaxWidth = 0.0f;
+    Skin laidOutSkin = Skin::onyx;
+    bool laidOut = false;
+    text::CachedLine shadowLine, faceLine;
+};
+
 } // namespace velko::onyx

@@ -174,31 +174,49 @@ void SegmentSwitch::paint (juce::Graphics& g)
         if (index >= 0)
         {
             const auto r = segment (index);
-            juce::Path lit;
+            thread_local juce::Path lit; // reused: a frame may repaint the switch
+            lit.clear();
             lit.addRoundedRectangle (r, 2.0f);
             drawShadow (g, lit, juce::Colours::black.withAlpha (0.7f), 3, { 0, 1 }, "segment");
 
-            juce::ColourGradient face (juce::Colours::white, 0.0f, y0, juce::Colour (0xffb3b3ba), 0.0f, y0 + sh, false);
-            face.addColour (0.55, juce::Colour (0xffe2e2e6));
-            g.setGradientFill (face);
+            draw::setGradientFill (g, { 0.0f, y0 }, { 0.0f, y0 + sh },
+                                   { { 0.0, juce::Colours::white }, { 0.55, juce::Colour (0xffe2e2e6) }, { 1.0, juce::Colour (0xffb3b3ba) } });
             g.fillPath (lit);
 
             g.setColour (juce::Colours::white.withAlpha (0.9f));
             g.fillRect (r.getX() + 2.0f, std::round (y0 + 0.7f), std::max (r.getWidth() - 4.0f, 0.0f), 1.0f);
         }
 
-        const auto font = legendFace (10.5f, Weight::bold);
+        fitLabels (s);
 
         for (int i = 0; i < count(); ++i)
         {
-            g.setFont (fitSegmentLabel (font, labels[i], s));
+            g.setFont (labelFonts[(size_t) i]);
             g.setColour (i == index ? juce::Colour (0xff1c1c20) : juce::Colour (0xffc8c8d0).withAlpha (0.8f));
-            text::drawText (g, labels[i], segment (i), juce::Justification::centred, true);
+            labelTexts[(size_t) i].draw (g, labels[i], segment (i), juce::Justification::centred, true);
         }
     }
 
     if (hasKeyboardFocus (false))
         paintFocusRing (g, *this, 3.5f);
+}
+
+void SegmentSwitch::fitLabels (float segmentWidth)
+{
+    // The fonts are fitted again only for a new segment width or skin, not on every
+    // paint: making and measuring a font allocates.
+    const auto skin = Theme::get().skin;
+    if (labelFonts.size() == (size_t) count() && segmentWidth == fittedWidth && skin == fittedSkin)
+        return;
+
+    const auto font = legendFace (10.5f, Weight::bold);
+    labelFonts.clear();
+    for (const auto& label : labels)
+        labelFonts.push_back (fitSegmentLabel (font, label, segmentWidth));
+
+    labelTexts.resize ((size_t) count());
+    fittedWidth = segmentWidth;
+    fittedSkin = skin;
 }
 
 //==============================================================================

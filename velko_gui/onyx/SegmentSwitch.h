@@ -2,8 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>
+#include <vector>
 
 #include "velko_gui/ControlState.h"
+#include "velko_gui/Text.h"
+#include "velko_gui/Theme.h"
 #include "velko_gui/onyx/Finish.h"
 
 namespace velko::onyx
@@ -53,10 +56,17 @@ private:
     void store (int newIndex);
     void report();
     int toggled() const noexcept;
+    void fitLabels (float segmentWidth);
 
     const juce::StringArray labels;
     int index;
     ControlState state;
+
+    // The labels' fitted fonts and laid-out lines, kept from paint to paint.
+    std::vector<juce::Font> labelFonts;
+    std::vector<text::CachedText> labelTexts;
+    float fittedWidth = -1.0f;
+    Skin fittedSkin = Skin::onyx;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SegmentSwitch)
 };

@@ -66,6 +66,8 @@ struct PlayingEditor : ::testing::Test
         ASSERT_TRUE (testsupport::waitForPlates());
         shown = testsupport::renderComponent (*editor, scale);
         recorder->clear();
+        plate = kavri::plate::plateBounds (editor->plate.getLocalBounds()) + editor->plate.getPosition()
+                - editor->screen.getPosition();
     }
 
     /** One block of the mix through the processor. */
@@ -79,12 +81,19 @@ struct PlayingEditor : ::testing::Test
         processor.processBlock (block, midi);
     }
 
-    /** The frame callbacks of the whole editor, and the spans the traces would repaint. */
+    /** The frame callbacks of the whole editor, and the spans the traces would repaint:
+        a few columns, and where the fill under them reaches down past the control
+        plate, the plate's corners that let the screen show through (the switch in its
+        lower right corner repaints with them). */
     void frame()
     {
         velko::FrameCallback::frameAll (*editor, now += 1.0 / 60.0);
         for (int span = 0; span < 4; ++span)
             editor->screen.repaint (juce::Rectangle<int> (60 + 200 * span + (played * 7) % 90, 20 + 30 * span, 40, 300));
+
+        const juce::Rectangle<int> corner (15, 15);
+        for (const auto& at : { plate.getTopLeft(), plate.getTopRight(), plate.getBottomLeft(), plate.getBottomRight() })
+            editor->screen.repaint (corner.withCentre (at).constrainedWithin (plate));
     }
 
     /** Paints what the editor asked to repaint since the last paint over the picture it
@@ -108,6 +117,7 @@ struct PlayingEditor : ::testing::Test
     Recorder* recorder = nullptr; // owned by the editor
     juce::Image shown;
     float paintScale = 1.0f;
+    juce::Rectangle<int> plate; // the control plate, in the screen's coordinates
     const testsupport::Signal music = testsupport::modulatedNoise (blockSize * musicBlocks, 3);
     int played = 0;
     double now = 100.0;

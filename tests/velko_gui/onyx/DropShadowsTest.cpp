@@ -67,8 +67,12 @@ TEST (ShadowCache, KeyQuantisesPositionToQuarters)
     EXPECT_EQ (key (10.05f), key (10.1f)); // both fractions quantise to 0
     EXPECT_NE (key (10.1f), key (10.4f));  // 0.4 quantises to 0.5
     EXPECT_EQ (key (10.4f), key (11.5f));
-    EXPECT_TRUE (key (10.0f).startsWith ("glass:80x50:"));
-    EXPECT_TRUE (key (10.0f).endsWith (":" + juce::String (colour.getARGB()) + ":6:0,2"));
+    const auto whole = key (10.0f);
+    EXPECT_EQ (std::tuple (whole.widthQuarters, whole.heightQuarters, whole.argb, whole.radius, whole.offset),
+               std::tuple (80L, 50L, colour.getARGB(), 6, juce::Point<int> (0, 2)));
+    // Tags are compared by their characters, not by where the literal lies.
+    const std::string glass = "glass";
+    EXPECT_EQ (shadowKey (glass.c_str(), { 10.0f, 3.0f, 20.0f, 12.5f }, colour, 6, { 0, 2 }), whole);
     EXPECT_NE (shadowKey ("knob", { 10.0f, 3.0f, 20.0f, 12.5f }, colour, 6, { 0, 2 }), key (10.0f));
 }
 

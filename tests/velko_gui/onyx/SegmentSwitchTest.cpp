@@ -4,6 +4,7 @@
 #include "velko_gui/Fonts.h"
 #include "velko_gui/onyx/SegmentSwitch.h"
 #include "support/gui/GuiTestSupport.h"
+#include "support/gui/RendererAllocations.h"
 #include "support/gui/ThemeScope.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,31 @@ TEST (SegmentSwitchPaint, OnlyTheSelectedSegmentIsLitAndADisabledSwitchIsDimmed)
     EXPECT_LT (brightness (testsupport::renderComponent (single.control, 2.0f), 0, 1), 60) << "off lights nothing";
     single.control.setIndex (0);
     EXPECT_GT (brightness (testsupport::renderComponent (single.control, 2.0f), 0, 1), 200);
+}
+
+// The switches at the control plate's edges repaint with every frame that repaints
+// the band screen beside them. After its first paint a switch's repaint (its glass,
+// shadows, lit segment and labels) allocates nothing outside the renderer's own calls,
+// and paints what the first paint did.
+TEST (SegmentSwitchPaint, ARepaintAllocatesNothingOutsideTheRenderer)
+{
+    const testsupport::ThemeScope onyx (velko::Skin::onyx);
+    const std::pair<juce::StringArray, int> shown[] { { bands, 2 }, { { "OFF", "ON" }, 0 }, { { "Link" }, -1 } };
+
+    for (const auto scale : { 1.0f, 2.0f })
+        for (const auto& [labels, index] : shown)
+        {
+            SCOPED_TRACE (labels.joinIntoString (",") + " at " + juce::String (scale));
+            Switch s (labels);
+            s.control.setIndex (index);
+            const auto first = testsupport::renderComponent (s.control, scale);
+
+            auto again = first.createCopy();
+            again.clear (again.getBounds());
+            const auto painted = testsupport::paintCountingAllocations (again, scale, s.control, s.control.getLocalBounds());
+            EXPECT_EQ (painted.ours, 0u);
+            EXPECT_TRUE (testsupport::identical (first, again));
+        }
 }
 
 } // namespace
