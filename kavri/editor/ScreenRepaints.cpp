@@ -11,6 +11,20 @@ namespace
     constexpr int joinPixels = 3000;
 
     int pixelsIn (juce::Rectangle<int> r) noexcept { return r.getWidth() * r.getHeight(); }
+
+    // Places are kept to where whole pixels can be counted: a screen not laid out yet
+    // (no size) places its parts at infinities or nowhere, which repaint nothing.
+    constexpr float farthest = 1.0e6f;
+
+    juce::Rectangle<int> pixelsAround (juce::Rectangle<float> r) noexcept
+    {
+        if (! (std::isfinite (r.getX()) && std::isfinite (r.getY()) && std::isfinite (r.getWidth()) && std::isfinite (r.getHeight())))
+            return {};
+        return r.getIntersection ({ -farthest, -farthest, 2.0f * farthest, 2.0f * farthest }).getSmallestIntegerContainer();
+    }
+
+    int pixelBelow (float x) noexcept { return (int) std::floor (juce::jlimit (-farthest, farthest, x)); }
+    int pixelAbove (float x) noexcept { return (int) std::ceil (juce::jlimit (-farthest, farthest, x)); }
 } // namespace
 
 FrameRepaint repaintsForFrame (ScreenReadings shown, const ScreenReadings& measured, const ScreenGeometry& geometry)
@@ -83,8 +97,8 @@ RepaintList<64> repaintsForMovedOverlay (const ScreenOverlay& was, const ScreenO
     const auto both = [&repaints] (juce::Rectangle<float> a, juce::Rectangle<float> b) {
         if (a != b)
         {
-            repaints.add (a.getSmallestIntegerContainer());
-            repaints.add (b.getSmallestIntegerContainer());
+            repaints.add (pixelsAround (a));
+            repaints.add (pixelsAround (b));
         }
     };
 
@@ -97,8 +111,8 @@ RepaintList<64> repaintsForMovedOverlay (const ScreenOverlay& was, const ScreenO
         both (was.captions[b], now.captions[b]);
         if (was.markers[b] != now.markers[b] || was.markersOver[b] != now.markersOver[b])
         {
-            repaints.add (was.markers[b].getSmallestIntegerContainer());
-            repaints.add (now.markers[b].getSmallestIntegerContainer());
+            repaints.add (pixelsAround (was.markers[b]));
+            repaints.add (pixelsAround (now.markers[b]));
         }
     }
 
@@ -109,20 +123,21 @@ RepaintList<64> repaintsForMovedOverlay (const ScreenOverlay& was, const ScreenO
     // A moved edge: the bands' shading, the crossover's line and a soloed band's outline
     // lie within a few pixels of it. The selected band's light spans it edge to edge.
     for (size_t e = 1; e < 4; ++e)
-        if (was.edges[e] != now.edges[e])
+        if (was.edges[e] != now.edges[e] && std::isfinite (was.edges[e]) && std::isfinite (now.edges[e]))
         {
-            const auto from = (int) std::floor (std::min (was.edges[e], now.edges[e])) - 3;
-            const auto to = (int) std::ceil (std::max (was.edges[e], now.edges[e])) + 3;
+            const auto from = pixelBelow (std::min (was.edges[e], now.edges[e])) - 3;
+            const auto to = pixelAbove (std::max (was.edges[e], now.edges[e])) + 3;
             repaints.add ({ from, 0, to - from, height });
         }
 
     const auto s = (size_t) selected;
     if (was.edges[s] != now.edges[s] || was.edges[s + 1] != now.edges[s + 1])
         for (const auto& edges : { was.edges, now.edges })
-        {
-            const auto from = (int) std::floor (edges[s]) - 1, to = (int) std::ceil (edges[s + 1]) + 1;
-            repaints.add ({ from, 0, to - from, height });
-        }
+            if (std::isfinite (edges[s]) && std::isfinite (edges[s + 1]))
+            {
+                const auto from = pixelBelow (edges[s]) - 1, to = pixelAbove (edges[s + 1]) + 1;
+                repaints.add ({ from, 0, to - from, height });
+            }
 
     return repaints;
 }

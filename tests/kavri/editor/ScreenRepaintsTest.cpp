@@ -2,8 +2,10 @@
 #include "kavri/editor/ScreenRepaints.h"
 
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using kavri::ScreenGeometry;
@@ -213,6 +215,25 @@ TEST (ScreenRepaints, AMovedThresholdOrCrossoverRepaintsWhatFollowsIt)
         EXPECT_FALSE (repaints.isWhole());
         EXPECT_EQ (sorted (c.areas), areasOf (repaints));
     }
+}
+
+TEST (ScreenRepaints, AScreenNotLaidOutYetRepaintsOnlyThePartsThatHaveAPlace)
+{
+    // Before its first layout the screen places its parts at infinities or nowhere; a
+    // threshold moved then must neither overflow a pixel count nor repaint anything of it.
+    const auto inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    kavri::ScreenOverlay nowhere;
+    nowhere.edges = { 0.0f, inf, -inf, nan, 0.0f };
+    for (size_t b = 0; b < 4; ++b)
+        nowhere.rules[b] = nowhere.diamonds[b] = { -inf, nan, inf, 1.0e30f };
+
+    auto placed = nowhere;
+    placed.rules[3] = { 10.0f, 20.0f, 30.0f, 2.0f };
+    placed.edges[1] = 1.0e30f;
+
+    const auto repaints = kavri::repaintsForMovedOverlay (nowhere, placed, 1, 556);
+    EXPECT_FALSE (repaints.isWhole());
+    EXPECT_EQ (std::vector<Rect> { Rect (10, 20, 30, 2) }, areasOf (repaints));
 }
 
 TEST (ScreenRepaints, AListPastItsCapacityAsksForTheWhole)
