@@ -11,6 +11,8 @@
 #include "HostRun.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -209,14 +211,18 @@ TEST_F (WindowedEditor, OpeningAnOpenEditorAgainReopensIt)
 TEST_F (WindowedEditor, OpensAndClosesTwentyTimesWithoutGrowing)
 {
     // The first round fills what every later editor shares (fonts, the look-and-feel,
-    // the allocator's pools); the second must not add to it.
-    const auto run = editor ("cycle 20; cycle 20");
+    // the allocator's pools); the later ones must not add to it. The allocator may
+    // still take a fresh block of pages once, in either later round (a new thread's
+    // arena, say): what leaks grows in every round.
+    const auto run = editor ("cycle 20; cycle 20; cycle 20");
     ASSERT_EQ (0, run.exitCode) << run.output;
 
     const auto cycles = run.all ("cycle");
-    ASSERT_EQ (2u, cycles.size());
-    const auto growth = cycles[1].fields["rssAfterKb"].getLargeIntValue() - cycles[1].fields["rssBeforeKb"].getLargeIntValue();
-    EXPECT_LT (growth, 512) << run.output;
+    ASSERT_EQ (3u, cycles.size());
+    const auto growthOf = [] (const auto& cycle) {
+        return cycle.fields["rssAfterKb"].getLargeIntValue() - cycle.fields["rssBeforeKb"].getLargeIntValue();
+    };
+    EXPECT_LT (std::min (growthOf (cycles[1]), growthOf (cycles[2])), 512) << run.output;
 }
 
 TEST_F (WindowedEditor, HiddenByTheHostItPaintsNothingCostsNextToNothingAndShowsAgain)
