@@ -10,6 +10,15 @@ namespace
 {
     constexpr float minimumPixelScale = 0.25f;
 
+    /** How far a glyph's origin moves to land on the nearest physical pixel. */
+    juce::Point<float> shiftOntoPixel (juce::Point<float> origin, const juce::AffineTransform& toPhysical,
+                                       const juce::AffineTransform& toUser)
+    {
+        const auto physical = origin.transformedBy (toPhysical);
+        const auto snapped = juce::Point<float> (std::round (physical.x), std::round (physical.y)).transformedBy (toUser);
+        return snapped - origin;
+    }
+
     float roundedWidth (const juce::Font& font, const juce::String& text)
     {
         return std::ceil (stringBounds (font, text).getWidth());
@@ -87,11 +96,8 @@ namespace text
         for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
         {
             const auto& glyph = glyphs.getGlyph (i);
-            const juce::Point<float> origin { glyph.getLeft(), glyph.getBaselineY() };
-            const auto physical = origin.transformedBy (toPhysical);
-            const auto snapped = juce::Point<float> (std::round (physical.x), std::round (physical.y))
-                                     .transformedBy (toUser);
-            glyphs.moveRangeOfGlyphs (i, 1, snapped.x - origin.x, snapped.y - origin.y);
+            const auto shift = shiftOntoPixel ({ glyph.getLeft(), glyph.getBaselineY() }, toPhysical, toUser);
+            glyphs.moveRangeOfGlyphs (i, 1, shift.x, shift.y);
         }
     }
 
@@ -236,11 +242,9 @@ namespace text
         const auto toUser = toPhysical.inverted();
         for (auto& glyph : glyphs)
         {
-            const juce::Point<float> origin { glyph.x, glyph.y };
-            const auto physical = origin.transformedBy (toPhysical);
-            const auto snapped = juce::Point<float> (std::round (physical.x), std::round (physical.y)).transformedBy (toUser);
-            glyph.x += snapped.x - origin.x;
-            glyph.y += snapped.y - origin.y;
+            const auto onPixel = shiftOntoPixel ({ glyph.x, glyph.y }, toPhysical, toUser);
+            glyph.x += onPixel.x;
+            glyph.y += onPixel.y;
         }
 
         layout.text = text;
