@@ -56,6 +56,11 @@ function(velko_build_vst3_client target)
     # process call. In a module loaded with dlopen glibc gives each thread its block of
     # such variables on the thread's first access, with malloc: the first parameter
     # change on a new audio thread would allocate there. The initial-exec model puts the
-    # module's thread-locals (one byte) in the static TLS every thread is created with.
+    # module's thread-locals in the static TLS every thread is created with: the whole
+    # TLS segment of the module, taken at dlopen from glibc's small reserve (about 1.6 KB
+    # with Debian 12's glibc) that all the modules a host loads share, and the load fails
+    # when too little is left. So that flag (one byte) is the module's only thread-local:
+    # our own code keeps its paint scratch in pools (velko_gui/Scratch.h), and a test
+    # fails when the segment grows past 16 bytes (tests/tools/ModuleTlsTest.cpp).
     target_compile_options(${target} PRIVATE -ftls-model=initial-exec)
 endfunction()

@@ -1,4 +1,5 @@
 #include "velko_gui/Draw.h"
+#include "velko_gui/Scratch.h"
 #include "velko_gui/SoftwareContext.h"
 
 #include <algorithm>
@@ -22,6 +23,16 @@ namespace
         g.setColour (colour);
         g.drawRoundedRectangle (outlineArea (r), radius, 1.0f);
     }
+
+    // The fills setGradientFill sets in place. Made with the two-stop fill most paints
+    // use: JUCE's leak counters of fills and gradients then exist before the pool that
+    // holds these, and outlive it.
+    struct GradientFills
+    {
+        GradientFills() { fills.emplace_back (juce::ColourGradient (juce::Colours::black, {}, juce::Colours::black, {}, false)); }
+
+        std::vector<juce::FillType> fills;
+    };
 } // namespace
 
 bool lightSkin()
@@ -144,18 +155,20 @@ bool clipRegionIntersects (juce::Graphics& g, juce::Rectangle<int> area)
 void fillRoundedRectangle (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
 {
     // Reused: cleared, a path keeps its storage.
-    thread_local juce::Path path;
-    path.clear();
-    path.addRoundedRectangle (r, cornerSize);
-    g.fillPath (path);
+    static ScratchPool<juce::Path> paths;
+    const auto path = paths.lend();
+    path->clear();
+    path->addRoundedRectangle (r, cornerSize);
+    g.fillPath (*path);
 }
 
 void drawLine (juce::Graphics& g, juce::Line<float> line, float thickness)
 {
-    thread_local juce::Path path;
-    path.clear();
-    path.addLineSegment (line, thickness);
-    g.fillPath (path);
+    static ScratchPool<juce::Path> paths;
+    const auto path = paths.lend();
+    path->clear();
+    path->addLineSegment (line, thickness);
+    g.fillPath (*path);
 }
 
 void setGradientFill (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to,
@@ -164,8 +177,10 @@ void setGradientFill (juce::Graphics& g, juce::Point<float> from, juce::Point<fl
     jassert (stops.size() >= 2 && stops.begin()->position == 0.0 && (stops.end() - 1)->position == 1.0);
 
     // One fill for each set of stop positions in use; its colours and points are set in
-    // place. The context copies the fill it is given, so one is enough for every caller.
-    thread_local std::vector<juce::FillType> fills;
+    // place. The context copies the fill it is given, so the fills are free again at once.
+    static ScratchPool<GradientFills> pool;
+    const auto lease = pool.lend();
+    auto& fills = lease->fills;
 
     const auto samePositions = [&stops] (const juce::FillType& fill) {
         const auto& gradient = *fill.gradient;

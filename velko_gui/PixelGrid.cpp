@@ -1,5 +1,6 @@
 #include "velko_gui/PixelGrid.h"
 
+#include "velko_gui/Scratch.h"
 #include "velko_gui/Text.h"
 
 #include <algorithm>
@@ -166,11 +167,12 @@ namespace detail
         else
         {
             // Reused: a frame clips to these lists again and again.
-            thread_local juce::RectangleList<int> pixels;
-            pixels.clear();
+            static ScratchPool<juce::RectangleList<int>> lists;
+            const auto pixels = lists.lend();
+            pixels->clear();
             for (const auto& r : area)
-                pixels.addWithoutMerging ((r * scale).toNearestInt());
-            g.reduceClipRegion (pixels);
+                pixels->addWithoutMerging ((r * scale).toNearestInt());
+            g.reduceClipRegion (*pixels);
         }
 
         g.addTransform (juce::AffineTransform::scale (scale));
@@ -185,10 +187,11 @@ namespace detail
         // pixels, so the rectangle ends 1/256 of a pixel short of its edge: never on one,
         // at the cost of 1/256 of the coverage of its last column.
         const auto physical = g.getInternalContext().getPhysicalPixelScaleFactor();
-        thread_local juce::Path path;
-        path.clear();
-        path.addRectangle (area.withRight (std::max (area.getX(), area.getRight() - 1.0f / (256.0f * physical))));
-        g.reduceClipRegion (path);
+        static ScratchPool<juce::Path> paths;
+        const auto path = paths.lend();
+        path->clear();
+        path->addRectangle (area.withRight (std::max (area.getX(), area.getRight() - 1.0f / (256.0f * physical))));
+        g.reduceClipRegion (*path);
     }
 } // namespace detail
 

@@ -1,6 +1,7 @@
 #include "velko_gui/Text.h"
 #include "velko_gui/Draw.h"
 #include "velko_gui/Fonts.h"
+#include "velko_gui/Scratch.h"
 #include "velko_gui/SoftwareContext.h"
 
 namespace velko
@@ -204,8 +205,15 @@ namespace text
         // layOutLine's steps, with the same arithmetic in the same order (so the same
         // pixels), into storage kept from layout to layout: JUCE's glyph arrangement
         // takes new blocks for every line it lays out.
-        thread_local juce::Array<int> glyphIndices;
-        thread_local juce::Array<float> offsets;
+        struct Positions
+        {
+            juce::Array<int> glyphIndices;
+            juce::Array<float> offsets;
+        };
+        static ScratchPool<Positions> pool;
+        const auto positions = pool.lend();
+        auto& glyphIndices = positions->glyphIndices;
+        auto& offsets = positions->offsets;
         glyphIndices.clearQuick();
         offsets.clearQuick();
         laidOutFont.getGlyphPositions (text, glyphIndices, offsets);

@@ -2,6 +2,7 @@
 
 #include "velko_gui/Draw.h"
 #include "velko_gui/Fonts.h"
+#include "velko_gui/Scratch.h"
 #include "velko_gui/Text.h"
 #include "velko_gui/onyx/DropShadows.h"
 #include "velko_gui/onyx/OnyxColours.h"
@@ -97,7 +98,13 @@ void paintGlass (juce::Graphics& g, juce::Rectangle<float> area, Finish finish)
 
     {
         const juce::Graphics::ScopedSaveState inside (g);
-        thread_local Path glass, frame;
+        struct Paths
+        {
+            Path glass, frame;
+        };
+        static ScratchPool<Paths> pool;
+        const auto paths = pool.lend();
+        auto& [glass, frame] = *paths;
         glass.clear();
         glass.addRoundedRectangle (area, 2.5f);
         g.reduceClipRegion (glass);

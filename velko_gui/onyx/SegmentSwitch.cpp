@@ -3,6 +3,7 @@
 #include "velko_gui/Accessibility.h"
 #include "velko_gui/Draw.h"
 #include "velko_gui/Fonts.h"
+#include "velko_gui/Scratch.h"
 #include "velko_gui/Text.h"
 #include "velko_gui/onyx/DropShadows.h"
 #include "velko_gui/onyx/Painters.h"
@@ -174,7 +175,9 @@ void SegmentSwitch::paint (juce::Graphics& g)
         if (index >= 0)
         {
             const auto r = segment (index);
-            thread_local juce::Path lit; // reused: a frame may repaint the switch
+            static ScratchPool<juce::Path> paths; // reused: a frame may repaint the switch
+            const auto lease = paths.lend();
+            auto& lit = *lease;
             lit.clear();
             lit.addRoundedRectangle (r, 2.0f);
             drawShadow (g, lit, juce::Colours::black.withAlpha (0.7f), 3, { 0, 1 }, "segment");
