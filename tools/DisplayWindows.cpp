@@ -5,6 +5,9 @@
 #include <X11/extensions/shmproto.h>
 #include <X11/extensions/record.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace velko::host
 {
 
@@ -27,6 +30,28 @@ bool setWindowMapped (std::uint64_t window, bool mapped, std::string& error)
     XSync (display, False);
     XCloseDisplay (display);
     return true;
+}
+
+//==============================================================================
+namespace
+{
+    int exitingErrorHandler (Display* display, XErrorEvent* event)
+    {
+        char text[256] = {};
+        XGetErrorText (display, event->error_code, text, (int) sizeof (text));
+        std::fprintf (stderr,
+                      "velko_host: received an X Window System error: %s (error code %d, request code %d, "
+                      "resource 0x%lx)\n",
+                      text, (int) event->error_code, (int) event->request_code, event->resourceid);
+        std::fflush (stderr);
+        // Without unwinding: the error arrives inside whatever Xlib call read it.
+        std::_Exit (1);
+    }
+} // namespace
+
+void exitOnXErrors()
+{
+    XSetErrorHandler (exitingErrorHandler);
 }
 
 //==============================================================================
@@ -121,6 +146,191 @@ PaintCounter::~PaintCounter()
     XRecordDisableContext (connections->control, connections->context);
     XSync (connections->control, False);
     recorder.join();
+}
+
+//==============================================================================
+/** The racer's and the messenger's connections, and RECORD's two for counting errors. */
+struct FocusRace::Connections
+{
+    Display* racing = nullptr;
+    Display* messaging = nullptr;
+    Display* control = nullptr;
+    Display* data = nullptr;
+    XRecordContext context = 0;
+    Window pluginWindow = 0;
+    Atom xembed = None;
+    Window focusBefore = None;
+    int revertBefore = RevertToPointerRoot;
+
+    ~Connections()
+    {
+        if (context != 0)
+            XRecordFreeContext (control, context);
+        for (auto* display : { data, control, messaging, racing })
+            if (display != nullptr)
+                XCloseDisplay (display);
+    }
+};
+
+namespace
+{
+    // Deep enough that a walk from the innermost window up to the top takes many round
+    // trips, during which the stack goes.
+    constexpr int stackDepth = 48;
+
+    void countError (XPointer counter, XRecordInterceptData* data)
+    {
+        if (data->category == XRecordFromServer)
+            ++*reinterpret_cast<std::atomic<long>*> (counter);
+        XRecordFreeData (data);
+    }
+
+    // XEmbed's messages, from the protocol.
+    constexpr long xembedFocusIn = 4, xembedFocusOut = 5, xembedFocusCurrent = 0;
+} // namespace
+
+FocusRace::FocusRace() = default;
+
+bool FocusRace::start (std::uint64_t embedding, std::string& error)
+{
+    auto opened = std::make_unique<Connections>();
+    for (auto** display : { &opened->racing, &opened->messaging, &opened->control, &opened->data })
+    {
+        *display = XOpenDisplay (nullptr);
+        if (*display == nullptr)
+        {
+            error = "cannot open the X display";
+            return false;
+        }
+    }
+
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int childCount = 0;
+    if (XQueryTree (opened->messaging, (Window) embedding, &root, &parent, &children, &childCount) != 0
+        && childCount > 0)
+        opened->pluginWindow = children[0];
+    if (children != nullptr)
+        XFree (children);
+
+    if (opened->pluginWindow == 0)
+    {
+        error = "no plug-in window inside the host's embedding window";
+        return false;
+    }
+
+    opened->xembed = XInternAtom (opened->messaging, "_XEMBED", False);
+
+    int major = 0, minor = 0;
+    if (! XRecordQueryVersion (opened->control, &major, &minor))
+    {
+        error = "the X server has no RECORD extension";
+        return false;
+    }
+
+    XRecordRange* range = XRecordAllocRange();
+    range->errors.first = 1;
+    range->errors.last = 255;
+    XRecordClientSpec clients = XRecordAllClients;
+    opened->context = XRecordCreateContext (opened->control, 0, &clients, 1, &range, 1);
+    XFree (range);
+
+    if (opened->context == 0)
+    {
+        error = "cannot create a RECORD context";
+        return false;
+    }
+
+    // No focus at all between the stacks, rather than the root's or the pointer's: a
+    // focus that moves from either to a stack is also announced to the windows under the
+    // pointer, the host's own among them, which would then join the race.
+    XGetInputFocus (opened->racing, &opened->focusBefore, &opened->revertBefore);
+    XSetInputFocus (opened->racing, None, RevertToNone, CurrentTime);
+    XSync (opened->racing, False);
+    XSync (opened->control, False);
+
+    connections = std::move (opened);
+    return true;
+}
+
+void FocusRace::begin()
+{
+    if (connections == nullptr || racer.joinable())
+        return;
+
+    recorder = std::thread ([this] {
+        XRecordEnableContext (connections->data, connections->context, countError,
+                              reinterpret_cast<XPointer> (&errorCount));
+    });
+
+    racer = std::thread ([this] {
+        auto* display = connections->racing;
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+
+        while (! stopping.load())
+        {
+            const auto top = XCreateWindow (display, DefaultRootWindow (display), -10, -10, 1, 1, 0, 0, InputOnly,
+                                            nullptr, CWOverrideRedirect, &attributes);
+            auto innermost = top;
+            for (int i = 1; i < stackDepth; ++i)
+            {
+                innermost = XCreateWindow (display, innermost, 0, 0, 1, 1, 0, 0, InputOnly, nullptr, 0, nullptr);
+                XMapWindow (display, innermost);
+            }
+
+            // The top last: the whole stack can be seen at once.
+            XMapWindow (display, top);
+            XSetInputFocus (display, innermost, RevertToNone, CurrentTime);
+            // The focus stays there for a round trip, long enough for the plug-in to
+            // ask; then the stack goes, maybe in the middle of its walk.
+            XSync (display, False);
+            XDestroyWindow (display, top);
+            XSync (display, False);
+            ++stackCount;
+        }
+    });
+}
+
+void FocusRace::nudge()
+{
+    if (connections == nullptr)
+        return;
+
+    for (const auto message : { xembedFocusIn, xembedFocusOut })
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = connections->pluginWindow;
+        event.xclient.message_type = connections->xembed;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = CurrentTime;
+        event.xclient.data.l[1] = message;
+        event.xclient.data.l[2] = xembedFocusCurrent;
+        // With no event mask the event goes to the client that made the window.
+        XSendEvent (connections->messaging, connections->pluginWindow, False, NoEventMask, &event);
+    }
+
+    XFlush (connections->messaging);
+}
+
+FocusRace::~FocusRace()
+{
+    if (connections == nullptr)
+        return;
+
+    stopping = true;
+    if (racer.joinable())
+        racer.join();
+
+    XSetInputFocus (connections->racing, connections->focusBefore, connections->revertBefore, CurrentTime);
+    XSync (connections->racing, False);
+
+    if (recorder.joinable())
+    {
+        XRecordDisableContext (connections->control, connections->context);
+        XSync (connections->control, False);
+        recorder.join();
+    }
 }
 
 } // namespace velko::host

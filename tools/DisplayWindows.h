@@ -15,6 +15,60 @@ namespace velko::host
     `error`, when there is no display. */
 bool setWindowMapped (std::uint64_t window, bool mapped, std::string& error);
 
+/** From now on an X error on any of the process's display connections ends the process
+    with exit code 1 after printing it, as a GTK host's X error handler does (Xlib keeps
+    one handler for the whole process; whatever a plug-in's connection does wrong reaches
+    it too). Knows nothing of JUCE. */
+void exitOnXErrors();
+
+/** The keyboard focus racing a plug-in window's questions about it. A thread of its own,
+    on a connection of its own, keeps making a stack of nested windows, gives the
+    innermost the focus and destroys the stack again; meanwhile nudge() tells the
+    plug-in's window through XEmbed that it gains and loses the focus, as a host's
+    embedding does when its own windows come and go. A plug-in that then asks which
+    window has the focus and walks up that window's parents (JUCE 7.0.5 does on every
+    focus message) keeps asking about windows that are gone by the time its request
+    arrives: BadWindow on its connection. Counts the errors the X server sends any client
+    meanwhile (X RECORD). Knows nothing of JUCE.
+*/
+class FocusRace
+{
+public:
+    FocusRace();
+    ~FocusRace();
+
+    /** Finds the plug-in window inside the host's embedding window `embedding` (an XID)
+        and takes the keyboard focus from every window, until the race is destroyed.
+        False, with the reason in `error`, without a display, its RECORD extension or a
+        window inside `embedding`. */
+    bool start (std::uint64_t embedding, std::string& error);
+
+    /** Starts the windows coming and going, and the count of errors. Call it once the
+        windows that had the focus have heard that they lost it: a JUCE host's would join
+        the race otherwise, since its own windows ask the same questions. */
+    void begin();
+
+    /** Tells the plug-in's window that it gained the focus and lost it again. */
+    void nudge();
+
+    /** The X errors sent to clients since begin(). */
+    long errors() const noexcept { return errorCount.load(); }
+
+    /** The stacks of windows that took the focus and went since begin(). */
+    long stacks() const noexcept { return stackCount.load(); }
+
+private:
+    struct Connections;
+
+    std::unique_ptr<Connections> connections;
+    std::thread recorder, racer;
+    std::atomic<bool> stopping { false };
+    std::atomic<long> errorCount { 0 }, stackCount { 0 };
+
+    FocusRace (const FocusRace&) = delete;
+    FocusRace& operator= (const FocusRace&) = delete;
+};
+
 /** Counts the images that clients put on the X display, whether or not the window they
     go to can be seen: what every paint of a window sends (a core PutImage, or MIT-SHM's
     ShmPutImage, which JUCE uses where it can). Records those requests of every client

@@ -57,6 +57,18 @@ namespace
         return juce::String (value, 2);
     }
 
+    juce::XEmbedComponent* findEmbedding (juce::Component& component)
+    {
+        if (auto* embedding = dynamic_cast<juce::XEmbedComponent*> (&component))
+            return embedding;
+
+        for (auto* child : component.getChildren())
+            if (auto* found = findEmbedding (*child))
+                return found;
+
+        return nullptr;
+    }
+
     // Takes the foreign windows out of every X embedding in `component`.
     void removeEmbeddedWindows (juce::Component& component)
     {
@@ -178,6 +190,8 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
         { "show", Kind::show, 0 },
         { "paints", Kind::paints, 1 },
         { "automate", Kind::automate, -1 },
+        { "exitonxerror", Kind::exitOnXError, 0 },
+        { "focusrace", Kind::focusRace, 1 },
     };
 
     for (const auto& text : juce::StringArray::fromTokens (script, ";", {}))
@@ -211,6 +225,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::cpu:
             case Kind::paints: valid = valid && isWholeNumber (step.arguments[0], 1, 600); break;
             case Kind::cycle: valid = valid && isWholeNumber (step.arguments[0], 1, 1000); break;
+            case Kind::focusRace: valid = valid && isWholeNumber (step.arguments[0], 1, 100000); break;
             case Kind::play: valid = valid && (step.arguments[0] == "on" || step.arguments[0] == "off"); break;
             case Kind::automate:
                 valid = valid && (step.arguments[0] == "off" || (isWholeNumber (step.arguments[0].upToFirstOccurrenceOf (" ", false, false), 1, 1000) && step.arguments[0].fromFirstOccurrenceOf (" ", false, false).trim().isNotEmpty()));
@@ -239,6 +254,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::open:
             case Kind::hide:
             case Kind::show:
+            case Kind::exitOnXError:
                 break;
         }
 
@@ -730,6 +746,36 @@ bool EditorSession::automate (const juce::String& arguments)
     return true;
 }
 
+bool EditorSession::raceFocus (int rounds)
+{
+    auto* embedding = findEmbedding (*editor);
+    FocusRace race;
+    std::string error;
+
+    if (embedding == nullptr || ! race.start (embedding->getHostWindowID(), error))
+    {
+        err << "error: focusrace: " << (embedding == nullptr ? "no X embedding in the host's editor" : juce::String (error)) << "\n";
+        return false;
+    }
+
+    // The host's window hears that it lost the focus before the race starts.
+    pumpMessages (100);
+    race.begin();
+
+    // Each round the plug-in reads its focus messages from its connection in the host's
+    // run loop, as it would in the host's GUI thread.
+    for (int i = 0; i < rounds; ++i)
+    {
+        race.nudge();
+        pumpMessages (2);
+    }
+
+    const auto stacks = race.stacks();
+    const auto errors = race.errors();
+    writeReport (out, "focusrace", fields ({ { "rounds", juce::String (rounds) }, { "stacks", juce::String (stacks) }, { "errors", juce::String (errors) } }));
+    return true;
+}
+
 bool EditorSession::run (const EditorStep& step)
 {
     using Kind = EditorStep::Kind;
@@ -818,6 +864,14 @@ bool EditorSession::run (const EditorStep& step)
 
         case Kind::automate:
             return automate (a[0]);
+
+        case Kind::exitOnXError:
+            exitOnXErrors();
+            writeReport (out, "exitonxerror", {});
+            return true;
+
+        case Kind::focusRace:
+            return requireEditor ("focusrace") && raceFocus (a[0].getIntValue());
     }
 
     return false;

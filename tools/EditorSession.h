@@ -13,25 +13,27 @@ struct EditorStep
 {
     enum class Kind
     {
-        wait,     // wait <ms>: run the message loop
-        play,     // play on|off: a programme through the plug-in in real time, or silence
-        shot,     // shot <name>: a screenshot of the editor
-        size,     // size <width> <height>: the host resizes the editor's window
-        move,     // move <x> <y>: the real pointer to a point of the editor (xdotool)
-        down,     // down: the left button pressed (xdotool)
-        up,       // up: and released
-        click,    // click <x> <y>: move, press and release
-        key,      // key <name>: a key pressed and released, e.g. Down or ctrl+z (xdotool)
-        param,    // param <name>: the parameter's value as the host reads it
-        gestures, // gestures: the edit gestures the plug-in began and ended so far
-        close,    // close: the window and the editor go, whatever is going on in them
-        open,     // open: the editor opens again
-        cycle,    // cycle <count>: the editor opens and closes that many times
-        cpu,      // cpu <seconds>: the process's CPU time over that time, the audio thread apart
-        hide,     // hide: the host unmaps its window; the editor stays open in it
-        show,     // show: and maps it again
-        paints,   // paints <seconds>: the images all clients put on the display over that time
-        automate  // automate <per second> <name> | automate off: the host moves a parameter
+        wait,         // wait <ms>: run the message loop
+        play,         // play on|off: a programme through the plug-in in real time, or silence
+        shot,         // shot <name>: a screenshot of the editor
+        size,         // size <width> <height>: the host resizes the editor's window
+        move,         // move <x> <y>: the real pointer to a point of the editor (xdotool)
+        down,         // down: the left button pressed (xdotool)
+        up,           // up: and released
+        click,        // click <x> <y>: move, press and release
+        key,          // key <name>: a key pressed and released, e.g. Down or ctrl+z (xdotool)
+        param,        // param <name>: the parameter's value as the host reads it
+        gestures,     // gestures: the edit gestures the plug-in began and ended so far
+        close,        // close: the window and the editor go, whatever is going on in them
+        open,         // open: the editor opens again
+        cycle,        // cycle <count>: the editor opens and closes that many times
+        cpu,          // cpu <seconds>: the process's CPU time over that time, the audio thread apart
+        hide,         // hide: the host unmaps its window; the editor stays open in it
+        show,         // show: and maps it again
+        paints,       // paints <seconds>: the images all clients put on the display over that time
+        automate,     // automate <per second> <name> | automate off: the host moves a parameter
+        exitOnXError, // exitonxerror: any X error of the process ends it from now on, as in GTK hosts
+        focusRace     // focusrace <rounds>: focus messages while focused windows come and go
     };
 
     Kind kind = Kind::wait;
@@ -89,6 +91,7 @@ private:
     bool setWindowShown (bool shown);
     bool countPaints (double seconds);
     bool automate (const juce::String& arguments);
+    bool raceFocus (int rounds);
 
     LoadedPlugin& plugin;
     const double sampleRate;

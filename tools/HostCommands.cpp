@@ -650,6 +650,13 @@ juce::String helpText()
            "                            up and down between 20 % and 80 % of its range every\n"
            "                            3 s, from its message thread, as an automation lane;\n"
            "                            automate off stops it and reports what it sent\n"
+           "        exitonxerror        from here on an X error on any of the process's display\n"
+           "                            connections, the plug-in's too, prints it and exits with\n"
+           "                            code 1, as a GTK host's X error handler does\n"
+           "        focusrace <n>       n times, tell the plug-in's window through XEmbed that it\n"
+           "                            gains and loses the focus, while windows of the host take\n"
+           "                            the focus and are destroyed again on another connection;\n"
+           "                            print the X errors the server sent any client meanwhile\n"
            "  velko_host --help\n"
            "\n"
            "options:\n"
@@ -713,6 +720,8 @@ juce::String helpText()
            "             (threads: the busiest threads as name:percent)\n"
            "  hidden | shown\n"
            "  paints     seconds images\n"
+           "  exitonxerror\n"
+           "  focusrace  rounds stacks errors\n"
            "Errors go to stderr. Exit code: 0 success, 1 failure, 2 usage error.\n";
 }
 

@@ -1,4 +1,5 @@
 #include "velko_gui/NativeWindow.h"
+#include "velko_plugin/DisplayErrors.h"
 
 // JUCE's X11 declarations (its run-time loaded libX11), as JUCE's other modules reach
 // them: the plug-in links no X library of its own.
@@ -29,6 +30,11 @@ namespace
             // Where JUCE connects to.
             const char* name = std::getenv ("DISPLAY");
             display = symbols()->xOpenDisplay (name != nullptr && std::strlen (name) > 0 ? name : ":0.0");
+
+            // Its questions are about windows that may go at any moment, its own
+            // included: a window that has gone must not reach the host's X error
+            // handler, which may end the host.
+            display_errors::keepFromHost (display);
 
             if (display != nullptr)
                 wmState = symbols()->xInternAtom (display, "WM_STATE", True);

@@ -1,4 +1,5 @@
 #include "velko_plugin/VelkoProcessor.h"
+#include "velko_plugin/DisplayErrors.h"
 #include "velko_plugin/Params.h"
 
 namespace velko
@@ -39,6 +40,10 @@ VelkoProcessor::VelkoProcessor (juce::AudioProcessorValueTreeState::ParameterLay
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter (params::ids::bypass));
     addListener (this);
+
+    // JUCE's display connection reports its X errors to the process's handler, the
+    // host's, which may end the host; from the first instance on it keeps them.
+    display_errors::keepJuceDisplayFromHost();
 }
 
 VelkoProcessor::~VelkoProcessor()

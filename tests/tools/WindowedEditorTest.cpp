@@ -200,6 +200,26 @@ TEST_F (WindowedEditor, ClosingTheWindowDuringADragLeavesNoGestureOpen)
     EXPECT_EQ ("closed", run.first ("cpu").fields["size"]);
 }
 
+TEST_F (WindowedEditor, QuestionsAboutFocusedWindowsThatWentNeverEndAHostWhoseXErrorHandlerExits)
+{
+    // A GTK host's X error handler exits, and Xlib has one for the whole process. Windows
+    // take the focus and go while the editor is told through XEmbed that it gains and
+    // loses it: its questions about the focused window and its parents run into windows
+    // that went before the question arrived (BadWindow). Playing, in two openings.
+    const auto run = editor ("exitonxerror; play on; focusrace 300; close; open; focusrace 300; shot " + shotName ("after"));
+    ASSERT_EQ (0, run.exitCode) << run.output;
+    EXPECT_FALSE (run.output.contains ("X Window System error")) << run.output;
+
+    const auto races = run.all ("focusrace");
+    ASSERT_EQ (2u, races.size()) << run.output;
+    for (const auto& race : races)
+        EXPECT_GT (race.fields["errors"].getIntValue(), 0) << "no question ran into a window that went: " << run.output;
+
+    const auto picture = shot (run, "after");
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_TRUE (isOnyxStone (picture.getPixelAt (plateStone.x, plateStone.y))) << "the editor still paints";
+}
+
 TEST_F (WindowedEditor, OpeningAnOpenEditorAgainReopensIt)
 {
     // The plug-in hands back the editor it has open; the host closes it first.

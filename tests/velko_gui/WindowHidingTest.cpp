@@ -4,8 +4,11 @@
 #include "support/gui/DisplayFlush.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/WindowTest.h"
+#include "support/ProcessXErrors.h"
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/FramePacing.h"
+#include "velko_gui/NativeWindow.h"
+#include "velko_plugin/DisplayErrors.h"
 #include <gtest/gtest.h>
 
 using velko::FrameCallback;
@@ -90,4 +93,31 @@ TEST_F (WindowedFrameCallback, AWindowHiddenWithTheWindowAroundItGetsNoFramesUnt
 
     editor.removeFromDesktop();
     host.removeFromDesktop();
+}
+
+TEST_F (WindowedFrameCallback, AWindowThatWentCountsAsViewableAndAskingDoesNotReachTheHostsXErrorHandler)
+{
+    // JUCE's own connection keeps its errors, as every plug-in instance has it do.
+    velko::display_errors::keepJuceDisplayFromHost();
+
+    juce::Component editor;
+    editor.setBounds (0, 0, 200, 100);
+    editor.addToDesktop (0);
+    setShown (editor, true);
+    auto& peer = *editor.getPeer();
+    ASSERT_TRUE (velko::isPeerViewable (peer));
+
+    {
+        const testsupport::ProcessXErrors hostsHandler;
+
+        // The window goes behind JUCE's back, as when a host destroys its own window
+        // around the editor's before it removes the editor.
+        testsupport::destroyWindowElsewhere ((unsigned long) (juce::pointer_sized_uint) peer.getNativeHandle());
+
+        EXPECT_TRUE (velko::isPeerViewable (peer)) << "where it cannot tell";
+        EXPECT_EQ (hostsHandler.errors().size(), 0u);
+    }
+
+    editor.removeFromDesktop();
+    testsupport::flushDisplay();
 }
