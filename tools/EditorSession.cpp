@@ -433,6 +433,48 @@ private:
     const juce::Point<int> opening;
 };
 
+/** A host's window without JUCE's one-pixel border around its content: what the window
+    adds around the plug-in's view is only what the session puts there (a bar), as the
+    plug-in measures it on the screen. */
+class BorderlessWindow : public juce::DocumentWindow
+{
+public:
+    explicit BorderlessWindow (const juce::String& name) : juce::DocumentWindow (name, juce::Colours::black, 0, true) {}
+
+    using juce::DocumentWindow::getBorderThickness;
+    juce::BorderSize<int> getBorderThickness() override { return {}; }
+};
+
+/** The content of a host window that puts a bar of its own above the plug-in's view, and
+    takes the view's size plus the bar whenever the view changes its size. */
+class EditorSession::HostBar : public juce::Component
+{
+public:
+    HostBar (juce::Component& viewToHold, int barHeightInPixels) : view (viewToHold), barHeight (barHeightInPixels)
+    {
+        setOpaque (true);
+        addAndMakeVisible (view);
+        view.setTopLeftPosition (0, barHeight);
+        fitView();
+    }
+
+    ~HostBar() override { removeChildComponent (&view); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff3c3c3c)); }
+
+    void childBoundsChanged (juce::Component*) override { fitView(); }
+
+private:
+    void fitView()
+    {
+        view.setTopLeftPosition (0, barHeight);
+        setSize (view.getWidth(), view.getHeight() + barHeight);
+    }
+
+    juce::Component& view;
+    const int barHeight;
+};
+
 //==============================================================================
 EditorSession::EditorSession (LoadedPlugin& pluginToShow, double rate, int block, float scale,
                               const juce::File& folder, juce::OutputStream& outStream, juce::OutputStream& errStream)
@@ -468,10 +510,19 @@ bool EditorSession::openQuietly()
     if (! juce::approximatelyEqual (displayScale, 1.0f))
         editor->setScaleFactor (displayScale);
 
-    window = std::make_unique<juce::DocumentWindow> (plugin.description.name, juce::Colours::black, 0, true);
+    window = std::make_unique<BorderlessWindow> (plugin.description.name);
     window->setUsingNativeTitleBar (false);
     window->setTitleBarHeight (0);
-    window->setContentNonOwned (editor.get(), true);
+    if (hostBarHeight > 0)
+    {
+        hostBar = std::make_unique<HostBar> (*editor, hostBarHeight);
+        window->setContentNonOwned (hostBar.get(), true);
+    }
+    else
+    {
+        window->setContentNonOwned (editor.get(), true);
+    }
+
     window->setTopLeftPosition (0, 0);
     window->setVisible (true);
     pumpMessages (settleAfterOpenMs);
@@ -506,6 +557,7 @@ void EditorSession::close()
 
     window.reset();
     openingSizeKeeper.reset();
+    hostBar.reset();
     editor.reset();
     pumpMessages (50);
 }

@@ -65,6 +65,11 @@ public:
         Ardour 7 answers a resizable view. For the editors opened after the call. */
     void keepOpeningSize (bool shouldKeep) noexcept { keepsOpeningSize = shouldKeep; }
 
+    /** A host window with a bar of its own (a toolbar) of `height` pixels above the
+        plug-in's view, which the window grows and shrinks with. For the editors opened
+        after the call. */
+    void setHostBarHeight (int height) noexcept { hostBarHeight = height; }
+
     /** Opens the editor in its window; writes "editor width height shown". */
     bool open();
     void close();
@@ -77,6 +82,7 @@ public:
     class GestureWatch;
     class Automation;
     class OpeningSizeKeeper;
+    class HostBar;
 
 private:
     bool openQuietly();
@@ -107,7 +113,9 @@ private:
     std::unique_ptr<juce::DocumentWindow> window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<OpeningSizeKeeper> openingSizeKeeper;
+    std::unique_ptr<HostBar> hostBar;
     bool keepsOpeningSize = false;
+    int hostBarHeight = 0;
 };
 
 /** The resident memory of this process in kilobytes (0 where unknown). */

@@ -33,6 +33,7 @@ namespace
         juce::String layout = "stereo"; // alloc: the buses' layout
         bool automate = false;          // alloc: automation of the parameters --set leaves free
         bool keepOpeningSize = false;   // editor: the host window never gets smaller than it opened
+        int hostBarHeight = 0;          // editor: a bar of the host's above the plug-in's view
     };
 
     constexpr int longestPauseMs = 10000;
@@ -188,6 +189,16 @@ namespace
                 }
 
                 options.keepOpeningSize = value == "keep-opening-size";
+            }
+            else if (arg == "--host-bar")
+            {
+                options.hostBarHeight = value.getIntValue();
+
+                if (! value.containsOnly ("0123456789") || value.isEmpty() || options.hostBarHeight > 400)
+                {
+                    error = "host bar must be 0 to 400 pixels: " + value;
+                    return false;
+                }
             }
             else if (arg == "--rate")
             {
@@ -543,6 +554,7 @@ namespace
                                                              : juce::File::getCurrentWorkingDirectory();
             EditorSession session (*loaded, sampleRate, options.blockSize, options.displayScale, shots, out, err);
             session.keepOpeningSize (options.keepOpeningSize);
+            session.setHostBarHeight (options.hostBarHeight);
             ok = session.open();
 
             for (size_t i = 0; ok && i < steps.size(); ++i)
@@ -686,6 +698,8 @@ juce::String helpText()
            "                       smaller than the size the editor opened at, a smaller size\n"
            "                       answered a moment later with that one (as Ardour 7 answers\n"
            "                       a resizable view)\n"
+           "  --host-bar <pixels>  editor: the host's window has a bar of that height above the\n"
+           "                       plug-in's view, as a host's toolbar, 0..400 (default 0)\n"
            "\n"
            "output: one record per line, the record name, then tab-separated key=value fields:\n"
            "  plugin     name vendor version category format uid\n"

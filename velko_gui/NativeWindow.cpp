@@ -37,7 +37,10 @@ namespace
             display_errors::keepFromHost (display);
 
             if (display != nullptr)
+            {
                 wmState = symbols()->xInternAtom (display, "WM_STATE", True);
+                frameExtents = symbols()->xInternAtom (display, "_NET_FRAME_EXTENTS", True);
+            }
         }
 
         ~AskingConnection() override
@@ -72,13 +75,81 @@ namespace
             return iconic;
         }
 
+        /** The frame a window manager draws outside `window` (left + right, top + bottom),
+            where it announces one. */
+        juce::Point<int> frameAround (::Window window) const
+        {
+            if (frameExtents == None)
+                return {};
+
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, remaining = 0;
+            unsigned char* data = nullptr;
+
+            const auto status = symbols()->xGetWindowProperty (display, window, frameExtents, 0, 4, False, XA_CARDINAL,
+                                                               &type, &format, &items, &remaining, &data);
+            juce::Point<int> frame;
+
+            if (status == Success && type == XA_CARDINAL && format == 32 && items == 4)
+            {
+                // left, right, top, bottom; Xlib hands 32-bit items over as longs.
+                const auto* sides = reinterpret_cast<const long*> (data);
+                if (sides[0] >= 0 && sides[1] >= 0 && sides[2] >= 0 && sides[3] >= 0)
+                    frame = { (int) (sides[0] + sides[1]), (int) (sides[2] + sides[3]) };
+            }
+
+            if (data != nullptr)
+                symbols()->xFree (data);
+
+            return frame;
+        }
+
         ::Display* display = nullptr;
-        Atom wmState = None;
+        Atom wmState = None, frameExtents = None;
 
         JUCE_DECLARE_SINGLETON (AskingConnection, false)
     };
 
     JUCE_IMPLEMENT_SINGLETON (AskingConnection)
+
+    /** While it lives, an X error of any connection (the window asked about may be
+        destroyed by its owner at any moment) is counted instead of reaching the
+        process's handler, which in a GTK host ends the process. The host's thread is
+        the message thread, so nothing else uses Xlib meanwhile; the errors of the
+        requests made under it have all arrived when it syncs. */
+    class ErrorTrap
+    {
+    public:
+        explicit ErrorTrap (::Display* displayToSync) : display (displayToSync)
+        {
+            errors = 0;
+            previous = AskingConnection::symbols()->xSetErrorHandler (&count);
+        }
+
+        ~ErrorTrap()
+        {
+            AskingConnection::symbols()->xSync (display, False);
+            AskingConnection::symbols()->xSetErrorHandler (previous);
+        }
+
+        bool failed() const
+        {
+            AskingConnection::symbols()->xSync (display, False);
+            return errors > 0;
+        }
+
+    private:
+        static int count (::Display*, XErrorEvent*)
+        {
+            ++errors;
+            return 0;
+        }
+
+        static inline int errors = 0;
+        ::Display* display;
+        XErrorHandler previous = nullptr;
+    };
 } // namespace
 #endif
 
@@ -104,6 +175,57 @@ bool isPeerViewable (juce::ComponentPeer& peer)
     return attributes.map_state == IsViewable && ! connection->isIconic (window);
 #else
     return ! peer.isMinimised();
+#endif
+}
+
+std::optional<juce::Point<int>> outerWindowSize (juce::ComponentPeer& peer)
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (system == nullptr || ! system->isX11Available())
+        return {};
+
+    const auto* connection = AskingConnection::getInstance();
+    auto window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer.getNativeHandle());
+    if (connection->display == nullptr || window == 0)
+        return {};
+
+    auto* x = AskingConnection::symbols();
+    const ErrorTrap trap (connection->display);
+
+    // Up to the window just below the root: the host's top-level window, or the frame a
+    // reparenting window manager put around it.
+    for (int depth = 0; depth < 64; ++depth)
+    {
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int childCount = 0;
+
+        if (x->xQueryTree (connection->display, window, &root, &parent, &children, &childCount) == 0)
+            return {};
+
+        if (children != nullptr)
+            x->xFree (children);
+
+        if (parent == 0 || parent == root)
+            break;
+
+        window = parent;
+    }
+
+    XWindowAttributes attributes {};
+    if (x->xGetWindowAttributes (connection->display, window, &attributes) == 0 || trap.failed())
+        return {};
+
+    const auto frame = connection->frameAround (window);
+    if (trap.failed())
+        return {};
+
+    return juce::Point<int> (attributes.width + 2 * attributes.border_width + frame.x,
+                             attributes.height + 2 * attributes.border_width + frame.y);
+#else
+    juce::ignoreUnused (peer);
+    return {};
 #endif
 }
 

@@ -1,5 +1,13 @@
 #pragma once
 
+#include <optional>
+
+namespace juce
+{
+template <typename ValueType>
+class Point;
+}
+
 namespace juce
 {
 class ComponentPeer;
@@ -17,5 +25,18 @@ namespace velko
     gone). Message thread only.
 */
 bool isPeerViewable (juce::ComponentPeer& peer);
+
+/** The size on the screen, in physical pixels, of the top-level window that `peer`'s
+    window sits in, with the window manager's frame: the size of the window just below
+    the root (a reparenting window manager's frame), plus the frame extents the window
+    manager announces on it where it draws the frame outside the window
+    (_NET_FRAME_EXTENTS). For a window that is itself top-level this is its own size and
+    frame.
+
+    A round trip on the same connection of its own as isPeerViewable, whose errors (a
+    window destroyed meanwhile) are kept from the process's X error handler. Nothing
+    where it cannot tell. Message thread only.
+*/
+std::optional<juce::Point<int>> outerWindowSize (juce::ComponentPeer& peer);
 
 } // namespace velko

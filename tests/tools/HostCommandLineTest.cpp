@@ -526,6 +526,8 @@ TEST (HostCommandLine, HelpUsageAndFailures)
         { { "editor", bundlePath, "--steps", "show now" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--scale", "8" }, 2, "display scale" },
         { { "editor", bundlePath, "--window", "shrink" }, 2, "window must be" },
+        { { "editor", bundlePath, "--host-bar", "-34" }, 2, "host bar must be" },
+        { { "editor", bundlePath, "--host-bar", "401" }, 2, "host bar must be" },
     };
 
     for (const auto& c : cases)

@@ -414,4 +414,30 @@ TEST_F (SmallScreenEditor, TheMenusLargestSizeStaysOnTheScreenInItsProportions)
     // The picture is the editor's at that scale: the output strip's stone where the layout puts it.
     EXPECT_TRUE (isOnyxStone (picture.getPixelAt ((int) (stripStone.x * fits), (int) (stripStone.y * fits))));
 }
+TEST_F (SmallScreenEditor, UnderAHostsBarTheLargestSizeAndTheCornerKeepTheWindowOnTheScreen)
+{
+    // A host window with a toolbar of Ardour's height above the view: the corner dragged
+    // to the screen's bottom-right corner, then the menu's largest size, closed and opened.
+    constexpr int bar = 34;
+    const auto corner = juce::String (userArea.x - 1) + " " + juce::String (userArea.y - 1 - bar);
+    const auto run = editor ("move 952 632; down; move " + corner + "; up; wait 800; shot " + shotName ("dragged") + "; "
+                                 + pickSize (5, 1.0f) + "; wait 800; shot " + shotName ("200") + "; close; open",
+                             { "--host-bar", juce::String (bar) });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto fits = std::min ((double) userArea.x / 960.0, (double) (userArea.y - bar) / 640.0);
+    const juce::Point<int> largest { juce::roundToInt (960.0 * fits), juce::roundToInt (640.0 * fits) };
+
+    const auto dragged = sizeOf (shot (run, "dragged"));
+    EXPECT_GT (dragged.x, 960) << "the corner was not dragged";
+    EXPECT_LE (dragged.x, largest.x);
+    EXPECT_LE (dragged.y, largest.y);
+
+    EXPECT_EQ (largest, sizeOf (shot (run, "200")));
+    EXPECT_EQ (largest, openedAt (run.all ("editor").back()));
+
+    // The footer is on the screen: its stone strip's bottom edge, above the screen's.
+    const auto picture = shot (run, "200");
+    EXPECT_TRUE (isOnyxStone (picture.getPixelAt ((int) (stripStone.x * fits), (int) (stripStone.y * fits))));
+}
 } // namespace

@@ -1,5 +1,6 @@
 #include "velko_gui/editor/ShellRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velko::shell
@@ -62,6 +63,15 @@ float clampScale (float scale)
 juce::Point<int> sizeOnDisplay (float scale, juce::Point<int> designSize, juce::Rectangle<int> userArea)
 {
     return sizeAt (scaleWithin (userArea, clampScale ((double) scale), designSize), designSize);
+}
+
+juce::Rectangle<int> areaForEditor (juce::Rectangle<int> userArea, juce::Point<int> room)
+{
+    if (userArea.isEmpty())
+        return userArea;
+
+    return userArea.withSize (std::max (1, userArea.getWidth() - std::max (0, room.x)),
+                              std::max (1, userArea.getHeight() - std::max (0, room.y)));
 }
 
 juce::AffineTransform ContentPlacement::transform() const

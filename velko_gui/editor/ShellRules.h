@@ -27,6 +27,16 @@ float clampScale (float scale);
     is known. */
 juce::Point<int> sizeOnDisplay (float scale, juce::Point<int> designSize, juce::Rectangle<int> userArea);
 
+/** What a host's window takes around the editor on the screen (its toolbar, the window
+    manager's title bar and borders), in the display's units: assumed where the window
+    system cannot tell (no window yet, or the host has not yet sized it around the
+    editor). */
+inline constexpr juce::Point<int> fallbackHostRoom { 16, 64 };
+
+/** The part of `userArea` the editor itself may take when its host's window needs `room`
+    around it. An empty area (no display known) stays empty; otherwise at least a pixel. */
+juce::Rectangle<int> areaForEditor (juce::Rectangle<int> userArea, juce::Point<int> room);
+
 /** How content of the design size is shown in a window of `windowSize`: scaled as a whole
     by the smaller of the two size ratios and centred on whole pixels. */
 struct ContentPlacement

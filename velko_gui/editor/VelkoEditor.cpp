@@ -3,6 +3,7 @@
 #include "velko_gui/Accessibility.h"
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/Icons.h"
+#include "velko_gui/NativeWindow.h"
 #include "velko_gui/UserSettings.h"
 #include "velko_gui/editor/ShellRules.h"
 #include "velko_gui/onyx/OnyxColours.h"
@@ -24,6 +25,10 @@ namespace
     // A host answers a size the editor asks for within a few turns of its event loop
     // (Ardour: about 50 ms); each answer waits this long for the next one.
     constexpr int pickAnswerMs = 500;
+
+    // A host sizes its window around the editor within a few turns of its event loop once
+    // the editor is in it; until then the window system cannot tell what the window adds.
+    constexpr int hostRoomCheckMs = 100, hostRoomChecksAtMost = 30;
 
     // Opening the window gives no control the keyboard focus; Tab still moves through
     // the controls in JUCE's usual order.
@@ -90,6 +95,8 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override
     {
+        // The drag stops at the screen the window is on now, its host's window included.
+        editor.updateSizeLimits (true);
         juce::ResizableCornerComponent::mouseDown (e);
         startBounds = editor.getBounds();
     }
@@ -235,7 +242,9 @@ VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& p
       renderingEngines (std::make_unique<PeerEngines> (*this)),
       resizeSettled ([this] { endLiveResize(); }),
       hostResync ([this] { resyncHostSize(); }),
-      pickAnswered ([this] { pickAnswered.stopTimer(); })
+      pickAnswered ([this] { pickAnswered.stopTimer(); }),
+      hostRoom (shell::fallbackHostRoom),
+      hostRoomCheck ([this] { checkHostRoom(); })
 {
     isMouseButtonDown = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown(); };
 
@@ -298,6 +307,7 @@ VelkoEditor::~VelkoEditor()
     resizeSettled.stopTimer();
     hostResync.stopTimer();
     pickAnswered.stopTimer();
+    hostRoomCheck.stopTimer();
 }
 
 std::optional<bool>& VelkoEditor::hostResizesWindow()
@@ -327,14 +337,14 @@ void VelkoEditor::finishSetup()
     // A window larger than the screen would hide its resize corner: it opens smaller,
     // and the saved scale stays for a larger screen.
     const auto savedScale = processor.getUiScale();
-    const auto size = shell::sizeOnDisplay (savedScale, designSize(), userAreaAround (*this, designSize()));
+    const auto size = shell::sizeOnDisplay (savedScale, designSize(), areaForEditor (designSize(), true));
     setLogicalSize (size);
     placeCorner();
 
     if (size != shell::sizeAtScale (savedScale, designSize()))
         processor.setUiScale (savedScale);
 
-    settledSize = logicalSize;
+    settledSize = openingSize = logicalSize;
 }
 
 void VelkoEditor::applyScale (float scale)
@@ -343,7 +353,7 @@ void VelkoEditor::applyScale (float scale)
     // larger one.
     const auto pickedScale = shell::clampScale (scale);
     const auto size = shell::sizeOnDisplay (pickedScale, designSize(),
-                                            userAreaAround (*this, shell::sizeAtScale (pickedScale, designSize())));
+                                            areaForEditor (shell::sizeAtScale (pickedScale, designSize()), true));
     pickAnswered.startTimer (pickAnswerMs);
     setLogicalSize (size);
     processor.setUiScale (pickedScale);
@@ -422,11 +432,78 @@ void VelkoEditor::setLogicalSize (juce::Point<int> size)
         setSize (pixels.x, pixels.y);
 }
 
-void VelkoEditor::updateSizeLimits()
+juce::Rectangle<int> VelkoEditor::areaForEditor (juce::Point<int> size, bool measureNow)
 {
+    if (measureNow)
+        if (const auto measured = measureHostRoom())
+            hostRoom = *measured;
+
+    return shell::areaForEditor (userAreaAround (*this, size), hostRoom);
+}
+
+std::optional<juce::Point<int>> VelkoEditor::measureHostRoom()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return {};
+
+    const auto outer = outerWindowSize (*peer);
+    if (! outer.has_value())
+        return {};
+
+    // The editor's size in the window system's pixels, whatever transform it has.
+    const auto inPeer = peer->getComponent().getLocalArea (this, getLocalBounds().toFloat());
+    const auto pixelsPerUnit = (float) peer->getPlatformScaleFactor();
+    const auto room = *outer - juce::Point<int> (juce::roundToInt (inPeer.getWidth() * pixelsPerUnit), juce::roundToInt (inPeer.getHeight() * pixelsPerUnit));
+
+    // A host window not yet sized around the editor tells nothing.
+    if (room.x < 0 || room.y < 0 || ! (pixelsPerUnit > 0.0f))
+        return {};
+
+    return juce::Point<int> ((int) std::ceil ((float) room.x / pixelsPerUnit), (int) std::ceil ((float) room.y / pixelsPerUnit));
+}
+
+void VelkoEditor::checkHostRoom()
+{
+    const auto measured = measureHostRoom();
+
+    if (! measured.has_value())
+    {
+        if (++hostRoomChecks >= hostRoomChecksAtMost)
+            hostRoomCheck.stopTimer();
+
+        return;
+    }
+
+    hostRoomCheck.stopTimer();
+    hostRoomMeasured = true;
+    hostRoom = *measured;
+    updateSizeLimits();
+
+    // The editor opened with room assumed for the host's window: the saved scale now gets
+    // what the window really leaves, unless the size has changed since it opened.
+    if (logicalSize != openingSize || liveResize)
+        return;
+
+    const auto savedScale = processor.getUiScale();
+    const auto size = shell::sizeOnDisplay (savedScale, designSize(), areaForEditor (logicalSize, false));
+
+    if (size == logicalSize)
+        return;
+
+    setLogicalSize (size);
+    processor.setUiScale (savedScale);
+    settledSize = openingSize = logicalSize;
+}
+
+void VelkoEditor::updateSizeLimits (bool measureNow)
+{
+    // The largest size is the one the menu's largest pick gets on this screen.
     const auto smallest = shell::physicalSize (shell::sizeAtScale (shell::minimumScale, designSize()), hostScale);
-    const auto largest = shell::physicalSize (shell::sizeAtScale (shell::maximumScale, designSize()), hostScale);
-    constrainer.setSizeLimits (smallest.x, smallest.y, largest.x, largest.y);
+    const auto fitting = shell::sizeOnDisplay (shell::maximumScale, designSize(),
+                                               areaForEditor (shell::sizeAtScale (shell::maximumScale, designSize()), measureNow));
+    const auto largest = shell::physicalSize (fitting, hostScale);
+    constrainer.setSizeLimits (smallest.x, smallest.y, std::max (smallest.x, largest.x), std::max (smallest.y, largest.y));
 }
 
 void VelkoEditor::placeCorner()
@@ -540,6 +617,18 @@ void VelkoEditor::parentSizeChanged()
     hostResync.startTimer (hostResyncMs);
 }
 
+void VelkoEditor::parentHierarchyChanged()
+{
+    if (getPeer() == nullptr)
+        return;
+
+    if (! hostRoomMeasured && ! hostRoomCheck.isTimerRunning())
+    {
+        hostRoomChecks = 0;
+        hostRoomCheck.startTimer (hostRoomCheckMs);
+    }
+}
+
 //==============================================================================
 void VelkoEditor::layoutContent (juce::Rectangle<int> bounds)
 {
@@ -608,7 +697,7 @@ void VelkoEditor::endLiveResize()
 bool VelkoEditor::requestDesignProportions()
 {
     const auto size = shell::proportionRequest (logicalSize, settledSize, lastRequestedSize, designSize(),
-                                                userAreaAround (*this, logicalSize));
+                                                areaForEditor (logicalSize, true));
     if (! size.has_value())
         return false;
 

@@ -140,6 +140,7 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void parentSizeChanged() override;
+    void parentHierarchyChanged() override;
 
     //==============================================================================
     // In construction order.
@@ -162,7 +163,10 @@ private:
 
     juce::Point<int> designSize() const noexcept { return { designWidth, designHeight }; }
     void setLogicalSize (juce::Point<int> size);
-    void updateSizeLimits();
+    juce::Rectangle<int> areaForEditor (juce::Point<int> size, bool measureNow);
+    std::optional<juce::Point<int>> measureHostRoom();
+    void checkHostRoom();
+    void updateSizeLimits (bool measureNow = false);
     void placeCorner();
     void layoutContent (juce::Rectangle<int> bounds);
     void beginLiveResize();
@@ -190,6 +194,14 @@ private:
 
     // Runs while the host may still be answering a size picked from the menu.
     TimedCallback pickAnswered;
+
+    // What the host's window takes around the editor on the screen, in the display's
+    // units: assumed until the window system tells, then the last size it told.
+    juce::Point<int> hostRoom;
+    TimedCallback hostRoomCheck;
+    int hostRoomChecks = 0;
+    bool hostRoomMeasured = false;
+    juce::Point<int> openingSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkoEditor)
 };

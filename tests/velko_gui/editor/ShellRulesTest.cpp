@@ -54,6 +54,21 @@ TEST (ShellRules, AChosenSizeKeepsTheLimitsAndFitsTheDisplay)
     }
 }
 
+TEST (ShellRules, TheHostsWindowTakesItsRoomFromTheScreenBeforeTheEditorIsFitted)
+{
+    // Ardour's toolbar and a window manager's title bar on a 1920 x 1200 screen: 200 %
+    // leaves the footer on the screen.
+    const auto area = shell::areaForEditor ({ 0, 0, 1920, 1200 }, { 0, 54 });
+    EXPECT_EQ (juce::Rectangle<int> (0, 0, 1920, 1146), area);
+    EXPECT_EQ (juce::Point<int> (1719, 1146), shell::sizeOnDisplay (2.0f, design, area));
+
+    // No display known stays unknown, whatever the room; a room larger than the screen
+    // leaves a pixel, where the smallest size still opens.
+    EXPECT_TRUE (shell::areaForEditor ({}, shell::fallbackHostRoom).isEmpty());
+    EXPECT_EQ (juce::Rectangle<int> (0, 27, 1, 1), shell::areaForEditor ({ 0, 27, 800, 600 }, { 900, 700 }));
+    EXPECT_EQ (juce::Point<int> (576, 384), shell::sizeOnDisplay (1.0f, design, shell::areaForEditor ({ 0, 0, 800, 600 }, { 900, 700 })));
+}
+
 TEST (ShellRules, ContentIsScaledByTheSmallerRatioAndCentredOnWholePixels)
 {
     struct Case
