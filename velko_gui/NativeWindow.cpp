@@ -6,6 +6,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -113,42 +114,24 @@ namespace
 
     JUCE_IMPLEMENT_SINGLETON (AskingConnection)
 
-    /** While it lives, an X error of any connection (the window asked about may be
-        destroyed by its owner at any moment) is counted instead of reaching the
-        process's handler, which in a GTK host ends the process. The host's thread is
-        the message thread, so nothing else uses Xlib meanwhile; the errors of the
-        requests made under it have all arrived when it syncs. */
-    class ErrorTrap
+    /** Whether a request made since it was made got an X error. The asking connection
+        keeps its errors from the host's handler (the window asked about may be destroyed
+        by its owner at any moment); they are counted there, and all of them have arrived
+        once the connection syncs. */
+    class ErrorCheck
     {
     public:
-        explicit ErrorTrap (::Display* displayToSync) : display (displayToSync)
-        {
-            errors = 0;
-            previous = AskingConnection::symbols()->xSetErrorHandler (&count);
-        }
-
-        ~ErrorTrap()
-        {
-            AskingConnection::symbols()->xSync (display, False);
-            AskingConnection::symbols()->xSetErrorHandler (previous);
-        }
+        explicit ErrorCheck (::Display* displayToSync) : display (displayToSync), before (display_errors::kept().count) {}
 
         bool failed() const
         {
             AskingConnection::symbols()->xSync (display, False);
-            return errors > 0;
+            return display_errors::kept().count != before;
         }
 
     private:
-        static int count (::Display*, XErrorEvent*)
-        {
-            ++errors;
-            return 0;
-        }
-
-        static inline int errors = 0;
         ::Display* display;
-        XErrorHandler previous = nullptr;
+        std::uint64_t before;
     };
 } // namespace
 #endif
@@ -191,7 +174,7 @@ std::optional<juce::Point<int>> outerWindowSize (juce::ComponentPeer& peer)
         return {};
 
     auto* x = AskingConnection::symbols();
-    const ErrorTrap trap (connection->display);
+    const ErrorCheck trap (connection->display);
 
     // Up to the window just below the root: the host's top-level window, or the frame a
     // reparenting window manager put around it.
