@@ -159,8 +159,9 @@ TEST_F (WindowedPrompts, ThePromptIsCentredAndScaledWithTheWindow)
         auto* prompt = header().getPrompt();
         ASSERT_NE (nullptr, prompt);
 
+        // At a scale that is not a whole number each edge of the shown area rounds to a pixel.
         const auto shown = e.getLocalArea (prompt, prompt->getLocalBounds());
-        EXPECT_NEAR ((float) prompt->getWidth() * scale, (float) shown.getWidth(), 1.0f);
+        EXPECT_NEAR ((float) prompt->getWidth() * scale, (float) shown.getWidth(), 2.0f);
         EXPECT_NEAR ((float) e.getWidth() / 2.0f, (float) shown.getCentreX(), 2.0f);
         EXPECT_NEAR ((float) e.getHeight() / 2.0f, (float) shown.getCentreY(), 2.0f);
         testsupport::writeSnapshot (testsupport::renderComponent (e), "prompt-save-" + juce::String ((int) picked) + "x");
