@@ -46,10 +46,11 @@ const juce::AudioBuffer<float>& benchSignal()
     return signal;
 }
 
-std::unique_ptr<kavri::KavriProcessor> makeProcessor (int mode, int blockSize)
+std::unique_ptr<kavri::KavriProcessor> makeProcessor (int mode, int blockSize, int slope = 0)
 {
     auto p = std::make_unique<kavri::KavriProcessor>();
     testsupport::setPlain (*p, kavri::ids::phaseMode, (float) mode);
+    testsupport::setPlain (*p, kavri::ids::slope, (float) slope);
 
     for (int b = 0; b < 4; ++b)
     {
@@ -64,8 +65,8 @@ std::unique_ptr<kavri::KavriProcessor> makeProcessor (int mode, int blockSize)
 /** Feeds the processor consecutive blocks of the bench signal. */
 struct ProcessorRunner
 {
-    ProcessorRunner (int mode, int blockSize_)
-        : processor (makeProcessor (mode, blockSize_)), blockSize (blockSize_), buffer (2, blockSize_) {}
+    ProcessorRunner (int mode, int blockSize_, int slope = 0)
+        : processor (makeProcessor (mode, blockSize_, slope)), blockSize (blockSize_), buffer (2, blockSize_) {}
 
     void runFrames (int frames)
     {
@@ -172,6 +173,22 @@ static void BM_ProcessorVsReferenceSplit (benchmark::State& state)
 BENCHMARK (BM_ProcessorVsReferenceSplit)
     ->ArgNames ({ "mode", "block" })
     ->ArgsProduct ({ { 0, 1, 2 }, { 64, 512 } });
+
+// Dynamic mode with each shelf slope (12 and 24 dB per octave) against the reference split.
+static void BM_DynamicSlopesVsReferenceSplit (benchmark::State& state)
+{
+    const auto slope = (int) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    state.SetLabel (slope == 0 ? "12 dB" : "24 dB");
+
+    ProcessorRunner processor (0, blockSize, slope);
+    ReferenceRunner reference;
+    processor.runFrames (signalFrames);
+    alternate (state, processor, reference, 4096, "processor", "reference");
+}
+BENCHMARK (BM_DynamicSlopesVsReferenceSplit)
+    ->ArgNames ({ "slope", "block" })
+    ->ArgsProduct ({ { 0, 1 }, { 64, 512 } });
 
 static void BM_LinearVsCrossover (benchmark::State& state)
 {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <utility>
 
 namespace kavri
 {
@@ -24,6 +27,8 @@ void DynamicShelves::prepare (double sampleRate)
         // the present gain (and the damping just set).
         s.setFrequency (s.frequency);
     }
+
+    parts = {};
 }
 
 void DynamicShelves::setFrequencies (const std::array<float, 3>& crossoverHz) noexcept
@@ -44,6 +49,9 @@ void DynamicShelves::updateGains (const std::array<float, 4>& bandGains, float s
     // extreme without being audible.
     const auto floored = max (load (bandGains), splat (1.0e-4f));
     inputGain = floored[0];
+
+    std::array<float, 4> flooredGains;
+    store (flooredGains, floored);
 
     // The three shelves side by side (a fourth lane rides along at ratio 1): each
     // section's coefficients exactly as ShelfSection::setGain() computes them.
@@ -82,10 +90,15 @@ void DynamicShelves::updateGains (const std::array<float, 4>& bandGains, float s
     };
 
     if (slopeBlend < 1.0f)
+    {
+        rescale12 (flooredGains);
         update (0, max (ratio, splat (1.0e-6f)));
+    }
 
     if (need24)
     {
+        rescale24 (flooredGains);
+
         // Each section of the pair takes half the step in dB.
         const auto half = max (sqrt (ratio), splat (1.0e-6f));
         update (3, half);
@@ -93,59 +106,292 @@ void DynamicShelves::updateGains (const std::array<float, 4>& bandGains, float s
     }
 }
 
-float DynamicShelves::process (int channel, float x, float slopeBlend, bool need24) noexcept
-{
-    const auto v = x * inputGain;
-
-    float y24 = 0.0f;
-
-    if (need24)
-    {
-        y24 = sections[3].process (channel, v);
-        y24 = sections[6].process (channel, y24);
-        y24 = sections[4].process (channel, y24);
-        y24 = sections[7].process (channel, y24);
-        y24 = sections[5].process (channel, y24);
-        y24 = sections[8].process (channel, y24);
-
-        if (slopeBlend >= 1.0f)
-            return y24;
-    }
-
-    auto y12 = sections[0].process (channel, v);
-    y12 = sections[1].process (channel, y12);
-    y12 = sections[2].process (channel, y12);
-
-    if (need24)
-        return y12 + (y24 - y12) * slopeBlend;
-
-    return y12;
-}
-
+//==============================================================================
 namespace
 {
     using enginemath::Float4;
+    using Sections = std::array<ShelfSection, 9>;
+    using Parts = std::array<DynamicShelves::StateParts, 9>;
 
-    /** One section on channels 0 and 1 in lanes 0 and 1, as ShelfSection::process(). */
-    inline Float4 processPair (ShelfSection& s, Float4 v) noexcept
+    // A state as one vector, in the order a section holds it: ic1eq of channels 0 and 1,
+    // then ic2eq of channels 0 and 1; a part's state is held in the same order.
+    static_assert (offsetof (ShelfSection, ic2eq) == offsetof (ShelfSection, ic1eq) + 2 * sizeof (float));
+
+    inline Float4 stateOf (const ShelfSection& s) noexcept
     {
-        Float4 ic1 { s.ic1eq[0], s.ic1eq[1], 0.0f, 0.0f };
-        Float4 ic2 { s.ic2eq[0], s.ic2eq[1], 0.0f, 0.0f };
+        Float4 v;
+        std::memcpy (&v, reinterpret_cast<const char*> (&s) + offsetof (ShelfSection, ic1eq), sizeof (v));
+        return v;
+    }
 
+    inline void setState (ShelfSection& s, Float4 v) noexcept
+    {
+        std::memcpy (reinterpret_cast<char*> (&s) + offsetof (ShelfSection, ic1eq), &v, sizeof (v));
+    }
+
+    inline Float4 stateOf (const DynamicShelves::StateParts& p, int part) noexcept
+    {
+        Float4 v;
+        std::memcpy (&v, p.state[part], sizeof (v));
+        return v;
+    }
+
+    inline void setState (DynamicShelves::StateParts& p, int part, Float4 v) noexcept { std::memcpy (p.state[part], &v, sizeof (v)); }
+
+    //==============================================================================
+    // Rescaling: the whole's share that is not kept apart by `rest`, each kept part by its
+    // own factor. With every factor 1 the whole comes out exactly as it was (its parts
+    // are added times 0).
+
+    void rescaleWhole (ShelfSection& s, float factor) noexcept { setState (s, stateOf (s) * factor); }
+
+    void rescaleWithPart (ShelfSection& s, DynamicShelves::StateParts& p, float rest, float part0) noexcept
+    {
+        const auto whole = stateOf (s), first = stateOf (p, 0);
+        setState (s, whole * rest + first * (part0 - rest));
+        setState (p, 0, first * part0);
+    }
+
+    void rescaleWithTwoParts (ShelfSection& s, DynamicShelves::StateParts& p, float rest, float part0, float part1) noexcept
+    {
+        const auto whole = stateOf (s), first = stateOf (p, 0), second = stateOf (p, 1);
+        setState (s, whole * rest + first * (part0 - rest) + second * (part1 - rest));
+        setState (p, 0, first * part0);
+        setState (p, 1, second * part1);
+    }
+
+    /** new / old band gains as factors, and the old ones replaced; false when none moved. */
+    bool gainFactors (std::array<float, 4>& old, const std::array<float, 4>& now, Float4& factors) noexcept
+    {
+        if (old == now)
+            return false;
+
+        factors = enginemath::load (now) / enginemath::load (old);
+        old = now;
+        return true;
+    }
+} // namespace
+
+// The 12 dB chain. Crossover 1's section sees the input scaled by band 1's gain and
+// nothing else. The section at crossover j = 2, 3 sees what came from below crossover
+// j - 1 (its predecessor's low-pass path, at band j - 1's gain) and what came from
+// above it (at band j's gain); the second is kept as part 0.
+void DynamicShelves::rescale12 (const std::array<float, 4>& flooredGains) noexcept
+{
+    enginemath::Float4 f;
+
+    if (! gainFactors (gainsOf12, flooredGains, f))
+        return;
+
+    rescaleWhole (sections[0], f[0]);
+    rescaleWithPart (sections[1], parts[1], f[0], f[1]);
+    rescaleWithPart (sections[2], parts[2], f[1], f[2]);
+}
+
+// The 24 dB chain. The first section of the pair at crossover j is split like the 12 dB
+// section there. The second sees three parts: what came from below crossover j - 1
+// (band j - 1's gain), the first section's low-pass output of what came from above it
+// (band j's gain, part 0), and that part's band-pass and high-pass outputs, which carry
+// half of the pair's step (the geometric mean of bands j and j + 1, part 1). At
+// crossover 1 nothing comes from below, and the first section's low-pass output is the
+// rest of the second's state.
+void DynamicShelves::rescale24 (const std::array<float, 4>& flooredGains) noexcept
+{
+    enginemath::Float4 f;
+
+    if (! gainFactors (gainsOf24, flooredGains, f))
+        return;
+
+    const auto half = enginemath::sqrt (f * enginemath::Float4 { f[1], f[2], f[3], f[3] }); // bands 1-2, 2-3, 3-4
+
+    rescaleWhole (sections[3], f[0]);
+    rescaleWithPart (sections[6], parts[6], f[0], half[0]);
+    rescaleWithPart (sections[4], parts[4], f[0], f[1]);
+    rescaleWithTwoParts (sections[7], parts[7], f[0], f[1], half[1]);
+    rescaleWithPart (sections[5], parts[5], f[1], f[2]);
+    rescaleWithTwoParts (sections[8], parts[8], f[1], f[2], half[2]);
+}
+
+//==============================================================================
+namespace
+{
+    // Both channels side by side: a section's whole state in lanes 0 and 1 of the two
+    // integrator vectors, one of its parts in lanes 2 and 3, so that a section with one
+    // part costs what one without costs. A second part has vectors of its own.
+    struct Lanes
+    {
+        Float4 ic1, ic2;
+    };
+
+    /** Lanes 0 and 1 of a, then lanes 0 and 1 of b. */
+    inline Float4 lowsOf (Float4 a, Float4 b) noexcept { return Float4 { a[0], a[1], b[0], b[1] }; }
+
+    /** Lanes 2 and 3 of a, then lanes 2 and 3 of b. */
+    inline Float4 highsOf (Float4 a, Float4 b) noexcept { return Float4 { a[2], a[3], b[2], b[3] }; }
+
+    /** Lanes 0 and 1 of a, then lanes 2 and 3 of b. */
+    inline Float4 lowOfHighOf (Float4 a, Float4 b) noexcept { return Float4 { a[0], a[1], b[2], b[3] }; }
+
+    /** Two states (ic1eq of both channels, ic2eq of both channels) as lanes. */
+    inline Lanes lanesOf (Float4 whole, Float4 part) noexcept { return { lowsOf (whole, part), highsOf (whole, part) }; }
+
+    /** And back: the first and the second state. */
+    inline Float4 firstOf (const Lanes& l) noexcept { return lowsOf (l.ic1, l.ic2); }
+    inline Float4 secondOf (const Lanes& l) noexcept { return highsOf (l.ic1, l.ic2); }
+
+    /** One section's step on every lane: its output, and its low-pass output. */
+    struct Step
+    {
+        Float4 out, lowPass;
+    };
+
+    inline Step step (const ShelfSection& s, Lanes& l, Float4 v) noexcept
+    {
+        const auto e = v - l.ic2;
+        const auto bp = s.a1 * l.ic1 + s.a2 * e;
+        const auto lp = l.ic2 + s.a2 * l.ic1 + s.a3 * e;
+        l.ic1 = 2.0f * bp - l.ic1;
+        l.ic2 = 2.0f * lp - l.ic2;
+
+        const auto hp = v - s.k * bp - lp;
+        return { s.hpGain * hp + s.bpGain * bp + lp, lp };
+    }
+
+    inline Step stepWhole (ShelfSection& s, Float4 v) noexcept
+    {
+        auto l = lanesOf (stateOf (s), Float4 {});
+        const auto result = step (s, l, v);
+        setState (s, firstOf (l));
+        return result;
+    }
+
+    /** v: the whole's input in lanes 0 and 1, part 0's in lanes 2 and 3. */
+    inline Step stepWithPart (ShelfSection& s, DynamicShelves::StateParts& p, Float4 v) noexcept
+    {
+        auto l = lanesOf (stateOf (s), stateOf (p, 0));
+        const auto result = step (s, l, v);
+        setState (s, firstOf (l));
+        setState (p, 0, secondOf (l));
+        return result;
+    }
+
+    /** As stepWithPart, and part 1 with its input in lanes 2 and 3 of second. */
+    inline Step stepWithTwoParts (ShelfSection& s, DynamicShelves::StateParts& p, Float4 v, Float4 second) noexcept
+    {
+        auto l = lanesOf (stateOf (s), stateOf (p, 0));
+        auto l2 = lanesOf (Float4 {}, stateOf (p, 1));
+        const auto result = step (s, l, v);
+        step (s, l2, second);
+        setState (s, firstOf (l));
+        setState (p, 0, secondOf (l));
+        setState (p, 1, secondOf (l2));
+        return result;
+    }
+
+    /** A section's input: the previous output in lanes 0 and 1, and what of it did not
+        come through the previous section's low-pass path in lanes 2 and 3. */
+    inline Float4 wholeAndAbove (const Step& previous) noexcept { return lowsOf (previous.out, previous.out - previous.lowPass); }
+
+    Float4 twelveDb (Sections& s, Parts& p, Float4 v) noexcept
+    {
+        const auto a = stepWhole (s[0], v);
+        const auto b = stepWithPart (s[1], p[1], wholeAndAbove (a));
+        return stepWithPart (s[2], p[2], wholeAndAbove (b)).out;
+    }
+
+    Float4 twentyFourDb (Sections& s, Parts& p, Float4 v) noexcept
+    {
+        // Crossover 1: everything is band 1's; the second section keeps apart the first's
+        // band-pass and high-pass outputs.
+        const auto a = stepWhole (s[3], v);
+        auto b = stepWithPart (s[6], p[6], wholeAndAbove (a));
+
+        // Crossovers 2 and 3: the first section keeps apart what came from above the
+        // crossover below; the second, that part's low-pass output (part 0) and the rest
+        // of its output (part 1).
+        for (const auto& [first, second] : { std::pair<size_t, size_t> { 4, 7 }, std::pair<size_t, size_t> { 5, 8 } })
+        {
+            const auto d = stepWithPart (s[first], p[first], wholeAndAbove (b));
+            b = stepWithTwoParts (s[second], p[second], lowOfHighOf (d.out, d.lowPass), d.out - d.lowPass);
+        }
+
+        return b.out;
+    }
+
+    //==============================================================================
+    // One channel, the same chains on scalars.
+    struct ScalarStep
+    {
+        float out, lowPass;
+    };
+
+    inline ScalarStep step (const ShelfSection& s, float& ic1, float& ic2, float v) noexcept
+    {
         const auto e = v - ic2;
         const auto bp = s.a1 * ic1 + s.a2 * e;
         const auto lp = ic2 + s.a2 * ic1 + s.a3 * e;
         ic1 = 2.0f * bp - ic1;
         ic2 = 2.0f * lp - ic2;
 
-        s.ic1eq[0] = ic1[0];
-        s.ic1eq[1] = ic1[1];
-        s.ic2eq[0] = ic2[0];
-        s.ic2eq[1] = ic2[1];
-
         const auto hp = v - s.k * bp - lp;
-        return s.hpGain * hp + s.bpGain * bp + lp;
+        return { s.hpGain * hp + s.bpGain * bp + lp, lp };
     }
+
+    ScalarStep stepWhole (ShelfSection& s, int ch, float v) noexcept { return step (s, s.ic1eq[ch], s.ic2eq[ch], v); }
+
+    ScalarStep stepPart (const ShelfSection& s, DynamicShelves::StateParts& p, int part, int ch, float v) noexcept
+    {
+        return step (s, p.state[part][ch], p.state[part][2 + ch], v);
+    }
+
+    float twelveDb (Sections& s, Parts& p, int ch, float v) noexcept
+    {
+        const auto a = stepWhole (s[0], ch, v);
+        const auto b = stepWhole (s[1], ch, a.out);
+        stepPart (s[1], p[1], 0, ch, a.out - a.lowPass);
+        const auto c = stepWhole (s[2], ch, b.out);
+        stepPart (s[2], p[2], 0, ch, b.out - b.lowPass);
+        return c.out;
+    }
+
+    float twentyFourDb (Sections& s, Parts& p, int ch, float v) noexcept
+    {
+        const auto a = stepWhole (s[3], ch, v);
+        auto b = stepWhole (s[6], ch, a.out);
+        stepPart (s[6], p[6], 0, ch, a.out - a.lowPass);
+
+        for (const auto& [first, second] : { std::pair<size_t, size_t> { 4, 7 }, std::pair<size_t, size_t> { 5, 8 } })
+        {
+            const auto d = stepWhole (s[first], ch, b.out);
+            const auto fromAbove = stepPart (s[first], p[first], 0, ch, b.out - b.lowPass);
+            b = stepWhole (s[second], ch, d.out);
+            stepPart (s[second], p[second], 0, ch, fromAbove.lowPass);
+            stepPart (s[second], p[second], 1, ch, fromAbove.out - fromAbove.lowPass);
+        }
+
+        return b.out;
+    }
+} // namespace
+
+float DynamicShelves::process (int channel, float x, float slopeBlend, bool need24) noexcept
+{
+    const auto v = x * inputGain;
+    float y24 = 0.0f;
+
+    if (need24)
+    {
+        y24 = twentyFourDb (sections, parts, channel, v);
+
+        if (slopeBlend >= 1.0f)
+            return y24;
+    }
+
+    const auto y12 = twelveDb (sections, parts, channel, v);
+
+    if (need24)
+        return y12 + (y24 - y12) * slopeBlend;
+
+    return y12;
 }
 
 void DynamicShelves::process (float x0, float x1, float& y0, float& y1, float slopeBlend, bool need24) noexcept
@@ -154,14 +400,7 @@ void DynamicShelves::process (float x0, float x1, float& y0, float& y1, float sl
     Float4 y24 {}, y;
 
     if (need24)
-    {
-        y24 = processPair (sections[3], v);
-        y24 = processPair (sections[6], y24);
-        y24 = processPair (sections[4], y24);
-        y24 = processPair (sections[7], y24);
-        y24 = processPair (sections[5], y24);
-        y24 = processPair (sections[8], y24);
-    }
+        y24 = twentyFourDb (sections, parts, v);
 
     if (need24 && slopeBlend >= 1.0f)
     {
@@ -169,9 +408,7 @@ void DynamicShelves::process (float x0, float x1, float& y0, float& y1, float sl
     }
     else
     {
-        auto y12 = processPair (sections[0], v);
-        y12 = processPair (sections[1], y12);
-        y12 = processPair (sections[2], y12);
+        const auto y12 = twelveDb (sections, parts, v);
         y = need24 ? y12 + (y24 - y12) * slopeBlend : y12;
     }
 
@@ -182,13 +419,18 @@ void DynamicShelves::process (float x0, float x1, float& y0, float& y1, float sl
 void DynamicShelves::clear24() noexcept
 {
     for (size_t i = 3; i < sections.size(); ++i)
+    {
         sections[i].clearState();
+        parts[i] = {};
+    }
 }
 
 void DynamicShelves::clear() noexcept
 {
     for (auto& s : sections)
         s.clearState();
+
+    parts = {};
 }
 
 //==============================================================================

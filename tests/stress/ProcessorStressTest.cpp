@@ -5,6 +5,7 @@
 // the audio thread must neither allocate nor lock.
 
 #include "StressSupport.h"
+#include "WorstCaseGain.h"
 #include "support/JuceAssertions.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -18,8 +19,6 @@ using stress::Layout;
 
 // Largest gain the plug-in can apply: +24 dB band gain and +24 dB output.
 constexpr double maximumGain = 251.18864315095801;
-// Overshoot that all-pass and shelf filters may add on top of it: 6 dB.
-constexpr double overshootMargin = 1.9952623149688795;
 
 int* volatile allocationSink = nullptr;
 
@@ -241,6 +240,16 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
     double clockRemainderMs = 0.0;
     int largestBlock = announcedMax;
     Findings findings;
+
+    // The output's bound: the input's peak so far times the largest gain times the
+    // worst-case gain of the phase mode (WorstCaseGain.h). A mode and a solo fade in and
+    // out over at most 20 ms, so the largest figure of the last 100 ms holds. Within 7 ms
+    // of a host reset the declick adds the step from the last output before the reset to
+    // the first after it, each within the bound: three times the bound then.
+    const auto worstHoldSamples = (juce::int64) (0.1 * param.sampleRate);
+    const auto declickSamples = (juce::int64) std::ceil (0.007 * param.sampleRate);
+    double heldWorst = 0.0;
+    juce::int64 heldUntil = 0, declickUntil = -1;
     juce::String changedBeforeBlock;
     int lastSegment = -1;
 
@@ -278,6 +287,7 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
         {
             processor->reset(); // the host stopped and restarted processing
             changedBeforeBlock << "[host reset] ";
+            declickUntil = done + declickSamples;
         }
         if (rng() % 200u == 0u)
         {
@@ -343,7 +353,17 @@ TEST_P (ProcessorStress, StaysFiniteBoundedAndRealtimeSafe)
         }
         largestBlock = std::max (largestBlock, n);
 
-        const double bound = inputPeak * maximumGain * overshootMargin;
+        bool anySolo = false;
+        for (int b = 0; b < 4; ++b)
+            anySolo = anySolo || testsupport::plainValue (*processor, kavri::ids::band (b, "solo")) >= 0.5f;
+        const auto worst = stress::worstCaseGain (juce::roundToInt (phaseMode->getValue() * 2.0f), anySolo);
+        if (worst >= heldWorst || done >= heldUntil)
+        {
+            heldWorst = worst;
+            heldUntil = done + n + worstHoldSamples;
+        }
+
+        const double bound = inputPeak * maximumGain * heldWorst * (done < declickUntil ? 3.0 : 1.0);
         for (int c = 0; c < outputChannels; ++c)
         {
             const auto* y = buffer.getReadPointer (c);

@@ -4,6 +4,7 @@
 // ThreadSanitizer (tests named "Threaded"), this is where races show.
 
 #include "StressSupport.h"
+#include "WorstCaseGain.h"
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
@@ -11,8 +12,17 @@
 
 namespace
 {
+// The output's bound, from the input's peak (0.5): the largest gain (+24 dB band gain and
+// +24 dB output) times the largest worst-case gain of any phase mode (WorstCaseGain.h;
+// presets, A/B and automation switch modes and solos at any moment), times Match's
+// largest gain (+24 dB), plus the dry signal Delta takes away; and since a host reset may
+// come at any block, three times that for the declick's step (the last output before the
+// reset and the first after it, each within the bound).
 constexpr double maximumGain = 251.18864315095801;
-constexpr double overshootMargin = 1.9952623149688795;
+constexpr double matchMaximumGain = 15.848931924611133;
+constexpr double inputPeak = 0.5;
+constexpr double outputBound = 3.0 * inputPeak * (maximumGain * stress::bandSumWorstCase * matchMaximumGain + 1.0);
+static_assert (stress::bandSumWorstCase >= stress::shelvesWorstCase && stress::bandSumWorstCase >= stress::linearBandSumWorstCase);
 
 struct AudioThreadFindings
 {
@@ -24,12 +34,11 @@ void runAudioThread (kavri::KavriProcessor& processor, std::atomic<bool>& stop, 
                      std::uint32_t seed)
 {
     std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    std::uniform_real_distribution<float> noise ((float) -inputPeak, (float) inputPeak);
     const int channels = stress::bufferChannels (processor);
     const int outputs = processor.getTotalNumOutputChannels();
     juce::AudioBuffer<float> buffer (channels, 1024);
     juce::MidiBuffer midi;
-    const double bound = 0.5 * maximumGain * overshootMargin;
 
     while (! stop.load())
     {
@@ -60,7 +69,7 @@ void runAudioThread (kavri::KavriProcessor& processor, std::atomic<bool>& stop, 
                     if (findings.nonFinite++ == 0)
                         findings.firstProblem += "non-finite output in block " + std::to_string (findings.blocks.load()) + "; ";
                 }
-                else if (std::abs (y) > bound)
+                else if (std::abs (y) > outputBound)
                 {
                     if (findings.overBound++ == 0)
                         findings.firstProblem += "output " + std::to_string (y) + " in block "

@@ -21,6 +21,7 @@ namespace
 using testsupport::dbAt;
 using testsupport::impulse;
 using testsupport::noise;
+using testsupport::Signal;
 
 using Gains = std::array<float, 4>;
 using Frequencies = std::array<float, 3>;
@@ -479,3 +480,211 @@ TEST (HeardGainReduction, EqualsThePlainComplexFormula)
             ASSERT_NEAR (heard[b], expected[b], 1.0e-4f) << "seed " << seed << ", case " << n << ", band " << b + 1;
     }
 }
+
+//==============================================================================
+// The chains as a plain cascade, the way the shelves are defined: the input scaled by
+// band 1's gain through the sections in chain order, every section's gain set from the
+// band gains each sample, and no state ever rescaled.
+namespace
+{
+struct PlainCascade
+{
+    std::array<kavri::ShelfSection, 9> sections;
+
+    explicit PlainCascade (const kavri::DynamicShelves& prepared) : sections (prepared.inspect().sections) {}
+
+    float process (int channel, float x, const Gains& bandGains, float blend, bool need24)
+    {
+        Gains floored;
+        for (size_t b = 0; b < 4; ++b)
+            floored[b] = std::max (bandGains[b], 1.0e-4f);
+
+        for (size_t j = 0; j < 3; ++j)
+        {
+            const auto ratio = floored[j + 1] / floored[j];
+            if (blend < 1.0f)
+                sections[j].setGain (std::max (ratio, 1.0e-6f));
+            if (need24)
+            {
+                sections[j + 3].setGain (std::max (std::sqrt (ratio), 1.0e-6f));
+                sections[j + 6].setGain (std::max (std::sqrt (ratio), 1.0e-6f));
+            }
+        }
+
+        const auto v = x * floored[0];
+        float y24 = 0.0f, y12 = 0.0f;
+
+        if (need24)
+        {
+            y24 = v;
+            for (const size_t i : { 3u, 6u, 4u, 7u, 5u, 8u })
+                y24 = sections[i].process (channel, y24);
+        }
+
+        if (need24 && blend >= 1.0f)
+            return y24;
+
+        y12 = v;
+        for (const size_t i : { 0u, 1u, 2u })
+            y12 = sections[i].process (channel, y12);
+
+        return need24 ? y12 + (y24 - y12) * blend : y12;
+    }
+};
+} // namespace
+
+// Once the gains hold still nothing is rescaled: from any state, the chains then run
+// exactly as the plain cascade does from the same state.
+TEST_P (ShelfChains, GainsThatHoldStillRunThePlainCascadeExactly)
+{
+    const auto c = GetParam();
+    const unsigned seed = 61;
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> db (-70.0f, 12.0f);
+    const auto left = noise (4000, seed), right = noise (4000, seed + 1, 0.3f);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE (testing::Message() << "seed " << seed << ", round " << round);
+        auto shelves = makeShelves (44100.0, { 80.0f, 900.0f, 7000.0f });
+        Gains gains {};
+        for (auto& g : gains)
+            g = fromDb (db (rng));
+
+        // First the gains move, as under compression, and the states are rescaled.
+        for (size_t n = 0; n < 1000; ++n)
+        {
+            const auto wobble = 1.0f + 0.5f * (float) std::sin ((double) n * 0.01 * (round + 1));
+            const Gains moving { gains[0] * wobble, gains[1], gains[2] / wobble, gains[3] * wobble * wobble };
+            shelves.updateGains (n == 999 ? gains : moving, c.blend, c.need24);
+            float y0, y1;
+            shelves.process (left[n], right[n], y0, y1, c.blend, c.need24);
+        }
+
+        PlainCascade plain (shelves);
+
+        for (size_t n = 1000; n < left.size(); ++n)
+        {
+            shelves.updateGains (gains, c.blend, c.need24);
+            float y0, y1;
+            shelves.process (left[n], right[n], y0, y1, c.blend, c.need24);
+            ASSERT_EQ (y0, plain.process (0, left[n], gains, c.blend, c.need24)) << "sample " << n;
+            ASSERT_EQ (y1, plain.process (1, right[n], gains, c.blend, c.need24)) << "sample " << n;
+        }
+    }
+}
+
+//==============================================================================
+// Band gains that fall by 60 dB within a fraction of a millisecond, as a band set up as a
+// limiter catches an onset, and then hold. The plain cascade turns a step into a peak of
+// hundreds of times the input; the chains put out none above it. Once the gains hold,
+// both settle on the static response of the held gains, the chains no later than the
+// plain cascade, and from then on the two agree.
+namespace
+{
+struct FallCase
+{
+    const char* name;
+    std::array<bool, 4> falls; // the bands whose gain falls
+    bool slope24;
+    Frequencies crossovers;
+    bool step;                    // a step, else noise (whose own peaks through the shelves say nothing)
+    bool plainOvershoots = false; // the plain cascade's fault shows in this case
+};
+
+std::ostream& operator<< (std::ostream& os, const FallCase& c) { return os << c.name; }
+
+/** Gains falling from 1 to -60 dB with a 0.1 ms time constant from `start`, held exactly
+    at -60 dB from `hold` on. */
+Gains fallingGains (const FallCase& c, size_t n, size_t start, size_t hold, double fs)
+{
+    const auto target = 1.0e-3f;
+    float g = 1.0f;
+
+    if (n >= hold)
+        g = target;
+    else if (n >= start)
+        g = target + (1.0f - target) * (float) std::exp (-(double) (n - start) / (0.0001 * fs));
+
+    Gains gains {};
+    for (size_t b = 0; b < 4; ++b)
+        gains[b] = c.falls[b] ? g : 1.0f;
+    return gains;
+}
+
+class FallingGains : public testing::TestWithParam<FallCase>
+{};
+} // namespace
+
+TEST_P (FallingGains, LeaveNoPeakAndSettleNoLaterThanThePlainCascade)
+{
+    const auto c = GetParam();
+    const double fs = 48000.0;
+    const auto start = (size_t) (0.01 * fs), hold = start + (size_t) (0.0015 * fs), length = hold + (size_t) (0.15 * fs);
+    const auto blend = c.slope24 ? 1.0f : 0.0f;
+    const unsigned seed = 71;
+    auto x = noise ((int) length, seed, 0.5f);
+    if (c.step) // its onset is what the gains fall on
+        for (size_t n = 0; n < length; ++n)
+            x[n] = n < start ? 0.0f : 0.5f;
+
+    auto shelves = makeShelves (fs, c.crossovers);
+    PlainCascade plain (shelves), settled (shelves);
+    Signal ours (length), theirs (length), still (length);
+
+    for (size_t n = 0; n < length; ++n)
+    {
+        const auto gains = fallingGains (c, n, start, hold, fs);
+        shelves.updateGains (gains, blend, c.slope24);
+        ours[n] = shelves.process (0, x[n], blend, c.slope24);
+        theirs[n] = plain.process (0, x[n], gains, blend, c.slope24);
+        still[n] = settled.process (0, x[n], fallingGains (c, hold, start, hold, fs), blend, c.slope24); // held all along
+    }
+
+    if (c.step)
+    {
+        EXPECT_LE (testsupport::peak (ours), 1.25f * 0.5f);
+    }
+
+    if (c.plainOvershoots)
+    {
+        EXPECT_GT (testsupport::peak (theirs), 2.0f * 0.5f);
+    }
+
+    // Milliseconds after the hold from which a stays within 0.1 dB of b (measured against
+    // b's level over the next 5 ms). Where the gains cut low crossovers deep, the shelves'
+    // corners move far down and their own transients take tens of milliseconds to fall
+    // 0.1 dB below a signal 60 dB down, in the plain cascade as in the chains: the two
+    // agree 5 ms after the hold, or once the plain cascade itself has settled.
+    const auto tolerance = std::pow (10.0f, 0.1f / 20.0f) - 1.0f;
+    const auto window = (size_t) (0.005 * fs);
+    auto agreeMs = [&] (const Signal& a, const Signal& b) {
+        size_t from = hold;
+        for (size_t n = hold; n < length - window; ++n)
+            if (std::abs (a[n] - b[n]) > tolerance * testsupport::peak (b, n, n + window))
+                from = n + 1;
+        return 1000.0 * (double) (from - hold) / fs;
+    };
+
+    const auto oursSettleMs = agreeMs (ours, still), plainSettleMs = agreeMs (theirs, still);
+    SCOPED_TRACE (testing::Message() << "seed " << seed << ", settled after " << oursSettleMs << " ms, the plain cascade after " << plainSettleMs << " ms");
+    EXPECT_LE (oursSettleMs, plainSettleMs + 2.0);
+    EXPECT_LE (agreeMs (ours, theirs), std::max (5.0, plainSettleMs) + 0.5);
+    RecordProperty ("agreeMs", std::to_string (agreeMs (ours, theirs)));
+    RecordProperty ("settledMs", std::to_string (oursSettleMs));
+    RecordProperty ("plainSettledMs", std::to_string (plainSettleMs));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, FallingGains,
+                          testing::Values (FallCase { "band1_12dB_step", { true, false, false, false }, false, { 120.0f, 1000.0f, 6000.0f }, true, true },
+                                           FallCase { "band1_24dB_step", { true, false, false, false }, true, { 120.0f, 1000.0f, 6000.0f }, true, true },
+                                           FallCase { "band1_24dB_step_lowCrossovers", { true, false, false, false }, true, { 30.0f, 200.0f, 1500.0f }, true, true },
+                                           FallCase { "band2_12dB_step", { false, true, false, false }, false, { 120.0f, 1000.0f, 6000.0f }, true },
+                                           FallCase { "band2_24dB_step", { false, true, false, false }, true, { 120.0f, 1000.0f, 6000.0f }, true },
+                                           FallCase { "band3_24dB_step", { false, false, true, false }, true, { 120.0f, 1000.0f, 6000.0f }, true },
+                                           FallCase { "band2_24dB_noise", { false, true, false, false }, true, { 120.0f, 1000.0f, 6000.0f }, false },
+                                           FallCase { "band3_12dB_noise", { false, false, true, false }, false, { 120.0f, 1000.0f, 6000.0f }, false },
+                                           FallCase { "allBut4_24dB_step", { true, true, true, false }, true, { 120.0f, 1000.0f, 6000.0f }, true },
+                                           FallCase { "allBut2_24dB_noise", { true, false, true, true }, true, { 120.0f, 1000.0f, 6000.0f }, false },
+                                           FallCase { "allBut3_12dB_step", { true, true, false, true }, false, { 120.0f, 1000.0f, 6000.0f }, true }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
