@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 namespace kavri
@@ -57,21 +58,14 @@ void DynamicShelves::updateGains (const std::array<float, 4>& bandGains, float s
     // section's coefficients exactly as ShelfSection::setGain() computes them.
     const auto ratio = Float4 { floored[1], floored[2], floored[3], 1.0f } / Float4 { floored[0], floored[1], floored[2], 1.0f };
 
-    auto update = [this] (size_t first, Float4 gain) noexcept {
-        Float4 tangent, k;
-
+    // Coefficients of the three sections from `first` on, as ShelfSection::setGain()
+    // computes them, for the gains (floored) and the corners' g = tangent * gain^(1/4).
+    auto store3 = [this] (size_t first, Float4 gain, Float4 rootGain, Float4 g) noexcept {
+        Float4 k;
         for (size_t j = 0; j < 3; ++j)
-        {
-            tangent[j] = sections[first + j].tangent;
             k[j] = sections[first + j].k;
-        }
-
-        tangent[3] = tangent[0];
         k[3] = k[0];
 
-        gain = max (gain, splat (1.0e-6f));
-        const auto rootGain = sqrt (gain);
-        const auto g = sqrt (rootGain) * tangent;
         const auto a1 = 1.0f / ((k + g) * g + 1.0f);
         const auto a2 = a1 * g;
         const auto a3 = a2 * g;
@@ -89,10 +83,22 @@ void DynamicShelves::updateGains (const std::array<float, 4>& bandGains, float s
         }
     };
 
+    // The corners' tangents: a crossover's three sections share theirs (setFrequencies()).
+    const Float4 tangent { sections[0].tangent, sections[1].tangent, sections[2].tangent, sections[0].tangent };
+
+    auto update = [&] (Float4 gain, std::initializer_list<size_t> firsts) noexcept {
+        gain = max (gain, splat (1.0e-6f));
+        const auto rootGain = sqrt (gain);
+        const auto g = sqrt (rootGain) * tangent;
+
+        for (const auto first : firsts)
+            store3 (first, gain, rootGain, g);
+    };
+
     if (slopeBlend < 1.0f)
     {
         rescale12 (flooredGains);
-        update (0, max (ratio, splat (1.0e-6f)));
+        update (max (ratio, splat (1.0e-6f)), { 0 });
     }
 
     if (need24)
@@ -100,9 +106,7 @@ void DynamicShelves::updateGains (const std::array<float, 4>& bandGains, float s
         rescale24 (flooredGains);
 
         // Each section of the pair takes half the step in dB.
-        const auto half = max (sqrt (ratio), splat (1.0e-6f));
-        update (3, half);
-        update (6, half);
+        update (sqrt (ratio), { 3, 6 });
     }
 }
 
