@@ -28,6 +28,15 @@ endfunction()
 # process call.
 velko_patch_vst3_client(juce_audio_processors/format_types/juce_VST3Common.h
                         juce-vst3-client-mapping-by-reference.patch)
+# JUCE 7.0.5's own message thread in a plug-in (while no host's run loop drives the
+# plug-in's events) polls every millisecond; it sleeps until a message or an event comes.
+# It watches the run loop's files through LinuxEventLoopInternal, whose header the
+# client includes a second time later on.
+velko_patch_vst3_client(juce_events/native/juce_linux_EventLoopInternal.h
+                        juce-event-loop-internal-included-once.patch)
+velko_patch_vst3_client(juce_audio_plugin_client/utility/juce_LinuxMessageThread.h
+                        juce-plugin-message-thread-sleeps.patch)
+
 # velko_build_vst3_client(target): target is the plug-in's VST3 module (juce_add_plugin's
 # <name>_VST3), which compiles the client's sources.
 function(velko_build_vst3_client target)
