@@ -1,56 +1,99 @@
 # The plug-in's VST3 client (JUCE's juce_audio_plugin_client, compiled into the plug-in
-# module) built so that a process call never touches the heap.
+# module), built with our patches to JUCE.
 #
-# Debian's JUCE stays the source. At configure time the one header of
-# juce_audio_processors that the client takes its buffer mapping from is copied into the
-# build tree and patched there (cmake/patches); the plug-in's client compile finds the
-# copy first. Nothing else sees it: JUCE's modules include the header only through the
-# client (by its module path) and through the VST3 hosting (by a path relative to
-# itself, so the test host's hosting build keeps Debian's header; hosting does not use
-# the patched code).
+# Debian's JUCE stays the source. At configure time each patched file is copied into the
+# build tree and patched there (cmake/VelkoJucePatch.cmake, cmake/patches); nothing but
+# the plug-in's client compile sees the copies:
+# - Files the client includes by their module path (<juce_audio_processors/...>) are found
+#   first through an include folder of the client's own. JUCE's modules include them by
+#   paths relative to themselves, so velko_juce and the test host's hosting build keep
+#   Debian's text.
+# - The client includes its own utilities by paths relative to itself
+#   ("../utility/..."), which the compiler resolves next to the including file before any
+#   include folder. So the client's translation unit, its VST3 folder, its utilities and
+#   the module's header are copied beside the patched files, and the plug-in compiles
+#   that copy instead of Debian's.
 
-set(VELKO_VST3_CLIENT_PATCH ${CMAKE_CURRENT_LIST_DIR}/patches/juce-vst3-client-mapping-by-reference.patch)
+include(${CMAKE_CURRENT_LIST_DIR}/VelkoJucePatch.cmake)
+
+set(VELKO_JUCE_PATCH_DIR ${CMAKE_CURRENT_LIST_DIR}/patches)
+
+# velko_patch_vst3_client(<file in JUCE's modules folder> <patch in cmake/patches>):
+# one call per patch; velko_build_vst3_client applies them all.
+function(velko_patch_vst3_client file patch)
+    set_property(GLOBAL APPEND PROPERTY VELKO_VST3_CLIENT_PATCHES ${file} ${patch})
+endfunction()
+
+# JUCE 7.0.5's client copies each input bus's channel mapping, allocating, in every
+# process call.
+velko_patch_vst3_client(juce_audio_processors/format_types/juce_VST3Common.h
+                        juce-vst3-client-mapping-by-reference.patch)
+# JUCE 7.0.5's own message thread in a plug-in (while no host's run loop drives the
+# plug-in's events) polls every millisecond; it sleeps until a message or an event comes.
+# It watches the run loop's files through LinuxEventLoopInternal, whose header the
+# client includes a second time later on.
+velko_patch_vst3_client(juce_events/native/juce_linux_EventLoopInternal.h
+                        juce-event-loop-internal-included-once.patch)
+velko_patch_vst3_client(juce_audio_plugin_client/utility/juce_LinuxMessageThread.h
+                        juce-plugin-message-thread-sleeps.patch)
 
 # velko_build_vst3_client(target): target is the plug-in's VST3 module (juce_add_plugin's
 # <name>_VST3), which compiles the client's sources.
 function(velko_build_vst3_client target)
-    find_program(VELKO_PATCH_PROGRAM patch)
-    if(NOT VELKO_PATCH_PROGRAM)
-        message(FATAL_ERROR "The plug-in's VST3 client is built with a patch to JUCE and needs "
-                            "the 'patch' program (Debian package: patch).")
-    endif()
+    set(client juce_audio_plugin_client)
+    set(client_source ${client}/${client}_VST3.cpp)
+    set(root ${CMAKE_BINARY_DIR}/juce_vst3_client)
+    set(staging ${root}/staging)
+    set(copies ${root}/include)
 
-    set(header juce_audio_processors/format_types/juce_VST3Common.h)
-    set(original ${JUCE_MODULES_DIR}/${header})
-    set(staging ${CMAKE_BINARY_DIR}/juce_vst3_client/staging)
-    set(patched ${CMAKE_BINARY_DIR}/juce_vst3_client/include)
-    get_filename_component(header_dir ${header} DIRECTORY)
-
-    # A fresh copy every time, so that the patch applies to Debian's text and nothing else;
-    # exactly, with no fuzz: a JUCE whose text moved must be looked at, not guessed at.
+    # The client's sources as Debian has them, then the patched files over them; all
+    # made afresh every time, so that each patch applies to Debian's text alone.
     file(REMOVE_RECURSE ${staging})
-    file(COPY ${original} DESTINATION ${staging}/${header_dir})
-    execute_process(
-        COMMAND ${VELKO_PATCH_PROGRAM} -p1 --batch --forward --fuzz=0 --no-backup-if-mismatch
-                --input=${VELKO_VST3_CLIENT_PATCH}
-        WORKING_DIRECTORY ${staging}
-        RESULT_VARIABLE patch_result
-        OUTPUT_VARIABLE patch_output
-        ERROR_VARIABLE patch_output)
-    if(NOT patch_result EQUAL 0)
-        message(FATAL_ERROR "${VELKO_VST3_CLIENT_PATCH} does not apply to ${original} "
-                            "(JUCE ${JUCE_VERSION}). If Debian's JUCE changed, see whether the "
-                            "fix is already in it, then update or drop the patch.\n${patch_output}")
-    endif()
+    # (The module's header as well: it includes a utility by a relative path too, and
+    # the same header reached from two places would be defined twice.)
+    set(client_header ${client}/${client}.h)
+    file(COPY ${JUCE_MODULES_DIR}/${client_source} ${JUCE_MODULES_DIR}/${client_header}
+         DESTINATION ${staging}/${client})
+    file(COPY ${JUCE_MODULES_DIR}/${client}/VST3 ${JUCE_MODULES_DIR}/${client}/utility
+         DESTINATION ${staging}/${client})
+    file(GLOB_RECURSE debian_client_files ${JUCE_MODULES_DIR}/${client}/VST3/* ${JUCE_MODULES_DIR}/${client}/utility/*)
+    set(configure_inputs ${JUCE_MODULES_DIR}/${client_source} ${JUCE_MODULES_DIR}/${client_header}
+                         ${debian_client_files})
 
-    # Replaced only when its text changed, so that configuring again rebuilds nothing.
-    file(MAKE_DIRECTORY ${patched}/${header_dir})
-    file(COPY_FILE ${staging}/${header} ${patched}/${header} ONLY_IF_DIFFERENT)
+    get_property(patches GLOBAL PROPERTY VELKO_VST3_CLIENT_PATCHES)
+    while(patches)
+        list(POP_FRONT patches file patch)
+        velko_patch_juce_file(
+            FILE ${file}
+            ORIGINAL ${JUCE_MODULES_DIR}/${file}
+            PATCH ${VELKO_JUCE_PATCH_DIR}/${patch}
+            OUTPUT ${staging}/${file}
+            WORK_DIR ${root}/work)
+        list(APPEND configure_inputs ${JUCE_MODULES_DIR}/${file} ${VELKO_JUCE_PATCH_DIR}/${patch})
+    endwhile()
+
+    # Into place, each file replaced only when its text changed (configuring again
+    # rebuilds nothing); a copy no longer made (a dropped patch) goes, or it would still
+    # be found first.
+    file(GLOB_RECURSE staged RELATIVE ${staging} ${staging}/*)
+    file(GLOB_RECURSE placed RELATIVE ${copies} ${copies}/*)
+    foreach(file ${placed})
+        if(NOT file IN_LIST staged)
+            file(REMOVE ${copies}/${file})
+        endif()
+    endforeach()
+    foreach(file ${staged})
+        get_filename_component(dir ${copies}/${file} DIRECTORY)
+        file(MAKE_DIRECTORY ${dir})
+        file(COPY_FILE ${staging}/${file} ${copies}/${file} ONLY_IF_DIFFERENT)
+    endforeach()
     file(REMOVE_RECURSE ${staging})
-    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-        ${original} ${VELKO_VST3_CLIENT_PATCH})
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${configure_inputs})
 
-    target_include_directories(${target} BEFORE PRIVATE ${patched})
+    target_include_directories(${target} BEFORE PRIVATE ${copies})
+    set_source_files_properties(${JUCE_MODULES_DIR}/${client_source} TARGET_DIRECTORY ${target}
+                                PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target} PRIVATE ${copies}/${client_source})
 
     # The client keeps a thread_local flag around the parameter changes it applies in a
     # process call. In a module loaded with dlopen glibc gives each thread its block of

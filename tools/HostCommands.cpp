@@ -34,6 +34,8 @@ namespace
         bool automate = false;          // alloc: automation of the parameters --set leaves free
         bool keepOpeningSize = false;   // editor: the host window never gets smaller than it opened
         int hostBarHeight = 0;          // editor: a bar of the host's above the plug-in's view
+        double idleSeconds = 5.0;       // idle: how long each instance is left alone
+        int rounds = 1;                 // idle: instances loaded, left alone and unloaded in turn
     };
 
     constexpr int longestPauseMs = 10000;
@@ -197,6 +199,26 @@ namespace
                 if (! value.containsOnly ("0123456789") || value.isEmpty() || options.hostBarHeight > 400)
                 {
                     error = "host bar must be 0 to 400 pixels: " + value;
+                    return false;
+                }
+            }
+            else if (arg == "--seconds")
+            {
+                options.idleSeconds = value.getDoubleValue();
+
+                if (! value.containsOnly ("0123456789.") || options.idleSeconds < 0.1 || options.idleSeconds > 600.0)
+                {
+                    error = "seconds must be 0.1 to 600: " + value;
+                    return false;
+                }
+            }
+            else if (arg == "--rounds")
+            {
+                options.rounds = value.getIntValue();
+
+                if (! value.containsOnly ("0123456789") || value.length() > 4 || options.rounds < 1)
+                {
+                    error = "rounds must be 1 to 9999: " + value;
                     return false;
                 }
             }
@@ -513,6 +535,46 @@ namespace
         return exitOk;
     }
 
+    int runIdle (const Options& options, juce::OutputStream& out, juce::OutputStream& err)
+    {
+        if (options.positional.size() != 1)
+        {
+            err << "usage: velko_host idle <bundle> [options]\n";
+            return exitUsage;
+        }
+
+        const auto bundle = fileArgument (options.positional[0]);
+        const auto sampleRate = options.sampleRate > 0.0 ? options.sampleRate : 48000.0;
+
+        for (int round = 1; round <= options.rounds; ++round)
+        {
+            double wall = 0.0, process = 0.0;
+            juce::String busiest, error;
+
+            const auto measure = [&] {
+                const auto threadsBefore = threadTimes();
+                const auto processBefore = processCpuSeconds();
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+
+                juce::Thread::sleep (juce::roundToInt (options.idleSeconds * 1000.0));
+
+                wall = (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
+                process = processCpuSeconds() - processBefore;
+                busiest = busiestThreads (threadsBefore, threadTimes(), wall);
+            };
+
+            if (! runActivatedInstance (bundle, sampleRate, options.blockSize, measure, error))
+            {
+                err << "error: " << error << "\n";
+                return exitFailed;
+            }
+
+            emit (out, "idle", Fields().add ("round", juce::String (round)).add ("seconds", juce::String (wall, 2)).add ("cpu", juce::String (100.0 * process / wall, 3)).add ("threads", busiest));
+        }
+
+        return exitOk;
+    }
+
     int runEditor (const Options& options, juce::OutputStream& out, juce::OutputStream& err)
     {
         if (options.positional.size() != 1)
@@ -669,6 +731,13 @@ juce::String helpText()
            "                            gains and loses the focus, while windows of the host take\n"
            "                            the focus and are destroyed again on another connection;\n"
            "                            print the X errors the server sent any client meanwhile\n"
+           "  velko_host idle <bundle> [options]\n"
+           "      Loads the bundle's module as a plain VST3 host does (no hosting library, whose\n"
+           "      own timers would hide the plug-in's cost), sets up and activates an instance\n"
+           "      (a JUCE plug-in prepares to play there) and leaves it alone for --seconds: no\n"
+           "      editor, no audio, this host's thread asleep. Prints the whole process's CPU\n"
+           "      time over that time, then deactivates and releases the instance and unloads\n"
+           "      the module; --rounds repeats all of it.\n"
            "  velko_host --help\n"
            "\n"
            "options:\n"
@@ -677,7 +746,7 @@ juce::String helpText()
            "                       or a normalised value 0..1 with the suffix n (\"0.25n\")\n"
            "  --load-state <file>  restore a state saved by --save-state (applied before --set)\n"
            "  --save-state <file>  save the plug-in's state after everything else\n"
-           "  --rate <Hz>          sample rate (info, editor, alloc: 48000; render: the file's rate)\n"
+           "  --rate <Hz>          sample rate (info, editor, alloc, idle: 48000; render: the file's rate)\n"
            "  --block <samples>    maximum block size, 1..65536 (default 512)\n"
            "  --process <mode>     render: the VST3 process mode, offline (default, as a host's\n"
            "                       export) or realtime\n"
@@ -700,6 +769,8 @@ juce::String helpText()
            "                       a resizable view)\n"
            "  --host-bar <pixels>  editor: the host's window has a bar of that height above the\n"
            "                       plug-in's view, as a host's toolbar, 0..400 (default 0)\n"
+           "  --seconds <s>        idle: how long each instance is left alone, 0.1..600 (default 5)\n"
+           "  --rounds <n>         idle: instances loaded, left alone and unloaded in turn (default 1)\n"
            "\n"
            "output: one record per line, the record name, then tab-separated key=value fields:\n"
            "  plugin     name vendor version category format uid\n"
@@ -733,6 +804,9 @@ juce::String helpText()
            "             busyMessages messageMsMedian messageMsMax scale size\n"
            "             (threads: the busiest threads as name:percent)\n"
            "  hidden | shown\n"
+           "  idle       round seconds cpu threads\n"
+           "             (cpu: the whole process's CPU time over the wall time, in % of one core;\n"
+           "              threads: the busiest threads as name:percent)\n"
            "  paints     seconds images\n"
            "  exitonxerror\n"
            "  focusrace  rounds stacks errors\n"
@@ -772,6 +846,8 @@ int runCommandLine (const juce::StringArray& args, juce::OutputStream& out, juce
         return runEditor (options, out, err);
     if (command == "alloc")
         return runAlloc (options, out, err);
+    if (command == "idle")
+        return runIdle (options, out, err);
 
     err << "error: unknown command " << command << " (see velko_host --help)\n";
     return exitUsage;

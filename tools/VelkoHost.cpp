@@ -1,8 +1,10 @@
 #include "tools/VelkoHost.h"
 #include "tools/TestProgramme.h"
 #include "tools/Vst3Factory.h"
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <thread>
@@ -29,6 +31,57 @@ void pumpMessages (int milliseconds)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
     } while (juce::Time::getMillisecondCounterHiRes() < end);
+}
+
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
+std::map<juce::String, ThreadTime> threadTimes()
+{
+    std::map<juce::String, ThreadTime> times;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        // schedstat's first field is the time the thread has run, in nanoseconds:
+        // exact, where stat's times are sampled at the kernel's ticks.
+        const auto schedstat = task.getChildFile ("schedstat").loadFileAsString();
+        if (schedstat.isEmpty())
+            continue;
+
+        ThreadTime time;
+        time.name = task.getChildFile ("comm").loadFileAsString().trim();
+        time.seconds = 1.0e-9 * (double) schedstat.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+        times[task.getFileName()] = time;
+    }
+
+    return times;
+}
+
+juce::String busiestThreads (const std::map<juce::String, ThreadTime>& before,
+                             const std::map<juce::String, ThreadTime>& after, double wallSeconds)
+{
+    std::vector<std::pair<double, juce::String>> used;
+
+    for (const auto& [id, time] : after)
+    {
+        const auto earlier = before.find (id);
+        const auto seconds = time.seconds - (earlier != before.end() ? earlier->second.seconds : 0.0);
+        if (seconds > 0.0)
+            used.emplace_back (seconds, time.name);
+    }
+
+    std::sort (used.begin(), used.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+
+    juce::StringArray parts;
+    for (size_t i = 0; i < std::min<size_t> (used.size(), 4); ++i)
+        parts.add (used[i].second.replaceCharacters (" :,", "___") + ":"
+                   + juce::String (100.0 * used[i].first / wallSeconds, 2));
+
+    return parts.joinIntoString (",");
 }
 
 std::unique_ptr<LoadedPlugin> loadPlugin (const juce::File& bundleToLoad, double sampleRate, int blockSize,

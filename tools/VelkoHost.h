@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include "tools/heap/HeapCount.h"
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,25 @@ namespace velko::host
     asynchronous messages, so the host pumps before it reads them. Message thread only.
 */
 void pumpMessages (int milliseconds);
+
+/** A thread of this process: its name and the CPU time it has used. */
+struct ThreadTime
+{
+    juce::String name;
+    double seconds = 0.0;
+};
+
+/** The CPU time all threads of this process have used, in seconds. */
+double processCpuSeconds();
+
+/** Every thread of this process by its id. */
+std::map<juce::String, ThreadTime> threadTimes();
+
+/** The (at most four) threads that used the most CPU between two readings, as
+    "name:percent" of one core, joined by commas.
+*/
+juce::String busiestThreads (const std::map<juce::String, ThreadTime>& before,
+                             const std::map<juce::String, ThreadTime>& after, double wallSeconds);
 
 /** A plug-in instance loaded from a VST3 bundle, with the description JUCE made of it. */
 struct LoadedPlugin

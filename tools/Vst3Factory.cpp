@@ -7,6 +7,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wall", "-Wextra", "-Wshadow", "-Wconversi
                                      "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant", "-Wunused-parameter",
                                      "-Wold-style-cast", "-Wcast-align", "-Wfloat-equal", "-Wpedantic")
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
@@ -186,6 +187,84 @@ bool readFactory (const juce::File& bundle, Vst3FactoryInfo& info, juce::String&
     }
 
     moduleExit();
+    return ok;
+}
+
+bool runActivatedInstance (const juce::File& bundle, double sampleRate, int blockSize,
+                           const std::function<void()>& whileActive, juce::String& error)
+{
+    const auto binary = findModuleBinary (bundle);
+    juce::DynamicLibrary library;
+
+    if (! binary.existsAsFile() || ! library.open (binary.getFullPathName()))
+    {
+        error = "cannot open module: " + binary.getFullPathName();
+        return false;
+    }
+
+    using EntryFunction = bool (*) (void*);
+    using ExitFunction = bool (*)();
+    using FactoryFunction = Steinberg::IPluginFactory*(PLUGIN_API*) ();
+
+    auto* moduleEntry = reinterpret_cast<EntryFunction> (library.getFunction ("ModuleEntry"));
+    auto* moduleExit = reinterpret_cast<ExitFunction> (library.getFunction ("ModuleExit"));
+    auto* getFactory = reinterpret_cast<FactoryFunction> (library.getFunction ("GetPluginFactory"));
+
+    if (moduleEntry == nullptr || moduleExit == nullptr || getFactory == nullptr || ! moduleEntry (library.getNativeHandle()))
+    {
+        error = "the module's entry points are missing or ModuleEntry failed";
+        return false;
+    }
+
+    bool ok = false;
+
+    {
+        Held<Steinberg::IPluginFactory> factory { getFactory() };
+        Held<Steinberg::Vst::IComponent> component;
+
+        for (Steinberg::int32 i = 0; factory.ptr != nullptr && component.ptr == nullptr && i < factory->countClasses(); ++i)
+        {
+            Steinberg::PClassInfo classInfo;
+
+            if (factory->getClassInfo (i, &classInfo) == Steinberg::kResultOk
+                && juce::String (classInfo.category) == kVstAudioEffectClass
+                && factory->createInstance (classInfo.cid, Steinberg::Vst::IComponent_iid, component.out()) != Steinberg::kResultOk)
+                component.ptr = nullptr;
+        }
+
+        Held<Steinberg::Vst::IAudioProcessor> processor;
+
+        if (component.ptr == nullptr)
+        {
+            error = "the factory created no audio module";
+        }
+        else if (component->initialize (nullptr) != Steinberg::kResultOk)
+        {
+            error = "the audio module did not initialise";
+        }
+        else
+        {
+            Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockSize, sampleRate };
+
+            if (component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, processor.out()) != Steinberg::kResultOk
+                || processor.ptr == nullptr || processor->setupProcessing (setup) != Steinberg::kResultOk
+                || component->setActive (true) != Steinberg::kResultOk)
+            {
+                error = "the audio module did not take the processing setup or activate";
+            }
+            else
+            {
+                whileActive();
+                component->setActive (false);
+                ok = true;
+            }
+
+            component->terminate();
+        }
+    }
+
+    moduleExit();
+    library.close();
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <functional>
 #include <vector>
 
 namespace velko::host
@@ -42,6 +43,16 @@ juce::File findModuleBinary (const juce::File& bundle);
     JUCE's PluginDescription keeps only a part of this (no class ids, no SDK version).
 */
 bool readFactory (const juce::File& bundle, Vst3FactoryInfo& info, juce::String& error);
+
+/** Loads the bundle's module as a plain VST3 host does, with no hosting library around it
+    (ModuleEntry, GetPluginFactory), creates an instance of its first audio module class,
+    sets it up for real-time processing in 32-bit float at sampleRate with blocks of at
+    most blockSize, activates it (a JUCE plug-in prepares to play there) and calls
+    whileActive. Then it deactivates and releases the instance and unloads the module
+    (ModuleExit, dlclose): a plug-in whose threads do not end on that hangs here.
+*/
+bool runActivatedInstance (const juce::File& bundle, double sampleRate, int blockSize,
+                           const std::function<void()>& whileActive, juce::String& error);
 
 /** The program list a VST3 host sees through the plug-in's IUnitInfo: JUCE's own host only
     lists programs when the plug-in also has a program-change parameter, which a plug-in

@@ -100,7 +100,8 @@ bool VelkoProcessor::isBypassOn() const noexcept
 VelkoProcessor::Inspection VelkoProcessor::inspect() const noexcept
 {
     return { effectLatency, dryCrossfadeSamples, dryDelay.getPosition(), dryBuffer, phaseDryBuffer,
-             deltaRamp.isCountingDown(), declickPosition < declickLength, openGestures };
+             deltaRamp.isCountingDown(), declickPosition < declickLength, openGestures,
+             latencyReportTimer.getTimerInterval() };
 }
 
 bool VelkoProcessor::toggleBypassCompare()

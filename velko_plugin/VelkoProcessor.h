@@ -100,10 +100,17 @@ public:
         from processEffect (audio thread). */
     void setEffectLatency (int latencySamples);
 
-    /** Message thread (a timer, ten times a second, while prepared): reports to the host
+    /** Message thread (the latency report's timer, while prepared): reports to the host
         the latency the effect published from the audio thread, unless the parameters
         ask for another. */
     void reportPublishedLatency();
+
+    /** Message thread: what the latency report's timer runs. It reports, then looks
+        whether audio came since its last tick: while none comes nothing new can be
+        published, so the timer looks again only once a second, and the plug-in a host
+        prepared but sends no audio wakes nobody ten times a second. The first tick that
+        finds audio again returns to ten times a second. */
+    void latencyReportTick();
 
     bool dryPathAudible() const;
     void resetDryDelay();
@@ -133,6 +140,7 @@ public:
         bool deltaRamping; // the Delta ramp is moving
         bool declicking;   // a declick is running
         const std::set<int>& openGestures;
+        int latencyTimerMs; // the latency report timer's interval, 0 while stopped
     };
 
     Inspection inspect() const noexcept;
@@ -250,10 +258,13 @@ private:
     juce::String productName;
     juce::String versionString;
 
+    // Set by every process call, cleared by the latency report's timer.
+    std::atomic<bool> audioSinceLatencyTick { false };
+
     struct LatencyReportTimer : juce::Timer
     {
         explicit LatencyReportTimer (VelkoProcessor& p) : processor (p) {}
-        void timerCallback() override { processor.reportPublishedLatency(); }
+        void timerCallback() override { processor.latencyReportTick(); }
         VelkoProcessor& processor;
     };
 

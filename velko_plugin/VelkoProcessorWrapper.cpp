@@ -36,6 +36,8 @@ namespace
     // How often the message thread reports a latency the effect published from the
     // audio thread (parameter changes report theirs at once).
     constexpr int latencyReportIntervalMs = 100;
+    // ... and how often while no audio comes (nothing new can be published then).
+    constexpr int idleLatencyReportIntervalMs = 1000;
 
     // Input samples beyond this magnitude are clamped before anything else sees them.
     constexpr float sanitiseLimit = 1.0e6f;
@@ -136,6 +138,15 @@ void VelkoProcessor::releaseResources()
     latencyReportTimer.stopTimer();
 }
 
+void VelkoProcessor::latencyReportTick()
+{
+    reportPublishedLatency();
+
+    const auto interval = audioSinceLatencyTick.exchange (false) ? latencyReportIntervalMs : idleLatencyReportIntervalMs;
+    if (latencyReportTimer.isTimerRunning() && latencyReportTimer.getTimerInterval() != interval)
+        latencyReportTimer.startTimer (interval);
+}
+
 void VelkoProcessor::reset()
 {
     resetRequested.exchange (true);
@@ -178,6 +189,8 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         buffer.clear();
         return;
     }
+
+    audioSinceLatencyTick.store (true, std::memory_order_relaxed);
 
     // A host block larger than the announced maximum is processed in pieces of the
     // prepared size, as if the host had sent those: the wrapper's buffers and the

@@ -213,12 +213,12 @@ KavriPlate::KavriPlate (KavriProcessor& p)
         addAndMakeVisible (control);
 
     setBand (0);
-    startTimerHz (pollHz);
+    keysPoll.startHz (pollHz);
 }
 
 KavriPlate::~KavriPlate()
 {
-    stopTimer();
+    keysPoll.stop();
 }
 
 velko::Knob& KavriPlate::knob (int bandIndex, int column) const
@@ -243,7 +243,7 @@ void KavriPlate::setBand (int newBand)
 
     updateKeyHelp();
     keysState = -1;
-    timerCallback();
+    pollKeys();
 }
 
 void KavriPlate::updateKeyHelp()
@@ -262,13 +262,14 @@ void KavriPlate::toggle (juce::AudioParameterBool& parameter, const juce::String
     parameter.setValueNotifyingHost (wasOn ? 0.0f : 1.0f);
     parameter.endChangeGesture();
 
-    timerCallback();
+    pollKeys();
 }
 
-void KavriPlate::timerCallback()
+void KavriPlate::pollKeys()
 {
-    // Nobody sees the keys while the window is hidden; a band chosen meanwhile left
-    // keysState unset, so the first poll after it shows repaints them.
+    // Nobody sees the keys while the window is hidden (the poll stops then); a band
+    // chosen meanwhile left keysState unset, so the first poll after it shows repaints
+    // them.
     if (! velko::FrameCallback::isWindowViewable (*this))
         return;
 

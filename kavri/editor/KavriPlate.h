@@ -6,6 +6,7 @@
 #include "velko_gui/onyx/PearlKey.h"
 #include "velko_gui/onyx/PlateCache.h"
 #include "velko_gui/onyx/SegmentSwitch.h"
+#include "velko_gui/ViewablePoll.h"
 
 #include <array>
 #include <functional>
@@ -27,8 +28,7 @@ class KavriProcessor;
     call when a host automates them, so it polls the shown band's two keys at 15 Hz and
     repaints them only when they changed. Message thread only.
 */
-class KavriPlate : public juce::Component,
-                   public juce::Timer
+class KavriPlate : public juce::Component
 {
 public:
     explicit KavriPlate (KavriProcessor& processor);
@@ -64,7 +64,8 @@ public:
     velko::onyx::SegmentSwitch extScSwitch;
 
     /** The poll: repaints the keys when the shown band's solo or bypass changed. */
-    void timerCallback() override;
+    void pollKeys();
+    const velko::ViewablePoll& getKeysPoll() const noexcept { return keysPoll; }
 
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;
@@ -100,6 +101,8 @@ private:
                                     Legend { "Byp", 64.0f, 120.0f, 10.5f, 0.6f }, Legend { "Phase", 507.2f, 27.2f, 11.0f, 0.8f },
                                     Legend { "Ext SC", 480.8f, 125.6f, 11.0f, 0.8f } };
     void paintLegends (juce::Graphics& g, size_t first, size_t end);
+
+    velko::ViewablePoll keysPoll { *this, [this] { pollKeys(); } }; // last: goes first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KavriPlate)
 };

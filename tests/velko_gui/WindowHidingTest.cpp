@@ -8,6 +8,7 @@
 #include "velko_gui/FrameCallback.h"
 #include "velko_gui/FramePacing.h"
 #include "velko_gui/NativeWindow.h"
+#include "velko_gui/ViewablePoll.h"
 #include "velko_plugin/DisplayErrors.h"
 #include <gtest/gtest.h>
 
@@ -120,4 +121,45 @@ TEST_F (WindowedFrameCallback, AWindowThatWentCountsAsViewableAndAskingDoesNotRe
 
     editor.removeFromDesktop();
     testsupport::flushDisplay();
+}
+
+// A poll of what only the window shows stops while the window is hidden, so that a
+// hidden editor wakes nobody for it, and polls again as soon as the window shows.
+TEST_F (WindowedFrameCallback, APollStopsWhileItsWindowIsHiddenAndPollsAgainWhenItShows)
+{
+    juce::Component host;
+    host.setBounds (0, 0, 300, 200);
+    host.addToDesktop (0);
+    setShown (host, true);
+
+    PaintedAnimated editor;
+    int polls = 0;
+    velko::ViewablePoll poll (editor, [&polls] { ++polls; });
+    poll.startHz (20);
+    editor.setOpaque (true);
+    editor.setBounds (0, 0, 300, 200);
+    editor.addToDesktop (0, host.getWindowHandle());
+    editor.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { return polls >= 3; })) << "the poll runs while the window shows";
+
+    setShown (host, false);
+    EXPECT_TRUE (pumpUntil ([&] { return ! poll.isTicking(); }, 1000)) << "its timer stops";
+    const auto pollsWhenStopped = polls;
+    testsupport::pumpMessages (600);
+    EXPECT_EQ (polls, pollsWhenStopped) << "no polls while hidden";
+
+    setShown (host, true);
+    EXPECT_TRUE (pumpUntil ([&] { return polls > pollsWhenStopped; })) << "it polls as the window shows";
+    EXPECT_TRUE (poll.isTicking());
+
+    // Stopped by its owner, a window that shows again does not start it.
+    poll.stop();
+    setShown (host, false);
+    testsupport::pumpMessages (400);
+    setShown (host, true);
+    testsupport::pumpMessages (300);
+    EXPECT_FALSE (poll.isTicking());
+
+    editor.removeFromDesktop();
+    host.removeFromDesktop();
 }

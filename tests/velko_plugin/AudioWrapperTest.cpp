@@ -519,6 +519,32 @@ TEST (LatencyReport, TheAudioThreadPublishesAndTheMessageThreadReports)
     EXPECT_EQ (h.product.getLatencySamples(), 100);
 }
 
+// While no audio comes nothing new can be published, and the report's timer looks only
+// once a second, so that a prepared plug-in a host sends no audio wakes nobody ten
+// times a second; the first tick after audio came again looks ten times a second.
+TEST (LatencyReport, TheTimerSlowsWhileNoAudioComesAndQuickensWhenItComes)
+{
+    Harness h ({}, 0, 256);
+    h.prepare();
+    EXPECT_EQ (h.product.inspect().latencyTimerMs, 100);
+
+    h.product.latencyReportTick();
+    EXPECT_EQ (h.product.inspect().latencyTimerMs, 1000) << "no audio since the preparation";
+
+    h.product.requestedLatency = 4608;
+    h.run (sine);
+    h.product.latencyReportTick();
+    EXPECT_EQ (h.product.getLatencySamples(), 4608) << "the slow tick still reports";
+    EXPECT_EQ (h.product.inspect().latencyTimerMs, 100);
+
+    h.product.latencyReportTick();
+    EXPECT_EQ (h.product.inspect().latencyTimerMs, 1000);
+
+    h.product.releaseResources();
+    h.product.latencyReportTick();
+    EXPECT_EQ (h.product.inspect().latencyTimerMs, 0) << "a tick never restarts a released plug-in's timer";
+}
+
 TEST (DryDelay, LatencyAboveTheRingIsClampedForTheDryPathButReportedWhole)
 {
     Harness h ({}, 100000, 256);

@@ -155,7 +155,7 @@ HeaderBar::HeaderBar (VelkoProcessor& processorToShow, const juce::String& produ
     settingsButton.onClick = [this] { showSettingsMenu(); };
 
     presets.addChangeListener (this);
-    startTimerHz (4);
+    modifiedPoll.startHz (4);
     processor.undoManager.addChangeListener (this);
     processor.abCompare.addChangeListener (this);
 
@@ -170,7 +170,7 @@ HeaderBar::~HeaderBar()
 
     browser.reset();
     prompt.reset();
-    stopTimer();
+    modifiedPoll.stop();
     processor.presetManager.removeChangeListener (this);
     processor.undoManager.removeChangeListener (this);
     processor.abCompare.removeChangeListener (this);
@@ -205,12 +205,9 @@ void HeaderBar::changeListenerCallback (juce::ChangeBroadcaster*)
     refresh();
 }
 
-void HeaderBar::timerCallback()
+void HeaderBar::pollModified()
 {
     // Edits send no broadcast: the star follows them from here, while it can be seen.
-    if (! FrameCallback::isWindowViewable (*this))
-        return;
-
     const auto modified = processor.presetManager.isModified();
     if (modified != presetField.modified)
     {

@@ -3,6 +3,7 @@
 #include "velko_gui/IconButton.h"
 #include "velko_gui/Theme.h"
 #include "velko_gui/ToggleChip.h"
+#include "velko_gui/ViewablePoll.h"
 #include "velko_gui/editor/PresetBrowser.h"
 #include "velko_gui/editor/PresetPrompts.h"
 #include <functional>
@@ -25,8 +26,7 @@ class VelkoProcessor;
     header and does nothing once it is gone. Message thread only.
 */
 class HeaderBar : public juce::Component,
-                  public juce::ChangeListener,
-                  private juce::Timer
+                  public juce::ChangeListener
 {
 public:
     /** The field with the current preset's name, a star while it is edited, and a
@@ -101,7 +101,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:
-    void timerCallback() override;
+    void pollModified();
     PresetPrompts::Dialogs promptDialogs();
     void openPrompt (const juce::String& title, const juce::String& message, const juce::String* text,
                      const juce::StringArray& buttons, std::function<void (const juce::String&)> onConfirm);
@@ -128,6 +128,7 @@ private:
     juce::Image markImage;
     bool markLoaded = false;
     bool settingsMenuOpen = false;
+    ViewablePoll modifiedPoll { *this, [this] { pollModified(); } }; // last: goes first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };

@@ -235,10 +235,7 @@ VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& p
                   &processorToEdit.undoManager),
       deltaChip ("Delta", nullptr, nullptr),
       matchChip ("Match", nullptr, nullptr),
-      matchTimer ([this] {
-          if (FrameCallback::isWindowViewable (*this))
-              updateMatchReadout();
-      }),
+      matchPoll (*this, [this] { updateMatchReadout(); }),
       renderingEngines (std::make_unique<PeerEngines> (*this)),
       resizeSettled ([this] { endLiveResize(); }),
       hostResync ([this] { resyncHostSize(); }),
@@ -285,7 +282,7 @@ VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& p
     };
     footer.addItem (matchChip, 104);
 
-    matchTimer.startTimerHz (4);
+    matchPoll.startHz (4);
 
     header.onScale = [this] (float scale) { applyScale (scale); };
     header.onSkin = [this] (Skin skin) {
@@ -303,7 +300,7 @@ VelkoEditor::~VelkoEditor()
     if (--openEditors == 0)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
-    matchTimer.stopTimer();
+    matchPoll.stop();
     resizeSettled.stopTimer();
     hostResync.stopTimer();
     pickAnswered.stopTimer();

@@ -4,6 +4,7 @@
 #include "velko_gui/PixelGrid.h"
 #include "velko_gui/Theme.h"
 #include "velko_gui/TimedCallback.h"
+#include "velko_gui/ViewablePoll.h"
 #include "velko_gui/ToggleChip.h"
 #include "velko_gui/editor/FooterBar.h"
 #include "velko_gui/editor/HeaderBar.h"
@@ -174,7 +175,7 @@ private:
     bool requestDesignProportions();
     void resyncHostSize();
 
-    TimedCallback matchTimer;
+    ViewablePoll matchPoll;
 
     float hostScale = 1.0f;
     juce::Point<int> logicalSize, laidOutSize;

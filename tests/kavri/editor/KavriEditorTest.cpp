@@ -244,7 +244,7 @@ TEST_F (ProductEditor, KeysFlipTheShownBandsSwitchesInOneUndoStepEach)
 TEST_F (ProductEditor, AKeyFollowsSoloSetOnAnotherThreadWithinOnePoll)
 {
     auto& e = open();
-    EXPECT_LE (e.plate.getTimerInterval(), 1000 / 15) << "the poll runs at 15 Hz";
+    EXPECT_GE (e.plate.getKeysPoll().getRateHz(), 15) << "the poll runs at 15 Hz";
     auto& recorder = testsupport::RepaintRecorder::attach (e.plate.soloKey);
     testsupport::pumpMessages (150);
     EXPECT_FALSE (recorder.any()) << "the poll repaints only on a change";
