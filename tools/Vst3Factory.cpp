@@ -97,175 +97,173 @@ juce::File findModuleBinary (const juce::File& bundleToFind)
         .getChildFile (name);
 }
 
+namespace
+{
+    /** Opens the bundle's module as a host does (ModuleEntry), lends `use` its factory
+        (which `use` releases before it returns) and closes it again (ModuleExit); false
+        with the reason in `error` where the module cannot be entered or `use` fails. */
+    bool withModuleFactory (const juce::File& bundle, const std::function<bool (Steinberg::IPluginFactory*)>& use, juce::String& error)
+    {
+        const auto binary = findModuleBinary (bundle);
+
+        if (! binary.existsAsFile())
+        {
+            error = "no module binary in bundle: " + binary.getFullPathName();
+            return false;
+        }
+
+        juce::DynamicLibrary library;
+
+        if (! library.open (binary.getFullPathName()))
+        {
+            error = "cannot open module: " + binary.getFullPathName();
+            return false;
+        }
+
+        using EntryFunction = bool (*) (void*);
+        using ExitFunction = bool (*)();
+        using FactoryFunction = Steinberg::IPluginFactory*(PLUGIN_API*) ();
+
+        auto* moduleEntry = reinterpret_cast<EntryFunction> (library.getFunction ("ModuleEntry"));
+        auto* moduleExit = reinterpret_cast<ExitFunction> (library.getFunction ("ModuleExit"));
+        auto* getFactory = reinterpret_cast<FactoryFunction> (library.getFunction ("GetPluginFactory"));
+
+        if (moduleEntry == nullptr || moduleExit == nullptr || getFactory == nullptr)
+        {
+            error = "module does not export ModuleEntry, ModuleExit and GetPluginFactory";
+            return false;
+        }
+
+        if (! moduleEntry (library.getNativeHandle()))
+        {
+            error = "ModuleEntry failed";
+            return false;
+        }
+
+        const auto ok = use (getFactory());
+        moduleExit();
+        library.close();
+        return ok;
+    }
+} // namespace
+
 bool readFactory (const juce::File& bundle, Vst3FactoryInfo& info, juce::String& error)
 {
-    const auto binary = findModuleBinary (bundle);
+    return withModuleFactory (
+        bundle,
+        [&] (Steinberg::IPluginFactory* factoryPointer) {
+            bool ok = true;
 
-    if (! binary.existsAsFile())
-    {
-        error = "no module binary in bundle: " + binary.getFullPathName();
-        return false;
-    }
-
-    juce::DynamicLibrary library;
-
-    if (! library.open (binary.getFullPathName()))
-    {
-        error = "cannot open module: " + binary.getFullPathName();
-        return false;
-    }
-
-    using EntryFunction = bool (*) (void*);
-    using ExitFunction = bool (*)();
-    using FactoryFunction = Steinberg::IPluginFactory*(PLUGIN_API*) ();
-
-    auto* moduleEntry = reinterpret_cast<EntryFunction> (library.getFunction ("ModuleEntry"));
-    auto* moduleExit = reinterpret_cast<ExitFunction> (library.getFunction ("ModuleExit"));
-    auto* getFactory = reinterpret_cast<FactoryFunction> (library.getFunction ("GetPluginFactory"));
-
-    if (moduleEntry == nullptr || moduleExit == nullptr || getFactory == nullptr)
-    {
-        error = "module does not export ModuleEntry, ModuleExit and GetPluginFactory";
-        return false;
-    }
-
-    if (! moduleEntry (library.getNativeHandle()))
-    {
-        error = "ModuleEntry failed";
-        return false;
-    }
-
-    bool ok = true;
-
-    {
-        Held<Steinberg::IPluginFactory> factory { getFactory() };
-
-        if (factory.ptr == nullptr)
-        {
-            error = "GetPluginFactory returned no factory";
-            ok = false;
-        }
-        else
-        {
-            Steinberg::PFactoryInfo factoryInfo;
-            factory->getFactoryInfo (&factoryInfo);
-            info.vendor = fromField (factoryInfo.vendor);
-            info.url = fromField (factoryInfo.url);
-            info.email = fromField (factoryInfo.email);
-
-            Held<Steinberg::IPluginFactory2> factory2;
-            if (factory->queryInterface (Steinberg::IPluginFactory2_iid, factory2.out()) != Steinberg::kResultOk)
-                factory2.ptr = nullptr;
-
-            info.classes.clear();
-
-            for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
             {
-                Vst3ClassInfo entry;
-                Steinberg::PClassInfo classInfo;
+                Held<Steinberg::IPluginFactory> factory { factoryPointer };
 
-                if (factory->getClassInfo (i, &classInfo) != Steinberg::kResultOk)
-                    continue;
-
-                entry.kind = fromField (classInfo.category);
-                entry.classId = hexOf (classInfo.cid);
-                entry.name = fromField (classInfo.name);
-
-                Steinberg::PClassInfo2 classInfo2;
-
-                if (factory2.ptr != nullptr && factory2->getClassInfo2 (i, &classInfo2) == Steinberg::kResultOk)
+                if (factory.ptr == nullptr)
                 {
-                    entry.subCategories = fromField (classInfo2.subCategories);
-                    entry.vendor = fromField (classInfo2.vendor);
-                    entry.version = fromField (classInfo2.version);
-                    entry.sdkVersion = fromField (classInfo2.sdkVersion);
+                    error = "GetPluginFactory returned no factory";
+                    ok = false;
                 }
+                else
+                {
+                    Steinberg::PFactoryInfo factoryInfo;
+                    factory->getFactoryInfo (&factoryInfo);
+                    info.vendor = fromField (factoryInfo.vendor);
+                    info.url = fromField (factoryInfo.url);
+                    info.email = fromField (factoryInfo.email);
 
-                info.classes.push_back (entry);
+                    Held<Steinberg::IPluginFactory2> factory2;
+                    if (factory->queryInterface (Steinberg::IPluginFactory2_iid, factory2.out()) != Steinberg::kResultOk)
+                        factory2.ptr = nullptr;
+
+                    info.classes.clear();
+
+                    for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
+                    {
+                        Vst3ClassInfo entry;
+                        Steinberg::PClassInfo classInfo;
+
+                        if (factory->getClassInfo (i, &classInfo) != Steinberg::kResultOk)
+                            continue;
+
+                        entry.kind = fromField (classInfo.category);
+                        entry.classId = hexOf (classInfo.cid);
+                        entry.name = fromField (classInfo.name);
+
+                        Steinberg::PClassInfo2 classInfo2;
+
+                        if (factory2.ptr != nullptr && factory2->getClassInfo2 (i, &classInfo2) == Steinberg::kResultOk)
+                        {
+                            entry.subCategories = fromField (classInfo2.subCategories);
+                            entry.vendor = fromField (classInfo2.vendor);
+                            entry.version = fromField (classInfo2.version);
+                            entry.sdkVersion = fromField (classInfo2.sdkVersion);
+                        }
+
+                        info.classes.push_back (entry);
+                    }
+                }
             }
-        }
-    }
 
-    moduleExit();
-    return ok;
+            return ok;
+        },
+        error);
 }
 
 bool runActivatedInstance (const juce::File& bundle, double sampleRate, int blockSize,
                            const std::function<void()>& whileActive, juce::String& error)
 {
-    const auto binary = findModuleBinary (bundle);
-    juce::DynamicLibrary library;
+    return withModuleFactory (
+        bundle,
+        [&] (Steinberg::IPluginFactory* factoryPointer) {
+            bool ok = false;
 
-    if (! binary.existsAsFile() || ! library.open (binary.getFullPathName()))
-    {
-        error = "cannot open module: " + binary.getFullPathName();
-        return false;
-    }
-
-    using EntryFunction = bool (*) (void*);
-    using ExitFunction = bool (*)();
-    using FactoryFunction = Steinberg::IPluginFactory*(PLUGIN_API*) ();
-
-    auto* moduleEntry = reinterpret_cast<EntryFunction> (library.getFunction ("ModuleEntry"));
-    auto* moduleExit = reinterpret_cast<ExitFunction> (library.getFunction ("ModuleExit"));
-    auto* getFactory = reinterpret_cast<FactoryFunction> (library.getFunction ("GetPluginFactory"));
-
-    if (moduleEntry == nullptr || moduleExit == nullptr || getFactory == nullptr || ! moduleEntry (library.getNativeHandle()))
-    {
-        error = "the module's entry points are missing or ModuleEntry failed";
-        return false;
-    }
-
-    bool ok = false;
-
-    {
-        Held<Steinberg::IPluginFactory> factory { getFactory() };
-        Held<Steinberg::Vst::IComponent> component;
-
-        for (Steinberg::int32 i = 0; factory.ptr != nullptr && component.ptr == nullptr && i < factory->countClasses(); ++i)
-        {
-            Steinberg::PClassInfo classInfo;
-
-            if (factory->getClassInfo (i, &classInfo) == Steinberg::kResultOk
-                && juce::String (classInfo.category) == kVstAudioEffectClass
-                && factory->createInstance (classInfo.cid, Steinberg::Vst::IComponent_iid, component.out()) != Steinberg::kResultOk)
-                component.ptr = nullptr;
-        }
-
-        Held<Steinberg::Vst::IAudioProcessor> processor;
-
-        if (component.ptr == nullptr)
-        {
-            error = "the factory created no audio module";
-        }
-        else if (component->initialize (nullptr) != Steinberg::kResultOk)
-        {
-            error = "the audio module did not initialise";
-        }
-        else
-        {
-            Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockSize, sampleRate };
-
-            if (component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, processor.out()) != Steinberg::kResultOk
-                || processor.ptr == nullptr || processor->setupProcessing (setup) != Steinberg::kResultOk
-                || component->setActive (true) != Steinberg::kResultOk)
             {
-                error = "the audio module did not take the processing setup or activate";
-            }
-            else
-            {
-                whileActive();
-                component->setActive (false);
-                ok = true;
+                Held<Steinberg::IPluginFactory> factory { factoryPointer };
+                Held<Steinberg::Vst::IComponent> component;
+
+                for (Steinberg::int32 i = 0; factory.ptr != nullptr && component.ptr == nullptr && i < factory->countClasses(); ++i)
+                {
+                    Steinberg::PClassInfo classInfo;
+
+                    if (factory->getClassInfo (i, &classInfo) == Steinberg::kResultOk
+                        && juce::String (classInfo.category) == kVstAudioEffectClass
+                        && factory->createInstance (classInfo.cid, Steinberg::Vst::IComponent_iid, component.out()) != Steinberg::kResultOk)
+                        component.ptr = nullptr;
+                }
+
+                Held<Steinberg::Vst::IAudioProcessor> processor;
+
+                if (component.ptr == nullptr)
+                {
+                    error = "the factory created no audio module";
+                }
+                else if (component->initialize (nullptr) != Steinberg::kResultOk)
+                {
+                    error = "the audio module did not initialise";
+                }
+                else
+                {
+                    Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockSize, sampleRate };
+
+                    if (component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, processor.out()) != Steinberg::kResultOk
+                        || processor.ptr == nullptr || processor->setupProcessing (setup) != Steinberg::kResultOk
+                        || component->setActive (true) != Steinberg::kResultOk)
+                    {
+                        error = "the audio module did not take the processing setup or activate";
+                    }
+                    else
+                    {
+                        whileActive();
+                        component->setActive (false);
+                        ok = true;
+                    }
+
+                    component->terminate();
+                }
             }
 
-            component->terminate();
-        }
-    }
-
-    moduleExit();
-    library.close();
-    return ok;
+            return ok;
+        },
+        error);
 }
 
 juce::StringArray readProgramNames (juce::AudioPluginInstance& instance)
