@@ -34,6 +34,7 @@ namespace
         bool automate = false;          // alloc: automation of the parameters --set leaves free
         bool keepOpeningSize = false;   // editor: the host window never gets smaller than it opened
         int hostBarHeight = 0;          // editor: a bar of the host's above the plug-in's view
+        juce::Point<int> windowAt;      // editor: where the host's window opens
     };
 
     constexpr int longestPauseMs = 10000;
@@ -199,6 +200,24 @@ namespace
                     error = "host bar must be 0 to 400 pixels: " + value;
                     return false;
                 }
+            }
+            else if (arg == "--window-at")
+            {
+                const auto x = value.upToFirstOccurrenceOf (",", false, false);
+                const auto y = value.fromFirstOccurrenceOf (",", false, false);
+                const auto isPlace = [] (const juce::String& text) {
+                    const auto digits = text.trimCharactersAtStart ("-");
+                    return digits.isNotEmpty() && digits.length() <= 5 && digits.containsOnly ("0123456789")
+                           && text.length() - digits.length() <= 1;
+                };
+
+                if (! isPlace (x) || ! isPlace (y))
+                {
+                    error = "window place must be <x>,<y> in pixels: " + value;
+                    return false;
+                }
+
+                options.windowAt = { x.getIntValue(), y.getIntValue() };
             }
             else if (arg == "--rate")
             {
@@ -555,6 +574,7 @@ namespace
             EditorSession session (*loaded, sampleRate, options.blockSize, options.displayScale, shots, out, err);
             session.keepOpeningSize (options.keepOpeningSize);
             session.setHostBarHeight (options.hostBarHeight);
+            session.setWindowPosition (options.windowAt);
             ok = session.open();
 
             for (size_t i = 0; ok && i < steps.size(); ++i)
@@ -625,10 +645,10 @@ juce::String helpText()
            "      JUCE 7.0.5's hosting allocates in its own first call).\n"
            "  velko_host editor <bundle> [options]\n"
            "      Prepares the plug-in, opens its editor in a window at the top left of the\n"
-           "      screen, prints its size, runs the steps of --steps (by default it waits one\n"
-           "      second) and closes it. Needs an X display (see scripts/xvfb-run.sh) and, for\n"
-           "      pointer steps, xdotool. Steps, separated by ';' (x and y in the editor's\n"
-           "      pixels from its top-left corner):\n"
+           "      screen (or at --window-at), prints its size, runs the steps of --steps (by\n"
+           "      default it waits one second) and closes it. Needs an X display (see\n"
+           "      scripts/xvfb-run.sh) and, for pointer steps, xdotool. Steps, separated by\n"
+           "      ';' (x and y in the editor's pixels from its top-left corner):\n"
            "        wait <ms>           run the message loop\n"
            "        play on|off         play a test programme (pink noise, a beat, a tone) through\n"
            "                            the plug-in in real time, or silence with the transport\n"
@@ -669,6 +689,9 @@ juce::String helpText()
            "                            gains and loses the focus, while windows of the host take\n"
            "                            the focus and are destroyed again on another connection;\n"
            "                            print the X errors the server sent any client meanwhile\n"
+           "        at <x> <y>          move the host's window there, as a user drags it\n"
+           "        where               print where the host's window is on the screen, as the\n"
+           "                            X server tells\n"
            "  velko_host --help\n"
            "\n"
            "options:\n"
@@ -700,6 +723,9 @@ juce::String helpText()
            "                       a resizable view)\n"
            "  --host-bar <pixels>  editor: the host's window has a bar of that height above the\n"
            "                       plug-in's view, as a host's toolbar, 0..400 (default 0)\n"
+           "  --window-at <x>,<y>  editor: where the host's window opens, its top-left corner in\n"
+           "                       the screen's pixels (default 0,0); past the screen's edge as\n"
+           "                       Ardour 7 reopens a plug-in window after a session reload\n"
            "\n"
            "output: one record per line, the record name, then tab-separated key=value fields:\n"
            "  plugin     name vendor version category format uid\n"
@@ -736,6 +762,8 @@ juce::String helpText()
            "  paints     seconds images\n"
            "  exitonxerror\n"
            "  focusrace  rounds stacks errors\n"
+           "  where      x y width height screen (the host's window, border included; the\n"
+           "             screen as <w>x<h>)\n"
            "Errors go to stderr. Exit code: 0 success, 1 failure, 2 usage error.\n";
 }
 

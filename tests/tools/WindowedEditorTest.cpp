@@ -364,6 +364,46 @@ TEST_F (WindowedEditor, InAHostThatKeepsItsOpeningSizeASmallerPickTakesEffectAtT
     EXPECT_EQ (juce::Point<int> (960, 640), openedAt (openings[1]));
 }
 
+TEST_F (WindowedEditor, OpenedPastTheScreensEdgeItEndsOnTheScreenAtEverySize)
+{
+    // As Ardour 7 reopens a plug-in's window after a session reload: at a place worked out
+    // for its 34-pixel toolbar alone, near the screen's bottom-right corner. The size is
+    // picked in a first opening (there too the window opens past the edge), then the
+    // window opens again at the same place with it.
+    constexpr int bar = 34;
+    const juce::StringArray host { "--window-at", "1005,1003", "--host-bar", juce::String (bar) };
+
+    for (const auto item : { 0, 1, 5 })
+    {
+        SCOPED_TRACE ("menu item " + juce::String (item));
+        // The pointer first leaves the last run's click, where xdotool's wait for it to
+        // arrive would never end.
+        const auto run = editor ("move 5 5; " + pickSize (item, 1.0f) + "; wait 800; close; open; wait 1000; where", host);
+        ASSERT_EQ (0, run.exitCode) << run.output;
+
+        const auto where = run.all ("where").back();
+        const juce::Rectangle<int> place { where.fields["x"].getIntValue(), where.fields["y"].getIntValue(),
+                                           where.fields["width"].getIntValue(), where.fields["height"].getIntValue() };
+        const auto screen = sizeOf (where, "screen");
+        EXPECT_TRUE (juce::Rectangle<int> (screen.x, screen.y).contains (place)) << place.toString();
+        EXPECT_EQ (openedAt (run.all ("editor").back()) + juce::Point<int> (0, bar), place.getBottomRight() - place.getPosition())
+            << "the window holds the whole editor";
+    }
+}
+
+TEST_F (WindowedEditor, AWindowOnTheScreenOrMovedLaterStaysWhereItIs)
+{
+    const auto run = editor ("wait 1000; where; at 900 800; wait 1500; where", { "--window-at", "100,80" });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto places = run.all ("where");
+    ASSERT_EQ (2u, places.size());
+    EXPECT_EQ ("100", places[0].fields["x"]);
+    EXPECT_EQ ("80", places[0].fields["y"]);
+    EXPECT_EQ ("900", places[1].fields["x"]) << "a window the user moves past the edge is theirs";
+    EXPECT_EQ ("800", places[1].fields["y"]);
+}
+
 TEST_F (WindowedEditor, ClosingRightAfterAResizeIsSafe)
 {
     // Each pick resizes the plug-in's window; the window closes within a few tens of

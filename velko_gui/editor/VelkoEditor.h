@@ -166,6 +166,7 @@ private:
     juce::Rectangle<int> areaForEditor (juce::Point<int> size, bool measureNow);
     std::optional<juce::Point<int>> measureHostRoom();
     void checkHostRoom();
+    void placeOnScreen();
     void updateSizeLimits (bool measureNow = false);
     void placeCorner();
     void layoutContent (juce::Rectangle<int> bounds);
@@ -202,6 +203,11 @@ private:
     int hostRoomChecks = 0;
     bool hostRoomMeasured = false;
     juce::Point<int> openingSize;
+
+    // Runs once the host's window is first known around the editor: a window the host
+    // opened reaching past the screen's edge is brought onto it, once.
+    TimedCallback onScreenCheck;
+    int onScreenChecks = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkoEditor)
 };
