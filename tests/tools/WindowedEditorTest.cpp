@@ -118,6 +118,20 @@ struct WindowedEditor : ::testing::Test
     {
         return { editorRecord.fields["width"].getIntValue(), editorRecord.fields["height"].getIntValue() };
     }
+
+    // Ardour's toolbar above the plug-in's view.
+    static constexpr int hostBar = 34;
+
+    /** The host's window, as a "where" record tells, is on the screen and holds the whole
+        editor of `editorSize` below the host's bar. */
+    static void expectOnScreenAroundEditor (const Record& where, juce::Point<int> editorSize)
+    {
+        const juce::Rectangle<int> place { where.fields["x"].getIntValue(), where.fields["y"].getIntValue(),
+                                           where.fields["width"].getIntValue(), where.fields["height"].getIntValue() };
+        const auto screen = sizeOf (where, "screen");
+        EXPECT_TRUE (juce::Rectangle<int> (screen.x, screen.y).contains (place)) << place.toString();
+        EXPECT_EQ (editorSize + juce::Point<int> (0, hostBar), place.getBottomRight() - place.getPosition());
+    }
 };
 
 //==============================================================================
@@ -370,8 +384,7 @@ TEST_F (WindowedEditor, OpenedPastTheScreensEdgeItEndsOnTheScreenAtEverySize)
     // for its 34-pixel toolbar alone, near the screen's bottom-right corner. The size is
     // picked in a first opening (there too the window opens past the edge), then the
     // window opens again at the same place with it.
-    constexpr int bar = 34;
-    const juce::StringArray host { "--window-at", "1005,1003", "--host-bar", juce::String (bar) };
+    const juce::StringArray host { "--window-at", "1005,1003", "--host-bar", juce::String (hostBar) };
 
     for (const auto item : { 0, 1, 5 })
     {
@@ -380,15 +393,18 @@ TEST_F (WindowedEditor, OpenedPastTheScreensEdgeItEndsOnTheScreenAtEverySize)
         // arrive would never end.
         const auto run = editor ("move 5 5; " + pickSize (item, 1.0f) + "; wait 800; close; open; wait 1000; where", host);
         ASSERT_EQ (0, run.exitCode) << run.output;
-
-        const auto where = run.all ("where").back();
-        const juce::Rectangle<int> place { where.fields["x"].getIntValue(), where.fields["y"].getIntValue(),
-                                           where.fields["width"].getIntValue(), where.fields["height"].getIntValue() };
-        const auto screen = sizeOf (where, "screen");
-        EXPECT_TRUE (juce::Rectangle<int> (screen.x, screen.y).contains (place)) << place.toString();
-        EXPECT_EQ (openedAt (run.all ("editor").back()) + juce::Point<int> (0, bar), place.getBottomRight() - place.getPosition())
-            << "the window holds the whole editor";
+        expectOnScreenAroundEditor (run.all ("where").back(), openedAt (run.all ("editor").back()));
     }
+}
+
+TEST_F (WindowedEditor, ShownAgainPastTheScreensEdgeItEndsOnTheScreen)
+{
+    // Ardour 7 hides its window when it is closed and shows it again at the place a
+    // session save worked out meanwhile for the closed window. The editor notices that
+    // it was hidden within a second.
+    const auto run = editor ("wait 800; hide; at 1005 1003; wait 1000; show; wait 1000; where", { "--host-bar", juce::String (hostBar) });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+    expectOnScreenAroundEditor (run.all ("where").back(), openedAt (run.all ("editor").back()));
 }
 
 TEST_F (WindowedEditor, AWindowOnTheScreenOrMovedLaterStaysWhereItIs)

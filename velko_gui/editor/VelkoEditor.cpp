@@ -240,7 +240,12 @@ VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& p
       deltaChip ("Delta", nullptr, nullptr),
       matchChip ("Match", nullptr, nullptr),
       matchTimer ([this] {
-          if (FrameCallback::isWindowViewable (*this))
+          const auto viewable = FrameCallback::isWindowViewable (*this);
+          if (viewable && ! wasViewable)
+              windowShownAgain();
+
+          wasViewable = viewable;
+          if (viewable)
               updateMatchReadout();
       }),
       renderingEngines (std::make_unique<PeerEngines> (*this)),
@@ -504,12 +509,24 @@ void VelkoEditor::checkHostRoom()
     settledSize = openingSize = logicalSize;
 }
 
+void VelkoEditor::windowShownAgain()
+{
+    // A host that hid its window and shows it again places it anew: Ardour 7 at the place
+    // a session save worked out meanwhile for the closed window, as after a reload.
+    if (! hostRoomMeasured)
+        return;
+
+    onScreenChecks = 0;
+    onScreenCheck.startTimer (onScreenCheckMs);
+}
+
 void VelkoEditor::placeOnScreen()
 {
     // A host can open its window at a place worked out for another size: Ardour 7, after
     // a session saved while the window was closed, places it for its toolbar alone, and
-    // the editor then reaches past the screen's edge. Checked once, when the window has
-    // taken the editor's opening size; a window the user moves later stays where it is.
+    // the editor then reaches past the screen's edge. Checked once each time the window
+    // opens or shows again, when it has taken the editor's size; a window the user moves
+    // while it shows stays where it is.
     auto* peer = getPeer();
     const auto lastCheck = ++onScreenChecks >= onScreenChecksAtMost;
     if (lastCheck)

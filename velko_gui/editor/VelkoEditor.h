@@ -166,6 +166,7 @@ private:
     juce::Rectangle<int> areaForEditor (juce::Point<int> size, bool measureNow);
     std::optional<juce::Point<int>> measureHostRoom();
     void checkHostRoom();
+    void windowShownAgain();
     void placeOnScreen();
     void updateSizeLimits (bool measureNow = false);
     void placeCorner();
@@ -204,10 +205,12 @@ private:
     bool hostRoomMeasured = false;
     juce::Point<int> openingSize;
 
-    // Runs once the host's window is first known around the editor: a window the host
-    // opened reaching past the screen's edge is brought onto it, once.
+    // Runs once the host's window is known around the editor, when it opens and each time
+    // it shows again: a window the host placed reaching past the screen's edge is brought
+    // onto it, once.
     TimedCallback onScreenCheck;
     int onScreenChecks = 0;
+    bool wasViewable = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkoEditor)
 };
