@@ -122,6 +122,16 @@ struct WindowedEditor : ::testing::Test
     // Ardour's toolbar above the plug-in's view.
     static constexpr int hostBar = 34;
 
+    /** Where Ardour 7 shows a plug-in window after a session saved while it was closed:
+        the place GTK works out for the window's toolbar alone, near the screen's
+        bottom-right corner when the mouse was there (415 and 97 pixels from the corner
+        of a 1920 x 1200 screen). */
+    static juce::Point<int> placeForToolbarAlone()
+    {
+        const auto screen = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("XVFB_SCREEN", "1280x1024x24"), "x", {});
+        return { screen[0].getIntValue() - 415, screen[1].getIntValue() - 97 };
+    }
+
     /** The host's window, as a "where" record tells, is on the screen and holds the whole
         editor of `editorSize` below the host's bar. */
     static void expectOnScreenAroundEditor (const Record& where, juce::Point<int> editorSize)
@@ -381,10 +391,11 @@ TEST_F (WindowedEditor, InAHostThatKeepsItsOpeningSizeASmallerPickTakesEffectAtT
 TEST_F (WindowedEditor, OpenedPastTheScreensEdgeItEndsOnTheScreenAtEverySize)
 {
     // As Ardour 7 reopens a plug-in's window after a session reload: at a place worked out
-    // for its 34-pixel toolbar alone, near the screen's bottom-right corner. The size is
+    // for its toolbar alone, near the screen's bottom-right corner. The size is
     // picked in a first opening (there too the window opens past the edge), then the
     // window opens again at the same place with it.
-    const juce::StringArray host { "--window-at", "1005,1003", "--host-bar", juce::String (hostBar) };
+    const auto place = placeForToolbarAlone();
+    const juce::StringArray host { "--window-at", juce::String (place.x) + "," + juce::String (place.y), "--host-bar", juce::String (hostBar) };
 
     for (const auto item : { 0, 1, 5 })
     {
@@ -402,7 +413,8 @@ TEST_F (WindowedEditor, ShownAgainPastTheScreensEdgeItEndsOnTheScreen)
     // Ardour 7 hides its window when it is closed and shows it again at the place a
     // session save worked out meanwhile for the closed window. The editor notices that
     // it was hidden within a second.
-    const auto run = editor ("wait 800; hide; at 1005 1003; wait 1000; show; wait 1000; where", { "--host-bar", juce::String (hostBar) });
+    const auto place = placeForToolbarAlone();
+    const auto run = editor ("wait 800; hide; at " + juce::String (place.x) + " " + juce::String (place.y) + "; wait 1000; show; wait 1000; where", { "--host-bar", juce::String (hostBar) });
     ASSERT_EQ (0, run.exitCode) << run.output;
     expectOnScreenAroundEditor (run.all ("where").back(), openedAt (run.all ("editor").back()));
 }

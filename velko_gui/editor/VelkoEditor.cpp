@@ -458,6 +458,12 @@ std::optional<juce::Point<int>> VelkoEditor::measureHostRoom()
     if (peer == nullptr)
         return {};
 
+    // A view its host has not sized yet tells nothing: Ardour 7 gives a view it shows
+    // again a moment of 1 x 1 pixels before it reads the view's size.
+    const auto smallest = shell::sizeAtScale (shell::minimumScale, designSize());
+    if (logicalSize.x < smallest.x || logicalSize.y < smallest.y)
+        return {};
+
     const auto outer = outerWindowSize (*peer);
     if (! outer.has_value())
         return {};
