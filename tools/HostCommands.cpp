@@ -195,9 +195,9 @@ namespace
             {
                 options.hostBarHeight = value.getIntValue();
 
-                if (! value.containsOnly ("0123456789") || value.isEmpty() || options.hostBarHeight > 400)
+                if (! value.containsOnly ("0123456789") || value.isEmpty() || options.hostBarHeight > 2000)
                 {
-                    error = "host bar must be 0 to 400 pixels: " + value;
+                    error = "host bar must be 0 to 2000 pixels: " + value;
                     return false;
                 }
             }
@@ -722,7 +722,7 @@ juce::String helpText()
            "                       answered a moment later with that one (as Ardour 7 answers\n"
            "                       a resizable view)\n"
            "  --host-bar <pixels>  editor: the host's window has a bar of that height above the\n"
-           "                       plug-in's view, as a host's toolbar, 0..400 (default 0)\n"
+           "                       plug-in's view, as a host's toolbar, 0..2000 (default 0)\n"
            "  --window-at <x>,<y>  editor: where the host's window opens, its top-left corner in\n"
            "                       the screen's pixels (default 0,0); past the screen's edge as\n"
            "                       Ardour 7 reopens a plug-in window after a session reload\n"

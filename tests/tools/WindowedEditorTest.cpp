@@ -432,6 +432,18 @@ TEST_F (WindowedEditor, AWindowOnTheScreenOrMovedLaterStaysWhereItIs)
     EXPECT_EQ ("800", places[1].fields["y"]);
 }
 
+TEST_F (WindowedEditor, AHostsWindowFarLargerThanTheEditorIsTheHostsToPlace)
+{
+    // A host's main window the editor is docked in, reaching past the screen's edge.
+    const auto place = placeForToolbarAlone();
+    const auto run = editor ("wait 1000; where", { "--window-at", juce::String (place.x) + "," + juce::String (place.y), "--host-bar", "700" });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto where = run.all ("where").back();
+    EXPECT_EQ (juce::String (place.x), where.fields["x"]);
+    EXPECT_EQ (juce::String (place.y), where.fields["y"]);
+}
+
 TEST_F (WindowedEditor, ClosingRightAfterAResizeIsSafe)
 {
     // Each pick resizes the plug-in's window; the window closes within a few tens of

@@ -549,7 +549,9 @@ void VelkoEditor::placeOnScreen()
 
     onScreenCheck.stopTimer();
 
-    if (! isPeerViewable (*peer))
+    // A window more than twice the editor's size is not there for the editor (a host's
+    // main window it is docked in): it is the host's to place.
+    if (hostRoom.x > logicalSize.x || hostRoom.y > logicalSize.y || ! isPeerViewable (*peer))
         return;
 
     const auto bounds = outerWindowBounds (*peer);
