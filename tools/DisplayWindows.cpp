@@ -32,6 +32,38 @@ bool setWindowMapped (std::uint64_t window, bool mapped, std::string& error)
     return true;
 }
 
+bool windowOnScreen (std::uint64_t window, DisplayRect& place, DisplayRect& screen, std::string& error)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+    {
+        error = "cannot open the X display";
+        return false;
+    }
+
+    XWindowAttributes attributes {};
+    int x = 0, y = 0;
+    Window child = 0;
+    const auto found = XGetWindowAttributes (display, (Window) window, &attributes) != 0
+                       && XTranslateCoordinates (display, (Window) window, attributes.root, 0, 0, &x, &y, &child) != 0;
+
+    if (found)
+    {
+        // Translated is the inside of the border.
+        const auto border = attributes.border_width;
+        place = { x - border, y - border, attributes.width + 2 * border, attributes.height + 2 * border };
+        screen = { 0, 0, WidthOfScreen (attributes.screen), HeightOfScreen (attributes.screen) };
+    }
+    else
+    {
+        error = "no such window";
+    }
+
+    XCloseDisplay (display);
+    return found;
+}
+
 //==============================================================================
 namespace
 {

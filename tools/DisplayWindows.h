@@ -15,6 +15,17 @@ namespace velko::host
     `error`, when there is no display. */
 bool setWindowMapped (std::uint64_t window, bool mapped, std::string& error);
 
+/** A rectangle on the X display, in its pixels from the root window's top-left corner. */
+struct DisplayRect
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+/** Where the X window `window` (an XID) is on the screen, its border included, and the
+    size of the screen it is on, as the X server tells (not what a toolkit caches). False,
+    with the reason in `error`, without a display or the window. Knows nothing of JUCE. */
+bool windowOnScreen (std::uint64_t window, DisplayRect& place, DisplayRect& screen, std::string& error);
+
 /** From now on an X error on any of the process's display connections ends the process
     with exit code 1 after printing it, as a GTK host's X error handler does (Xlib keeps
     one handler for the whole process; whatever a plug-in's connection does wrong reaches

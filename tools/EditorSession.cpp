@@ -140,6 +140,8 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
         { "automate", Kind::automate, -1 },
         { "exitonxerror", Kind::exitOnXError, 0 },
         { "focusrace", Kind::focusRace, 1 },
+        { "at", Kind::at, 2 },
+        { "where", Kind::where, 0 },
     };
 
     for (const auto& text : juce::StringArray::fromTokens (script, ";", {}))
@@ -181,6 +183,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::size:
             case Kind::move:
             case Kind::click:
+            case Kind::at:
                 valid = valid && isWholeNumber (step.arguments[0], 0, 20000) && isWholeNumber (step.arguments[1], 0, 20000);
                 break;
             case Kind::key:
@@ -203,6 +206,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::hide:
             case Kind::show:
             case Kind::exitOnXError:
+            case Kind::where:
                 break;
         }
 
@@ -471,7 +475,7 @@ bool EditorSession::openQuietly()
         window->setContentNonOwned (editor.get(), true);
     }
 
-    window->setTopLeftPosition (0, 0);
+    window->setTopLeftPosition (windowPosition);
     window->setVisible (true);
     pumpMessages (settleAfterOpenMs);
 
@@ -706,6 +710,25 @@ bool EditorSession::setWindowShown (bool shown)
     return true;
 }
 
+bool EditorSession::reportWhere()
+{
+    pumpMessages (50);
+
+    // The X server's answer, not JUCE's idea of where its window is.
+    const auto handle = (std::uint64_t) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+    DisplayRect place, screen;
+    std::string error;
+
+    if (! windowOnScreen (handle, place, screen, error))
+    {
+        err << "error: where: " << juce::String (error) << "\n";
+        return false;
+    }
+
+    writeReport (out, "where", fields ({ { "x", juce::String (place.x) }, { "y", juce::String (place.y) }, { "width", juce::String (place.width) }, { "height", juce::String (place.height) }, { "screen", sizeText (screen.width, screen.height) } }));
+    return true;
+}
+
 bool EditorSession::countPaints (double seconds)
 {
     PaintCounter counter;
@@ -872,6 +895,16 @@ bool EditorSession::run (const EditorStep& step)
 
         case Kind::focusRace:
             return requireEditor ("focusrace") && raceFocus (a[0].getIntValue());
+
+        case Kind::at:
+            if (! requireEditor ("at"))
+                return false;
+            window->setTopLeftPosition (a[0].getIntValue(), a[1].getIntValue());
+            pumpMessages (50);
+            return true;
+
+        case Kind::where:
+            return requireEditor ("where") && reportWhere();
     }
 
     return false;

@@ -33,7 +33,9 @@ struct EditorStep
         paints,       // paints <seconds>: the images all clients put on the display over that time
         automate,     // automate <per second> <name> | automate off: the host moves a parameter
         exitOnXError, // exitonxerror: any X error of the process ends it from now on, as in GTK hosts
-        focusRace     // focusrace <rounds>: focus messages while focused windows come and go
+        focusRace,    // focusrace <rounds>: focus messages while focused windows come and go
+        at,           // at <x> <y>: the host's window moved there, as a user drags it
+        where         // where: the host's window's place on the screen, as the X server tells
     };
 
     Kind kind = Kind::wait;
@@ -70,6 +72,11 @@ public:
         after the call. */
     void setHostBarHeight (int height) noexcept { hostBarHeight = height; }
 
+    /** Where the host's window opens, its top-left corner in the screen's pixels: (0, 0)
+        unless told, or a place past the screen's edge, as Ardour 7 reopens a plug-in's
+        window after a session reload. For the editors opened after the call. */
+    void setWindowPosition (juce::Point<int> topLeft) noexcept { windowPosition = topLeft; }
+
     /** Opens the editor in its window; writes "editor width height shown". */
     bool open();
     void close();
@@ -98,6 +105,7 @@ private:
     bool countPaints (double seconds);
     bool automate (const juce::String& arguments);
     bool raceFocus (int rounds);
+    bool reportWhere();
 
     LoadedPlugin& plugin;
     const double sampleRate;
@@ -116,6 +124,7 @@ private:
     std::unique_ptr<HostBar> hostBar;
     bool keepsOpeningSize = false;
     int hostBarHeight = 0;
+    juce::Point<int> windowPosition;
 };
 
 /** The resident memory of this process in kilobytes (0 where unknown). */

@@ -36,6 +36,7 @@ namespace
         int hostBarHeight = 0;          // editor: a bar of the host's above the plug-in's view
         double idleSeconds = 5.0;       // idle: how long each instance is left alone
         int rounds = 1;                 // idle: instances loaded, left alone and unloaded in turn
+        juce::Point<int> windowAt;      // editor: where the host's window opens
     };
 
     constexpr int longestPauseMs = 10000;
@@ -196,9 +197,9 @@ namespace
             {
                 options.hostBarHeight = value.getIntValue();
 
-                if (! value.containsOnly ("0123456789") || value.isEmpty() || options.hostBarHeight > 400)
+                if (! value.containsOnly ("0123456789") || value.isEmpty() || options.hostBarHeight > 2000)
                 {
-                    error = "host bar must be 0 to 400 pixels: " + value;
+                    error = "host bar must be 0 to 2000 pixels: " + value;
                     return false;
                 }
             }
@@ -221,6 +222,24 @@ namespace
                     error = "rounds must be 1 to 9999: " + value;
                     return false;
                 }
+            }
+            else if (arg == "--window-at")
+            {
+                const auto x = value.upToFirstOccurrenceOf (",", false, false);
+                const auto y = value.fromFirstOccurrenceOf (",", false, false);
+                const auto isPlace = [] (const juce::String& text) {
+                    const auto digits = text.trimCharactersAtStart ("-");
+                    return digits.isNotEmpty() && digits.length() <= 5 && digits.containsOnly ("0123456789")
+                           && text.length() - digits.length() <= 1;
+                };
+
+                if (! isPlace (x) || ! isPlace (y))
+                {
+                    error = "window place must be <x>,<y> in pixels: " + value;
+                    return false;
+                }
+
+                options.windowAt = { x.getIntValue(), y.getIntValue() };
             }
             else if (arg == "--rate")
             {
@@ -617,6 +636,7 @@ namespace
             EditorSession session (*loaded, sampleRate, options.blockSize, options.displayScale, shots, out, err);
             session.keepOpeningSize (options.keepOpeningSize);
             session.setHostBarHeight (options.hostBarHeight);
+            session.setWindowPosition (options.windowAt);
             ok = session.open();
 
             for (size_t i = 0; ok && i < steps.size(); ++i)
@@ -687,10 +707,10 @@ juce::String helpText()
            "      JUCE 7.0.5's hosting allocates in its own first call).\n"
            "  velko_host editor <bundle> [options]\n"
            "      Prepares the plug-in, opens its editor in a window at the top left of the\n"
-           "      screen, prints its size, runs the steps of --steps (by default it waits one\n"
-           "      second) and closes it. Needs an X display (see scripts/xvfb-run.sh) and, for\n"
-           "      pointer steps, xdotool. Steps, separated by ';' (x and y in the editor's\n"
-           "      pixels from its top-left corner):\n"
+           "      screen (or at --window-at), prints its size, runs the steps of --steps (by\n"
+           "      default it waits one second) and closes it. Needs an X display (see\n"
+           "      scripts/xvfb-run.sh) and, for pointer steps, xdotool. Steps, separated by\n"
+           "      ';' (x and y in the editor's pixels from its top-left corner):\n"
            "        wait <ms>           run the message loop\n"
            "        play on|off         play a test programme (pink noise, a beat, a tone) through\n"
            "                            the plug-in in real time, or silence with the transport\n"
@@ -731,6 +751,9 @@ juce::String helpText()
            "                            gains and loses the focus, while windows of the host take\n"
            "                            the focus and are destroyed again on another connection;\n"
            "                            print the X errors the server sent any client meanwhile\n"
+           "        at <x> <y>          move the host's window there, as a user drags it\n"
+           "        where               print where the host's window is on the screen, as the\n"
+           "                            X server tells\n"
            "  velko_host idle <bundle> [options]\n"
            "      Loads the bundle's module as a plain VST3 host does (no hosting library, whose\n"
            "      own timers would hide the plug-in's cost), sets up and activates an instance\n"
@@ -768,7 +791,10 @@ juce::String helpText()
            "                       answered a moment later with that one (as Ardour 7 answers\n"
            "                       a resizable view)\n"
            "  --host-bar <pixels>  editor: the host's window has a bar of that height above the\n"
-           "                       plug-in's view, as a host's toolbar, 0..400 (default 0)\n"
+           "                       plug-in's view, as a host's toolbar, 0..2000 (default 0)\n"
+           "  --window-at <x>,<y>  editor: where the host's window opens, its top-left corner in\n"
+           "                       the screen's pixels (default 0,0); past the screen's edge as\n"
+           "                       Ardour 7 reopens a plug-in window after a session reload\n"
            "  --seconds <s>        idle: how long each instance is left alone, 0.1..600 (default 5)\n"
            "  --rounds <n>         idle: instances loaded, left alone and unloaded in turn (default 1)\n"
            "\n"
@@ -810,6 +836,8 @@ juce::String helpText()
            "  paints     seconds images\n"
            "  exitonxerror\n"
            "  focusrace  rounds stacks errors\n"
+           "  where      x y width height screen (the host's window, border included; the\n"
+           "             screen as <w>x<h>)\n"
            "Errors go to stderr. Exit code: 0 success, 1 failure, 2 usage error.\n";
 }
 

@@ -6,6 +6,8 @@ namespace juce
 {
 template <typename ValueType>
 class Point;
+template <typename ValueType>
+class Rectangle;
 }
 
 namespace juce
@@ -38,5 +40,20 @@ bool isPeerViewable (juce::ComponentPeer& peer);
     where it cannot tell. Message thread only.
 */
 std::optional<juce::Point<int>> outerWindowSize (juce::ComponentPeer& peer);
+
+/** Where that top-level window is on the screen, with the window manager's frame, in
+    physical pixels from the root window's top-left corner. Nothing where it cannot tell.
+    Same connection and thread as outerWindowSize.
+*/
+std::optional<juce::Rectangle<int>> outerWindowBounds (juce::ComponentPeer& peer);
+
+/** Asks for that top-level window to be moved so that its frame's top-left corner is at
+    `topLeft` (physical pixels from the root's top-left), as its own toolkit moves it: the
+    window manager, where there is one, moves the frame; without one the window moves
+    itself. The host hears of the move as of any the window manager makes. False where
+    nothing was asked (no display, a window gone). Same connection and thread as
+    outerWindowSize.
+*/
+bool moveOuterWindow (juce::ComponentPeer& peer, juce::Point<int> topLeft);
 
 } // namespace velko

@@ -44,6 +44,10 @@ void ViewablePoll::frame()
 
     paused = false;
     timer.startTimerHz (rateHz);
+
+    if (onShownAgain != nullptr)
+        onShownAgain();
+
     poll();
 }
 

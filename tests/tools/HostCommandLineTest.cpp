@@ -527,7 +527,10 @@ TEST (HostCommandLine, HelpUsageAndFailures)
         { { "editor", bundlePath, "--scale", "8" }, 2, "display scale" },
         { { "editor", bundlePath, "--window", "shrink" }, 2, "window must be" },
         { { "editor", bundlePath, "--host-bar", "-34" }, 2, "host bar must be" },
-        { { "editor", bundlePath, "--host-bar", "401" }, 2, "host bar must be" },
+        { { "editor", bundlePath, "--host-bar", "2001" }, 2, "host bar must be" },
+        { { "editor", bundlePath, "--window-at", "1005" }, 2, "window place must be" },
+        { { "editor", bundlePath, "--window-at", "10,--3" }, 2, "window place must be" },
+        { { "editor", bundlePath, "--steps", "at -5 10" }, 2, "bad editor step" },
     };
 
     for (const auto& c : cases)

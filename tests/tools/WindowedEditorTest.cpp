@@ -118,6 +118,30 @@ struct WindowedEditor : ::testing::Test
     {
         return { editorRecord.fields["width"].getIntValue(), editorRecord.fields["height"].getIntValue() };
     }
+
+    // Ardour's toolbar above the plug-in's view.
+    static constexpr int hostBar = 34;
+
+    /** Where Ardour 7 shows a plug-in window after a session saved while it was closed:
+        the place GTK works out for the window's toolbar alone, near the screen's
+        bottom-right corner when the mouse was there (415 and 97 pixels from the corner
+        of a 1920 x 1200 screen). */
+    static juce::Point<int> placeForToolbarAlone()
+    {
+        const auto screen = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("XVFB_SCREEN", "1280x1024x24"), "x", {});
+        return { screen[0].getIntValue() - 415, screen[1].getIntValue() - 97 };
+    }
+
+    /** The host's window, as a "where" record tells, is on the screen and holds the whole
+        editor of `editorSize` below the host's bar. */
+    static void expectOnScreenAroundEditor (const Record& where, juce::Point<int> editorSize)
+    {
+        const juce::Rectangle<int> place { where.fields["x"].getIntValue(), where.fields["y"].getIntValue(),
+                                           where.fields["width"].getIntValue(), where.fields["height"].getIntValue() };
+        const auto screen = sizeOf (where, "screen");
+        EXPECT_TRUE (juce::Rectangle<int> (screen.x, screen.y).contains (place)) << place.toString();
+        EXPECT_EQ (editorSize + juce::Point<int> (0, hostBar), place.getBottomRight() - place.getPosition());
+    }
 };
 
 //==============================================================================
@@ -362,6 +386,62 @@ TEST_F (WindowedEditor, InAHostThatKeepsItsOpeningSizeASmallerPickTakesEffectAtT
     EXPECT_EQ (juce::Point<int> (1440, 960), openedAt (openings[0])) << "the session's state holds the pick";
     EXPECT_EQ (juce::Point<int> (1440, 960), sizeOf (shot (second, "100-kept")));
     EXPECT_EQ (juce::Point<int> (960, 640), openedAt (openings[1]));
+}
+
+TEST_F (WindowedEditor, OpenedPastTheScreensEdgeItEndsOnTheScreenAtEverySize)
+{
+    // As Ardour 7 reopens a plug-in's window after a session reload: at a place worked out
+    // for its toolbar alone, near the screen's bottom-right corner. The size is
+    // picked in a first opening (there too the window opens past the edge), then the
+    // window opens again at the same place with it.
+    const auto place = placeForToolbarAlone();
+    const juce::StringArray host { "--window-at", juce::String (place.x) + "," + juce::String (place.y), "--host-bar", juce::String (hostBar) };
+
+    for (const auto item : { 0, 1, 5 })
+    {
+        SCOPED_TRACE ("menu item " + juce::String (item));
+        // The pointer first leaves the last run's click, where xdotool's wait for it to
+        // arrive would never end.
+        const auto run = editor ("move 5 5; " + pickSize (item, 1.0f) + "; wait 800; close; open; wait 1000; where", host);
+        ASSERT_EQ (0, run.exitCode) << run.output;
+        expectOnScreenAroundEditor (run.all ("where").back(), openedAt (run.all ("editor").back()));
+    }
+}
+
+TEST_F (WindowedEditor, ShownAgainPastTheScreensEdgeItEndsOnTheScreen)
+{
+    // Ardour 7 hides its window when it is closed and shows it again at the place a
+    // session save worked out meanwhile for the closed window. The editor notices that
+    // it was hidden within a second.
+    const auto place = placeForToolbarAlone();
+    const auto run = editor ("wait 800; hide; at " + juce::String (place.x) + " " + juce::String (place.y) + "; wait 1000; show; wait 1000; where", { "--host-bar", juce::String (hostBar) });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+    expectOnScreenAroundEditor (run.all ("where").back(), openedAt (run.all ("editor").back()));
+}
+
+TEST_F (WindowedEditor, AWindowOnTheScreenOrMovedLaterStaysWhereItIs)
+{
+    const auto run = editor ("wait 1000; where; at 900 800; wait 1500; where", { "--window-at", "100,80" });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto places = run.all ("where");
+    ASSERT_EQ (2u, places.size());
+    EXPECT_EQ ("100", places[0].fields["x"]);
+    EXPECT_EQ ("80", places[0].fields["y"]);
+    EXPECT_EQ ("900", places[1].fields["x"]) << "a window the user moves past the edge is theirs";
+    EXPECT_EQ ("800", places[1].fields["y"]);
+}
+
+TEST_F (WindowedEditor, AHostsWindowFarLargerThanTheEditorIsTheHostsToPlace)
+{
+    // A host's main window the editor is docked in, reaching past the screen's edge.
+    const auto place = placeForToolbarAlone();
+    const auto run = editor ("wait 1000; where", { "--window-at", juce::String (place.x) + "," + juce::String (place.y), "--host-bar", "700" });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto where = run.all ("where").back();
+    EXPECT_EQ (juce::String (place.x), where.fields["x"]);
+    EXPECT_EQ (juce::String (place.y), where.fields["y"]);
 }
 
 TEST_F (WindowedEditor, ClosingRightAfterAResizeIsSafe)

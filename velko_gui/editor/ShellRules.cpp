@@ -172,6 +172,24 @@ juce::Rectangle<int> hostWindowFill (juce::Rectangle<int> parentBounds, juce::Po
                                   juce::jlimit (smallest.y, largest.y, parentBounds.getHeight()));
 }
 
+std::optional<juce::Point<int>> positionOnScreen (juce::Rectangle<int> bounds, juce::Rectangle<int> area)
+{
+    if (area.isEmpty() || area.contains (bounds))
+        return {};
+
+    // The far edge is pulled in first, so that the near one wins where both cannot fit.
+    const auto along = [] (int position, int size, int start, int end) {
+        return std::max (start, std::min (position, end - size));
+    };
+
+    const juce::Point<int> position { along (bounds.getX(), bounds.getWidth(), area.getX(), area.getRight()),
+                                      along (bounds.getY(), bounds.getHeight(), area.getY(), area.getBottom()) };
+    if (position == bounds.getPosition())
+        return {};
+
+    return position;
+}
+
 bool needsHostNudge (juce::Point<int> hostSize, juce::Point<int> editorSize, juce::Point<int>& lastHostSize)
 {
     if (std::abs (hostSize.x - editorSize.x) <= 2 && std::abs (hostSize.y - editorSize.y) <= 2)

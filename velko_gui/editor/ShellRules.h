@@ -92,6 +92,12 @@ juce::Rectangle<int> hostWindowFill (juce::Rectangle<int> parentBounds, juce::Po
     the host's size whenever the answer is yes). */
 bool needsHostNudge (juce::Point<int> hostSize, juce::Point<int> editorSize, juce::Point<int>& lastHostSize);
 
+/** Where a window at `bounds` goes to lie within `area`, the usable part of its screen,
+    moved as little as it can be: nothing where it already does, or where no area is
+    known. A window wider or taller than the area has its top-left corner (its title bar
+    and its host's controls) in the area's. */
+std::optional<juce::Point<int>> positionOnScreen (juce::Rectangle<int> bounds, juce::Rectangle<int> area);
+
 /** The text of the "Match" chip: "Match" while Match is off, else the published gain in
     steps of 0.5 dB with its sign, e.g. "Match +1.5", "Match -3.0", "Match 0.0". */
 juce::String matchLabel (bool matchOn, float gainDb);

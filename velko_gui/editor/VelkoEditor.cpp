@@ -30,6 +30,10 @@ namespace
     // the editor is in it; until then the window system cannot tell what the window adds.
     constexpr int hostRoomCheckMs = 100, hostRoomChecksAtMost = 30;
 
+    // Once it is known, the host's window gets that long to follow the size the editor
+    // takes in it before its place on the screen is checked.
+    constexpr int onScreenCheckMs = 100, onScreenChecksAtMost = 10;
+
     // Opening the window gives no control the keyboard focus; Tab still moves through
     // the controls in JUCE's usual order.
     class NoDefaultFocusTraverser : public juce::KeyboardFocusTraverser
@@ -241,7 +245,8 @@ VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& p
       hostResync ([this] { resyncHostSize(); }),
       pickAnswered ([this] { pickAnswered.stopTimer(); }),
       hostRoom (shell::fallbackHostRoom),
-      hostRoomCheck ([this] { checkHostRoom(); })
+      hostRoomCheck ([this] { checkHostRoom(); }),
+      onScreenCheck ([this] { placeOnScreen(); })
 {
     isMouseButtonDown = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown(); };
 
@@ -282,6 +287,7 @@ VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& p
     };
     footer.addItem (matchChip, 104);
 
+    matchPoll.onShownAgain = [this] { windowShownAgain(); };
     matchPoll.startHz (4);
 
     header.onScale = [this] (float scale) { applyScale (scale); };
@@ -305,6 +311,7 @@ VelkoEditor::~VelkoEditor()
     hostResync.stopTimer();
     pickAnswered.stopTimer();
     hostRoomCheck.stopTimer();
+    onScreenCheck.stopTimer();
 }
 
 std::optional<bool>& VelkoEditor::hostResizesWindow()
@@ -444,6 +451,12 @@ std::optional<juce::Point<int>> VelkoEditor::measureHostRoom()
     if (peer == nullptr)
         return {};
 
+    // A view its host has not sized yet tells nothing: Ardour 7 gives a view it shows
+    // again a moment of 1 x 1 pixels before it reads the view's size.
+    const auto smallest = shell::sizeAtScale (shell::minimumScale, designSize());
+    if (logicalSize.x < smallest.x || logicalSize.y < smallest.y)
+        return {};
+
     const auto outer = outerWindowSize (*peer);
     if (! outer.has_value())
         return {};
@@ -476,6 +489,8 @@ void VelkoEditor::checkHostRoom()
     hostRoomMeasured = true;
     hostRoom = *measured;
     updateSizeLimits();
+    onScreenChecks = 0;
+    onScreenCheck.startTimer (onScreenCheckMs);
 
     // The editor opened with room assumed for the host's window: the saved scale now gets
     // what the window really leaves, unless the size has changed since it opened.
@@ -491,6 +506,58 @@ void VelkoEditor::checkHostRoom()
     setLogicalSize (size);
     processor.setUiScale (savedScale);
     settledSize = openingSize = logicalSize;
+}
+
+void VelkoEditor::windowShownAgain()
+{
+    // A host that hid its window and shows it again places it anew: Ardour 7 at the place
+    // a session save worked out meanwhile for the closed window, as after a reload.
+    if (! hostRoomMeasured)
+        return;
+
+    onScreenChecks = 0;
+    onScreenCheck.startTimer (onScreenCheckMs);
+}
+
+void VelkoEditor::placeOnScreen()
+{
+    // A host can open its window at a place worked out for another size: Ardour 7, after
+    // a session saved while the window was closed, places it for its toolbar alone, and
+    // the editor then reaches past the screen's edge. Checked once each time the window
+    // opens or shows again, when it has taken the editor's size; a window the user moves
+    // while it shows stays where it is.
+    auto* peer = getPeer();
+    const auto lastCheck = ++onScreenChecks >= onScreenChecksAtMost;
+    if (lastCheck)
+        onScreenCheck.stopTimer();
+
+    // A held button may be moving the window already.
+    if (peer == nullptr || (isMouseButtonDown != nullptr && isMouseButtonDown()))
+        return;
+
+    // The editor may just have taken its saved size in the room measured: the host's
+    // window first follows it.
+    if (measureHostRoom() != std::optional<juce::Point<int>> (hostRoom) && ! lastCheck)
+        return;
+
+    onScreenCheck.stopTimer();
+
+    // A window more than twice the editor's size is not there for the editor (a host's
+    // main window it is docked in): it is the host's to place.
+    if (hostRoom.x > logicalSize.x || hostRoom.y > logicalSize.y || ! isPeerViewable (*peer))
+        return;
+
+    const auto bounds = outerWindowBounds (*peer);
+    if (! bounds.has_value())
+        return;
+
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect (*bounds, true);
+    if (display == nullptr)
+        return;
+
+    if (const auto position = shell::positionOnScreen (*bounds, displays.logicalToPhysical (display->userArea, display)))
+        moveOuterWindow (*peer, *position);
 }
 
 void VelkoEditor::updateSizeLimits (bool measureNow)

@@ -167,6 +167,8 @@ private:
     juce::Rectangle<int> areaForEditor (juce::Point<int> size, bool measureNow);
     std::optional<juce::Point<int>> measureHostRoom();
     void checkHostRoom();
+    void windowShownAgain();
+    void placeOnScreen();
     void updateSizeLimits (bool measureNow = false);
     void placeCorner();
     void layoutContent (juce::Rectangle<int> bounds);
@@ -203,6 +205,12 @@ private:
     int hostRoomChecks = 0;
     bool hostRoomMeasured = false;
     juce::Point<int> openingSize;
+
+    // Runs once the host's window is known around the editor, when it opens and each time
+    // it shows again (the match readout's poll tells): a window the host placed reaching
+    // past the screen's edge is brought onto it, once.
+    TimedCallback onScreenCheck;
+    int onScreenChecks = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkoEditor)
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 
 using velko::Skin;
 namespace shell = velko::shell;
@@ -184,6 +185,38 @@ TEST (ShellRules, HostIsNudgedOncePerSizeMoreThanTwoPixelsOff)
     EXPECT_FALSE (shell::needsHostNudge ({ 963, 640 }, editor, lastHost)) << "once per host size";
     EXPECT_TRUE (shell::needsHostNudge ({ 960, 637 }, editor, lastHost));
     EXPECT_TRUE (shell::needsHostNudge ({ 963, 640 }, editor, lastHost)) << "a size seen before, but not last";
+}
+
+TEST (ShellRules, AWindowPastTheScreensEdgeMovesOnItAsLittleAsItCan)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> window, area;
+        std::optional<juce::Point<int>> expected;
+    };
+
+    const juce::Rectangle<int> screen { 0, 0, 1920, 1200 };
+    const Case cases[] = {
+        { "on the screen", { 100, 80, 960, 674 }, screen, std::nullopt },
+        { "touching every edge", { 0, 0, 1920, 1200 }, screen, std::nullopt },
+        // Ardour's reopening after a reload: placed for its toolbar, grown by the editor.
+        { "past the bottom right", { 1005, 1003, 960, 674 }, screen, juce::Point<int> (960, 526) },
+        { "past the top left", { -40, -300, 960, 674 }, screen, juce::Point<int> (0, 0) },
+        { "past one edge only", { 1500, 200, 960, 674 }, screen, juce::Point<int> (960, 200) },
+        { "below a panel", { 300, 10, 960, 674 }, { 0, 30, 1920, 1170 }, juce::Point<int> (300, 30) },
+        { "on a second screen", { 3500, 900, 960, 674 }, { 1920, 0, 1920, 1080 }, juce::Point<int> (2880, 406) },
+        // Larger than the area: its title bar and the host's controls stay reachable.
+        { "larger than the screen", { 500, 500, 2000, 1300 }, screen, juce::Point<int> (0, 0) },
+        { "larger, already at the corner", { 0, 0, 2000, 1300 }, screen, std::nullopt },
+        { "no screen known", { 1005, 1003, 960, 674 }, {}, std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (c.expected, shell::positionOnScreen (c.window, c.area));
+    }
 }
 
 TEST (ShellRules, MatchReadoutInHalfDecibels)

@@ -18,13 +18,19 @@ namespace
 // resizes the window.
 struct HostView : juce::Component
 {
-    void childBoundsChanged (juce::Component* child) override { setSize (child->getWidth(), child->getHeight()); }
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (followsChild)
+            setSize (child->getWidth(), child->getHeight());
+    }
 
     void resized() override
     {
-        if (auto* child = getChildComponent (0))
+        if (auto* child = getChildComponent (0); child != nullptr && followsChild)
             child->setBounds (getLocalBounds());
     }
+
+    bool followsChild = true;
 };
 
 struct WindowedShell : testsupport::OnDisplay<>
@@ -153,6 +159,29 @@ TEST_F (WindowedShell, CornerDragKeepsTheProportionsAndAHostResizeSettlesOnThem)
     EXPECT_EQ (juce::Rectangle<int> (20, 0, 960, 640), e.content.getBoundsInParent());
     EXPECT_TRUE (shelltest::pumpUntil ([this] { return size() == juce::Point<int> (1000, 667); }));
     EXPECT_EQ (juce::Point<int> (1000, 667), juce::Point<int> (view.getWidth(), view.getHeight()));
+}
+
+TEST_F (WindowedShell, AViewItsHostHasNotSizedYetTellsNothingOfTheRoomTheHostTakes)
+{
+    // Ardour 7 gives the view a moment of 1 x 1 pixels in a window of the full size when
+    // it shows it. Measured then, the host's window would seem to take the whole screen
+    // around the editor, and the editor could grow no more.
+    editor = std::make_unique<ShellTestEditor> (processor);
+    const juce::Point<int> opened { editor->getWidth(), editor->getHeight() };
+    view.followsChild = false;
+    view.addAndMakeVisible (*editor);
+    view.setSize (opened.x, opened.y);
+    editor->setSize (1, 1);
+    view.addToDesktop (juce::ComponentPeer::windowIsResizable);
+    view.setVisible (true);
+    testsupport::pumpMessages (400);
+
+    editor->setSize (opened.x, opened.y);
+    view.followsChild = true;
+    testsupport::pumpMessages (400);
+
+    EXPECT_GT (editor->constrainer.getMaximumWidth(), opened.x);
+    EXPECT_GT (editor->constrainer.getMaximumHeight(), opened.y);
 }
 
 TEST_F (WindowedShell, MenuSizesAndProportionRequestsStayWithinTheScreen)
