@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -67,47 +68,36 @@ namespace
 
         static juce::X11Symbols* symbols() { return juce::X11Symbols::getInstance(); }
 
+        /** The state a window manager keeps in WM_STATE on the top-level windows it
+            manages (its clients' own, inside its frame if any); nothing where it keeps none. */
+        std::optional<unsigned long> windowManagerState (::Window window) const
+        {
+            if (wmState == None)
+                return {};
+
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, remaining = 0;
+            unsigned char* data = nullptr;
+
+            const auto status = symbols()->xGetWindowProperty (display, window, wmState, 0, 1, False, wmState, &type,
+                                                               &format, &items, &remaining, &data);
+            std::optional<unsigned long> state;
+
+            if (status == Success && type == wmState)
+                state = format == 32 && items > 0 ? *reinterpret_cast<unsigned long*> (data) : (unsigned long) WithdrawnState;
+
+            if (data != nullptr)
+                symbols()->xFree (data);
+
+            return state;
+        }
+
         /** A window manager's iconic state: the window is minimised. */
-        bool isIconic (::Window window) const
-        {
-            if (wmState == None)
-                return false;
+        bool isIconic (::Window window) const { return windowManagerState (window) == (unsigned long) IconicState; }
 
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0, remaining = 0;
-            unsigned char* data = nullptr;
-
-            const auto status = symbols()->xGetWindowProperty (display, window, wmState, 0, 1, False, wmState, &type,
-                                                               &format, &items, &remaining, &data);
-            const auto iconic = status == Success && type == wmState && format == 32 && items > 0
-                                && *reinterpret_cast<unsigned long*> (data) == IconicState;
-
-            if (data != nullptr)
-                symbols()->xFree (data);
-
-            return iconic;
-        }
-
-        /** Whether a window manager manages `window`: it puts WM_STATE on the top-level
-            windows it manages, which are its clients' own (inside its frame, if any). */
-        bool isManaged (::Window window) const
-        {
-            if (wmState == None)
-                return false;
-
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0, remaining = 0;
-            unsigned char* data = nullptr;
-
-            const auto status = symbols()->xGetWindowProperty (display, window, wmState, 0, 1, False, wmState, &type,
-                                                               &format, &items, &remaining, &data);
-            if (data != nullptr)
-                symbols()->xFree (data);
-
-            return status == Success && type == wmState;
-        }
+        /** Whether a window manager manages `window`. */
+        bool isManaged (::Window window) const { return windowManagerState (window).has_value(); }
 
         /** The win_gravity of `window`'s size hints: how a window manager reads the
             position its client asks for (NorthWest where the client names none). */
