@@ -466,8 +466,14 @@ std::optional<juce::Point<int>> VelkoEditor::measureHostRoom()
     const auto pixelsPerUnit = (float) peer->getPlatformScaleFactor();
     const auto room = *outer - juce::Point<int> (juce::roundToInt (inPeer.getWidth() * pixelsPerUnit), juce::roundToInt (inPeer.getHeight() * pixelsPerUnit));
 
-    // A host window not yet sized around the editor tells nothing.
-    if (room.x < 0 || room.y < 0 || ! (pixelsPerUnit > 0.0f))
+    // A host window not yet sized around the editor tells nothing: one smaller than the
+    // editor, or one that leaves more around it than half the editor's size, which is no
+    // toolbar and frame but a window the editor has not been fitted to yet (Ardour's
+    // moment of 1 x 1 pixels leaves the editor at its smallest size in a window of the
+    // size before) or one it is docked in.
+    const auto editorPixels = juce::Point<float> (inPeer.getWidth(), inPeer.getHeight()) * pixelsPerUnit;
+    if (room.x < 0 || room.y < 0 || ! (pixelsPerUnit > 0.0f) || (float) room.x * 2.0f > editorPixels.x
+        || (float) room.y * 2.0f > editorPixels.y)
         return {};
 
     return juce::Point<int> ((int) std::ceil ((float) room.x / pixelsPerUnit), (int) std::ceil ((float) room.y / pixelsPerUnit));
