@@ -548,9 +548,10 @@ void VelkoEditor::placeOnScreen()
 
     onScreenCheck.stopTimer();
 
-    // A window more than twice the editor's size is not there for the editor (a host's
-    // main window it is docked in): it is the host's to place.
-    if (hostRoom.x > logicalSize.x || hostRoom.y > logicalSize.y || ! isPeerViewable (*peer))
+    // A window far larger than the editor (a host's main window it is docked in) is the
+    // host's to place: its room is never taken as measured (measureHostRoom), so this
+    // check does not run for it.
+    if (! isPeerViewable (*peer))
         return;
 
     const auto bounds = outerWindowBounds (*peer);
