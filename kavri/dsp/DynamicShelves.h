@@ -71,14 +71,13 @@ public:
         float state[2][4] {};
     };
 
-    /** What tests measure of the inside: the nine sections and their state parts, read in place. */
+    /** What tests measure of the inside: the nine sections, read in place. */
     struct Inspection
     {
         const std::array<ShelfSection, 9>& sections;
-        const std::array<StateParts, 9>& parts;
     };
 
-    Inspection inspect() const noexcept { return { sections, parts }; }
+    Inspection inspect() const noexcept { return { sections }; }
 
 private:
     void rescale12 (const std::array<float, 4>& flooredGains) noexcept;
