@@ -287,6 +287,7 @@ VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& p
     };
     footer.addItem (matchChip, 104);
 
+    matchPoll.onHidden = [this] { windowHidden(); };
     matchPoll.onShownAgain = [this] { windowShownAgain(); };
     matchPoll.startHz (4);
 
@@ -495,8 +496,7 @@ void VelkoEditor::checkHostRoom()
     hostRoomMeasured = true;
     hostRoom = *measured;
     updateSizeLimits();
-    onScreenChecks = 0;
-    onScreenCheck.startTimer (onScreenCheckMs);
+    checkPlaceOnScreen();
 
     // The editor opened with room assumed for the host's window: the saved scale now gets
     // what the window really leaves, unless the size has changed since it opened.
@@ -514,13 +514,32 @@ void VelkoEditor::checkHostRoom()
     settledSize = openingSize = logicalSize;
 }
 
+void VelkoEditor::windowHidden()
+{
+    // Where the user left the window, unless the host's place for it was still to be
+    // checked when it went.
+    auto* peer = getPeer();
+    placeWhenHidden = peer != nullptr && ! placeToCheck ? outerWindowPlace (*peer) : std::nullopt;
+}
+
 void VelkoEditor::windowShownAgain()
 {
-    // A host that hid its window and shows it again places it anew: Ardour 7 at the place
-    // a session save worked out meanwhile for the closed window, as after a reload.
     if (! hostRoomMeasured)
         return;
 
+    // Shown again where it was hidden, the window is where the user left it, past the
+    // screen's edge or not. Anywhere else the host has placed it anew: Ardour 7 at the
+    // place a session save worked out meanwhile for the closed window, as after a reload.
+    auto* peer = getPeer();
+    if (placeWhenHidden.has_value() && peer != nullptr && outerWindowPlace (*peer) == placeWhenHidden)
+        return;
+
+    checkPlaceOnScreen();
+}
+
+void VelkoEditor::checkPlaceOnScreen()
+{
+    placeToCheck = true;
     onScreenChecks = 0;
     onScreenCheck.startTimer (onScreenCheckMs);
 }
@@ -529,9 +548,9 @@ void VelkoEditor::placeOnScreen()
 {
     // A host can open its window at a place worked out for another size: Ardour 7, after
     // a session saved while the window was closed, places it for its toolbar alone, and
-    // the editor then reaches past the screen's edge. Checked once each time the window
-    // opens or shows again, when it has taken the editor's size; a window the user moves
-    // while it shows stays where it is.
+    // the editor then reaches past the screen's edge. Checked once each time the host
+    // opens the window or shows it at a new place, when it has taken the editor's size;
+    // a window the user moves stays where it is put.
     auto* peer = getPeer();
     const auto lastCheck = ++onScreenChecks >= onScreenChecksAtMost;
     if (lastCheck)
@@ -553,6 +572,8 @@ void VelkoEditor::placeOnScreen()
     // check does not run for it.
     if (! isPeerViewable (*peer))
         return;
+
+    placeToCheck = false;
 
     const auto bounds = outerWindowBounds (*peer);
     if (! bounds.has_value())
