@@ -444,6 +444,18 @@ TEST_F (WindowedEditor, AWindowTheUserLeftPastTheScreensEdgeIsShownAgainWhereItW
     EXPECT_EQ (pastTheBottom, placeOf (places[1]));
 }
 
+TEST_F (WindowedEditor, AWindowShownAgainDockedInAFarLargerOneIsTheHostsToPlace)
+{
+    // Measured as a plug-in window around the editor when it opened, shown again at a
+    // new place past the edge in a window whose room around the editor cannot be
+    // measured any more: the host's main window it is now docked in.
+    const auto place = placeForToolbarAlone();
+    const auto run = editor ("wait 1000; hide; wait 500; " + stepAt (place) + "; bar 700; show; wait 1500; where",
+                             { "--host-bar", juce::String (hostBar) });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+    EXPECT_EQ (place, placeOf (run.all ("where").back()));
+}
+
 TEST_F (WindowedEditor, AWindowOnTheScreenOrMovedLaterStaysWhereItIs)
 {
     const auto run = editor ("wait 1000; where; at 900 800; wait 1500; where", { "--window-at", "100,80" });

@@ -561,15 +561,15 @@ void VelkoEditor::placeOnScreen()
         return;
 
     // The editor may just have taken its saved size in the room measured: the host's
-    // window first follows it.
-    if (measureHostRoom() != std::optional<juce::Point<int>> (hostRoom) && ! lastCheck)
+    // window first follows it. A room that cannot be measured (a window far larger than
+    // the editor, as a host's main window it is docked in, or one not sized around it
+    // yet) is no window of the editor's to place, however long it stays so.
+    const auto room = measureHostRoom();
+    if (! room.has_value() || (*room != hostRoom && ! lastCheck))
         return;
 
     onScreenCheck.stopTimer();
 
-    // A window far larger than the editor (a host's main window it is docked in) is the
-    // host's to place: its room is never taken as measured (measureHostRoom), so this
-    // check does not run for it.
     if (! isPeerViewable (*peer))
         return;
 
