@@ -667,12 +667,13 @@ void VelkoEditor::resized()
     }
 
     placeCorner();
-    const auto placement = shell::placeContent (logicalSize, designSize());
 
-    // An empty window shows nothing; it must not overwrite the saved scale either.
-    if (! (placement.scale > 0.0f))
+    // A view its host has not sized yet shows nothing: the content keeps its scale until
+    // the host gives the view its size, and the saved scale stays.
+    if (shell::isUnsizedView (logicalSize))
         return;
 
+    const auto placement = shell::placeContent (logicalSize, designSize());
     content.setTransform (placement.transform().scaled (hostScale));
 
     // A new host scale alone leaves the size the user chose as it is.
@@ -757,6 +758,16 @@ void VelkoEditor::endLiveResize()
         return;
     }
 
+    // The host has not sized the view yet (a resize that settles in Ardour's moment of
+    // 1 x 1): there are no proportions to ask for and no window to fill, and the host's
+    // own size comes next.
+    if (shell::isUnsizedView (logicalSize))
+    {
+        proportionPending = false;
+        endLiveResizeAt (settledSize);
+        return;
+    }
+
     if (proportionPending)
     {
         proportionPending = false;
@@ -776,8 +787,13 @@ void VelkoEditor::endLiveResize()
         return;
     }
 
+    endLiveResizeAt (logicalSize);
+}
+
+void VelkoEditor::endLiveResizeAt (juce::Point<int> settled)
+{
     liveResize = false;
-    settledSize = logicalSize;
+    settledSize = settled;
 
     if (savedEngine >= 0)
         renderingEngines->select (savedEngine);

@@ -176,6 +176,7 @@ private:
     void layoutContent (juce::Rectangle<int> bounds);
     void beginLiveResize();
     void endLiveResize();
+    void endLiveResizeAt (juce::Point<int> settled);
     bool requestDesignProportions();
     void resyncHostSize();
 
