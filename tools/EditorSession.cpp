@@ -142,6 +142,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
         { "focusrace", Kind::focusRace, 1 },
         { "at", Kind::at, 2 },
         { "where", Kind::where, 0 },
+        { "bar", Kind::bar, 1 },
     };
 
     for (const auto& text : juce::StringArray::fromTokens (script, ";", {}))
@@ -176,6 +177,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::paints: valid = valid && isWholeNumber (step.arguments[0], 1, 600); break;
             case Kind::cycle: valid = valid && isWholeNumber (step.arguments[0], 1, 1000); break;
             case Kind::focusRace: valid = valid && isWholeNumber (step.arguments[0], 1, 100000); break;
+            case Kind::bar: valid = valid && isWholeNumber (step.arguments[0], 0, 2000); break;
             case Kind::play: valid = valid && (step.arguments[0] == "on" || step.arguments[0] == "off"); break;
             case Kind::automate:
                 valid = valid && (step.arguments[0] == "off" || (isWholeNumber (step.arguments[0].upToFirstOccurrenceOf (" ", false, false), 1, 1000) && step.arguments[0].fromFirstOccurrenceOf (" ", false, false).trim().isNotEmpty()));
@@ -416,6 +418,12 @@ public:
 
     void childBoundsChanged (juce::Component*) override { fitView(); }
 
+    void setBarHeight (int heightInPixels)
+    {
+        barHeight = heightInPixels;
+        fitView();
+    }
+
 private:
     void fitView()
     {
@@ -424,7 +432,7 @@ private:
     }
 
     juce::Component& view;
-    const int barHeight;
+    int barHeight;
 };
 
 //==============================================================================
@@ -729,6 +737,20 @@ bool EditorSession::reportWhere()
     return true;
 }
 
+bool EditorSession::setBarHeight (int height)
+{
+    if (hostBar == nullptr)
+    {
+        err << "error: bar needs a window opened with --host-bar\n";
+        return false;
+    }
+
+    hostBarHeight = height;
+    hostBar->setBarHeight (height);
+    pumpMessages (50);
+    return true;
+}
+
 bool EditorSession::countPaints (double seconds)
 {
     PaintCounter counter;
@@ -905,6 +927,9 @@ bool EditorSession::run (const EditorStep& step)
 
         case Kind::where:
             return requireEditor ("where") && reportWhere();
+
+        case Kind::bar:
+            return requireEditor ("bar") && setBarHeight (a[0].getIntValue());
     }
 
     return false;

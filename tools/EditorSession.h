@@ -35,7 +35,8 @@ struct EditorStep
         exitOnXError, // exitonxerror: any X error of the process ends it from now on, as in GTK hosts
         focusRace,    // focusrace <rounds>: focus messages while focused windows come and go
         at,           // at <x> <y>: the host's window moved there, as a user drags it
-        where         // where: the host's window's place on the screen, as the X server tells
+        where,        // where: the host's window's place on the screen, as the X server tells
+        bar           // bar <pixels>: the host's bar above the view takes that height
     };
 
     Kind kind = Kind::wait;
@@ -106,6 +107,7 @@ private:
     bool automate (const juce::String& arguments);
     bool raceFocus (int rounds);
     bool reportWhere();
+    bool setBarHeight (int height);
 
     LoadedPlugin& plugin;
     const double sampleRate;

@@ -313,24 +313,42 @@ std::optional<juce::Point<int>> outerWindowSize (juce::ComponentPeer& peer)
     return {};
 }
 
+namespace
+{
+    /** The top-level window's bounds on the screen, with the frame a window manager
+        announces outside it or without. */
+    std::optional<juce::Rectangle<int>> outerWindowRect (juce::ComponentPeer& peer, bool withFrame)
+    {
+#if JUCE_LINUX || JUCE_BSD
+        const auto* connection = AskingConnection::getInstance();
+        const ErrorCheck trap (connection->display);
+        const auto chain = chainOf (peer, *connection);
+        if (! chain.has_value())
+            return {};
+
+        const auto bounds = withFrame ? outerBounds (*connection, *chain) : boundsOnRoot (*connection, chain->outer(), chain->root);
+        if (! bounds.has_value() || trap.failed())
+            return {};
+
+        return bounds;
+#else
+        juce::ignoreUnused (peer, withFrame);
+        return {};
+#endif
+    }
+} // namespace
+
 std::optional<juce::Rectangle<int>> outerWindowBounds (juce::ComponentPeer& peer)
 {
-#if JUCE_LINUX || JUCE_BSD
-    const auto* connection = AskingConnection::getInstance();
-    const ErrorCheck trap (connection->display);
-    const auto chain = chainOf (peer, *connection);
-    if (! chain.has_value())
-        return {};
+    return outerWindowRect (peer, true);
+}
 
-    const auto bounds = outerBounds (*connection, *chain);
-    if (! bounds.has_value() || trap.failed())
-        return {};
+std::optional<juce::Point<int>> outerWindowPlace (juce::ComponentPeer& peer)
+{
+    if (const auto bounds = outerWindowRect (peer, false))
+        return bounds->getPosition();
 
-    return bounds;
-#else
-    juce::ignoreUnused (peer);
     return {};
-#endif
 }
 
 bool moveOuterWindow (juce::ComponentPeer& peer, juce::Point<int> topLeft)

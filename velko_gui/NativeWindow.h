@@ -47,6 +47,16 @@ std::optional<juce::Point<int>> outerWindowSize (juce::ComponentPeer& peer);
 */
 std::optional<juce::Rectangle<int>> outerWindowBounds (juce::ComponentPeer& peer);
 
+/** Where that top-level window itself is, its top-left corner (border included, no frame
+    the window manager announces outside it) in physical pixels from the root's. A window
+    manager that hides a window it framed gives it back to the root at its frame's place
+    and frames it there again when it shows (ICCCM, by the window's gravity: the default
+    keeps the top-left corner), so a window shown again where it was hidden has the same
+    place, whether or not a frame is around it at the moment. Nothing where it cannot
+    tell. Same connection and thread as outerWindowSize.
+*/
+std::optional<juce::Point<int>> outerWindowPlace (juce::ComponentPeer& peer);
+
 /** Asks for that top-level window to be moved so that its frame's top-left corner is at
     `topLeft` (physical pixels from the root's top-left), as its own toolkit moves it: the
     window manager, where there is one, moves the frame; without one the window moves

@@ -31,6 +31,10 @@ void ViewablePoll::tick()
     {
         timer.stopTimer();
         paused = true;
+
+        if (onHidden != nullptr)
+            onHidden();
+
         return;
     }
 

@@ -31,6 +31,9 @@ public:
     /** The rate it was started at, whether or not a hidden window stopped it; 0 when stopped. */
     int getRateHz() const noexcept { return rateHz; }
 
+    /** Called at the tick that finds the window hidden, as its timer stops. */
+    std::function<void()> onHidden;
+
     /** Called at the window's first frame after a tick found it hidden, before the poll. */
     std::function<void()> onShownAgain;
 

@@ -531,6 +531,7 @@ TEST (HostCommandLine, HelpUsageAndFailures)
         { { "editor", bundlePath, "--window-at", "1005" }, 2, "window place must be" },
         { { "editor", bundlePath, "--window-at", "10,--3" }, 2, "window place must be" },
         { { "editor", bundlePath, "--steps", "at -5 10" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--steps", "bar 2001" }, 2, "bad editor step" },
     };
 
     for (const auto& c : cases)

@@ -122,15 +122,22 @@ struct WindowedEditor : ::testing::Test
     // Ardour's toolbar above the plug-in's view.
     static constexpr int hostBar = 34;
 
+    /** The size of the screen the tests run on. */
+    static juce::Point<int> screenSize()
+    {
+        const auto screen = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("XVFB_SCREEN", "1280x1024x24"), "x", {});
+        return { screen[0].getIntValue(), screen[1].getIntValue() };
+    }
+
     /** Where Ardour 7 shows a plug-in window after a session saved while it was closed:
         the place GTK works out for the window's toolbar alone, near the screen's
         bottom-right corner when the mouse was there (415 and 97 pixels from the corner
         of a 1920 x 1200 screen). */
-    static juce::Point<int> placeForToolbarAlone()
-    {
-        const auto screen = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("XVFB_SCREEN", "1280x1024x24"), "x", {});
-        return { screen[0].getIntValue() - 415, screen[1].getIntValue() - 97 };
-    }
+    static juce::Point<int> placeForToolbarAlone() { return screenSize() - juce::Point<int> (415, 97); }
+
+    static juce::String stepAt (juce::Point<int> place) { return "at " + juce::String (place.x) + " " + juce::String (place.y); }
+
+    static juce::Point<int> placeOf (const Record& where) { return { where.fields["x"].getIntValue(), where.fields["y"].getIntValue() }; }
 
     /** The host's window, as a "where" record tells, is on the screen and holds the whole
         editor of `editorSize` below the host's bar. */
@@ -412,11 +419,41 @@ TEST_F (WindowedEditor, ShownAgainPastTheScreensEdgeItEndsOnTheScreen)
 {
     // Ardour 7 hides its window when it is closed and shows it again at the place a
     // session save worked out meanwhile for the closed window. The editor notices that
-    // it was hidden within a second.
-    const auto place = placeForToolbarAlone();
-    const auto run = editor ("wait 800; hide; at " + juce::String (place.x) + " " + juce::String (place.y) + "; wait 1000; show; wait 1000; where", { "--host-bar", juce::String (hostBar) });
+    // it was hidden within half a second, long before a user saves.
+    const auto run = editor ("wait 800; hide; wait 500; " + stepAt (placeForToolbarAlone()) + "; wait 500; show; wait 1000; where",
+                             { "--host-bar", juce::String (hostBar) });
     ASSERT_EQ (0, run.exitCode) << run.output;
     expectOnScreenAroundEditor (run.all ("where").back(), openedAt (run.all ("editor").back()));
+}
+
+TEST_F (WindowedEditor, AWindowTheUserLeftPastTheScreensEdgeIsShownAgainWhereItWas)
+{
+    // Dragged past the right edge, then past the bottom (on a 1280 x 1024 screen to
+    // x = 900 and y = 700), each time closed and opened again as Ardour 7 does it: hidden
+    // and shown where it was.
+    const auto screen = screenSize();
+    const juce::Point<int> pastTheRight { screen.x - 380, 100 }, pastTheBottom { 100, screen.y - 324 };
+    const auto closedAndOpened = "; wait 300; hide; wait 500; show; wait 1000; where; ";
+    const auto run = editor ("wait 1000; " + stepAt (pastTheRight) + closedAndOpened + stepAt (pastTheBottom) + closedAndOpened,
+                             { "--host-bar", juce::String (hostBar) });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto places = run.all ("where");
+    ASSERT_EQ (2u, places.size()) << run.output;
+    EXPECT_EQ (pastTheRight, placeOf (places[0]));
+    EXPECT_EQ (pastTheBottom, placeOf (places[1]));
+}
+
+TEST_F (WindowedEditor, AWindowShownAgainDockedInAFarLargerOneIsTheHostsToPlace)
+{
+    // Measured as a plug-in window around the editor when it opened, shown again at a
+    // new place past the edge in a window whose room around the editor cannot be
+    // measured any more: the host's main window it is now docked in.
+    const auto place = placeForToolbarAlone();
+    const auto run = editor ("wait 1000; hide; wait 500; " + stepAt (place) + "; bar 700; show; wait 1500; where",
+                             { "--host-bar", juce::String (hostBar) });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+    EXPECT_EQ (place, placeOf (run.all ("where").back()));
 }
 
 TEST_F (WindowedEditor, AWindowOnTheScreenOrMovedLaterStaysWhereItIs)

@@ -133,8 +133,10 @@ TEST_F (WindowedFrameCallback, APollStopsWhileItsWindowIsHiddenAndPollsAgainWhen
     setShown (host, true);
 
     PaintedAnimated editor;
-    int polls = 0;
+    int polls = 0, hidings = 0, showings = 0;
     velko::ViewablePoll poll (editor, [&polls] { ++polls; });
+    poll.onHidden = [&] { ++hidings; };
+    poll.onShownAgain = [&] { ++showings; };
     poll.startHz (20);
     editor.setOpaque (true);
     editor.setBounds (0, 0, 300, 200);
@@ -147,10 +149,14 @@ TEST_F (WindowedFrameCallback, APollStopsWhileItsWindowIsHiddenAndPollsAgainWhen
     const auto pollsWhenStopped = polls;
     testsupport::pumpMessages (600);
     EXPECT_EQ (polls, pollsWhenStopped) << "no polls while hidden";
+    EXPECT_EQ (1, hidings);
+    EXPECT_EQ (0, showings);
 
     setShown (host, true);
     EXPECT_TRUE (pumpUntil ([&] { return polls > pollsWhenStopped; })) << "it polls as the window shows";
     EXPECT_TRUE (poll.isTicking());
+    EXPECT_EQ (1, hidings);
+    EXPECT_EQ (1, showings);
 
     // Stopped by its owner, a window that shows again does not start it.
     poll.stop();

@@ -74,6 +74,11 @@ juce::Rectangle<int> areaForEditor (juce::Rectangle<int> userArea, juce::Point<i
                               std::max (1, userArea.getHeight() - std::max (0, room.y)));
 }
 
+bool isUnsizedView (juce::Point<int> size) noexcept
+{
+    return size.x <= 1 || size.y <= 1;
+}
+
 juce::AffineTransform ContentPlacement::transform() const
 {
     return juce::AffineTransform::scale (scale).translated ((float) offset.x, (float) offset.y);

@@ -37,6 +37,12 @@ inline constexpr juce::Point<int> fallbackHostRoom { 16, 64 };
     around it. An empty area (no display known) stays empty; otherwise at least a pixel. */
 juce::Rectangle<int> areaForEditor (juce::Rectangle<int> userArea, juce::Point<int> room);
 
+/** Whether a view of `size` (in the editor's units) is one its host has not sized yet:
+    empty, or a pixel wide or high, as GTK gives a widget until it lays it out (Ardour 7
+    shows a plug-in's view so for a moment, longer while it is busy). Nobody picks such
+    a size: the editor neither saves it as the user's scale nor settles a resize on it. */
+bool isUnsizedView (juce::Point<int> size) noexcept;
+
 /** How content of the design size is shown in a window of `windowSize`: scaled as a whole
     by the smaller of the two size ratios and centred on whole pixels. */
 struct ContentPlacement

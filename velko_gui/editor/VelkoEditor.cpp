@@ -287,6 +287,7 @@ VelkoEditor::VelkoEditor (VelkoProcessor& processorToEdit, const juce::String& p
     };
     footer.addItem (matchChip, 104);
 
+    matchPoll.onHidden = [this] { windowHidden(); };
     matchPoll.onShownAgain = [this] { windowShownAgain(); };
     matchPoll.startHz (4);
 
@@ -495,8 +496,7 @@ void VelkoEditor::checkHostRoom()
     hostRoomMeasured = true;
     hostRoom = *measured;
     updateSizeLimits();
-    onScreenChecks = 0;
-    onScreenCheck.startTimer (onScreenCheckMs);
+    checkPlaceOnScreen();
 
     // The editor opened with room assumed for the host's window: the saved scale now gets
     // what the window really leaves, unless the size has changed since it opened.
@@ -514,13 +514,32 @@ void VelkoEditor::checkHostRoom()
     settledSize = openingSize = logicalSize;
 }
 
+void VelkoEditor::windowHidden()
+{
+    // Where the user left the window, unless the host's place for it was still to be
+    // checked when it went.
+    auto* peer = getPeer();
+    placeWhenHidden = peer != nullptr && ! placeToCheck ? outerWindowPlace (*peer) : std::nullopt;
+}
+
 void VelkoEditor::windowShownAgain()
 {
-    // A host that hid its window and shows it again places it anew: Ardour 7 at the place
-    // a session save worked out meanwhile for the closed window, as after a reload.
     if (! hostRoomMeasured)
         return;
 
+    // Shown again where it was hidden, the window is where the user left it, past the
+    // screen's edge or not. Anywhere else the host has placed it anew: Ardour 7 at the
+    // place a session save worked out meanwhile for the closed window, as after a reload.
+    auto* peer = getPeer();
+    if (placeWhenHidden.has_value() && peer != nullptr && outerWindowPlace (*peer) == placeWhenHidden)
+        return;
+
+    checkPlaceOnScreen();
+}
+
+void VelkoEditor::checkPlaceOnScreen()
+{
+    placeToCheck = true;
     onScreenChecks = 0;
     onScreenCheck.startTimer (onScreenCheckMs);
 }
@@ -529,9 +548,9 @@ void VelkoEditor::placeOnScreen()
 {
     // A host can open its window at a place worked out for another size: Ardour 7, after
     // a session saved while the window was closed, places it for its toolbar alone, and
-    // the editor then reaches past the screen's edge. Checked once each time the window
-    // opens or shows again, when it has taken the editor's size; a window the user moves
-    // while it shows stays where it is.
+    // the editor then reaches past the screen's edge. Checked once each time the host
+    // opens the window or shows it at a new place, when it has taken the editor's size;
+    // a window the user moves stays where it is put.
     auto* peer = getPeer();
     const auto lastCheck = ++onScreenChecks >= onScreenChecksAtMost;
     if (lastCheck)
@@ -542,17 +561,19 @@ void VelkoEditor::placeOnScreen()
         return;
 
     // The editor may just have taken its saved size in the room measured: the host's
-    // window first follows it.
-    if (measureHostRoom() != std::optional<juce::Point<int>> (hostRoom) && ! lastCheck)
+    // window first follows it. A room that cannot be measured (a window far larger than
+    // the editor, as a host's main window it is docked in, or one not sized around it
+    // yet) is no window of the editor's to place, however long it stays so.
+    const auto room = measureHostRoom();
+    if (! room.has_value() || (*room != hostRoom && ! lastCheck))
         return;
 
     onScreenCheck.stopTimer();
 
-    // A window far larger than the editor (a host's main window it is docked in) is the
-    // host's to place: its room is never taken as measured (measureHostRoom), so this
-    // check does not run for it.
     if (! isPeerViewable (*peer))
         return;
+
+    placeToCheck = false;
 
     const auto bounds = outerWindowBounds (*peer);
     if (! bounds.has_value())
@@ -646,12 +667,13 @@ void VelkoEditor::resized()
     }
 
     placeCorner();
-    const auto placement = shell::placeContent (logicalSize, designSize());
 
-    // An empty window shows nothing; it must not overwrite the saved scale either.
-    if (! (placement.scale > 0.0f))
+    // A view its host has not sized yet shows nothing: the content keeps its scale until
+    // the host gives the view its size, and the saved scale stays.
+    if (shell::isUnsizedView (logicalSize))
         return;
 
+    const auto placement = shell::placeContent (logicalSize, designSize());
     content.setTransform (placement.transform().scaled (hostScale));
 
     // A new host scale alone leaves the size the user chose as it is.
@@ -736,6 +758,16 @@ void VelkoEditor::endLiveResize()
         return;
     }
 
+    // The host has not sized the view yet (a resize that settles in Ardour's moment of
+    // 1 x 1): there are no proportions to ask for and no window to fill, and the host's
+    // own size comes next.
+    if (shell::isUnsizedView (logicalSize))
+    {
+        proportionPending = false;
+        endLiveResizeAt (settledSize);
+        return;
+    }
+
     if (proportionPending)
     {
         proportionPending = false;
@@ -755,8 +787,13 @@ void VelkoEditor::endLiveResize()
         return;
     }
 
+    endLiveResizeAt (logicalSize);
+}
+
+void VelkoEditor::endLiveResizeAt (juce::Point<int> settled)
+{
     liveResize = false;
-    settledSize = logicalSize;
+    settledSize = settled;
 
     if (savedEngine >= 0)
         renderingEngines->select (savedEngine);

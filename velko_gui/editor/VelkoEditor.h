@@ -167,13 +167,16 @@ private:
     juce::Rectangle<int> areaForEditor (juce::Point<int> size, bool measureNow);
     std::optional<juce::Point<int>> measureHostRoom();
     void checkHostRoom();
+    void windowHidden();
     void windowShownAgain();
+    void checkPlaceOnScreen();
     void placeOnScreen();
     void updateSizeLimits (bool measureNow = false);
     void placeCorner();
     void layoutContent (juce::Rectangle<int> bounds);
     void beginLiveResize();
     void endLiveResize();
+    void endLiveResizeAt (juce::Point<int> settled);
     bool requestDesignProportions();
     void resyncHostSize();
 
@@ -207,10 +210,14 @@ private:
     juce::Point<int> openingSize;
 
     // Runs once the host's window is known around the editor, when it opens and each time
-    // it shows again (the match readout's poll tells): a window the host placed reaching
-    // past the screen's edge is brought onto it, once.
+    // the host shows it again at a new place (the match readout's poll tells): a window
+    // the host placed reaching past the screen's edge is brought onto it, once.
     TimedCallback onScreenCheck;
     int onScreenChecks = 0;
+    // Whether the host's place for the window is still to be checked; where the window
+    // was when it was last hidden, unless it was.
+    bool placeToCheck = false;
+    std::optional<juce::Point<int>> placeWhenHidden;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkoEditor)
 };

@@ -331,6 +331,38 @@ TEST_F (LiveResize, FillingAHostWindowThatDidNotFollowKeepsTheLimits)
     }
 }
 
+TEST_F (LiveResize, AViewItsHostHasNotSizedYetIsNoSizeToSaveOrToSettleOn)
+{
+    // Ardour 7 shows a plug-in's view at 1 x 1 pixels for a moment (GTK's size before it
+    // lays the view out), on a busy machine longer than a resize takes to settle, then at
+    // its size again: alone, and right after a resize of the host's. Its window follows
+    // any size the view asks for (the editor came up at 60 % once so).
+    for (const auto resizedFirst : { false, true })
+    {
+        SCOPED_TRACE (resizedFirst ? "right after a resize" : "alone");
+        HostWindow host (HostWindow::follows);
+        host.setSize (960, 640);
+        host.addAndMakeVisible (*editor);
+        processor.setUiScale (1.0f);
+
+        if (resizedFirst)
+            editor->setSize (1000, 640);
+
+        editor->setSize (1, 1);
+        testsupport::pumpMessages (500);
+        EXPECT_EQ (juce::Point<int> (1, 1), size()) << "nothing asked of the host";
+        EXPECT_EQ (juce::Point<int> (1, 1), host.sizes.back());
+        EXPECT_FLOAT_EQ (1.0f, processor.getUiScale()) << "the saved scale stays";
+        EXPECT_FALSE (live());
+
+        editor->setSize (960, 640);
+        testsupport::pumpMessages (500);
+        EXPECT_EQ (juce::Point<int> (960, 640), size());
+        EXPECT_FLOAT_EQ (1.0f, processor.getUiScale());
+        host.removeChildComponent (editor.get());
+    }
+}
+
 TEST_F (LiveResize, AHeldMouseButtonKeepsTheLiveResizeAndItsCacheScale)
 {
     buttonDown = true;
