@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
-# the unit and stress tests built with AddressSanitizer + UBSan, the threaded
+# the unit and stress tests built with AddressSanitizer + UBSan (with a host that closes
+# the editor and unloads that build's bundle, where JUCE's assertions are live), the threaded
 # tests built with ThreadSanitizer, and last the Release build's full suite
 # (unit, stress, end-to-end through the built bundle, window tests under Xvfb,
 # and a smoke run of every benchmark, which asserts nothing about timing).
@@ -34,7 +35,7 @@ if [ "${KAVRI_SKIP_SANITIZERS:-0}" != "1" ]; then
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
     kavri_build "$KAVRI_ROOT/build-asan" -DKAVRI_SANITIZE=address
     KAVRI_STRESS_SECONDS=2 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir "$KAVRI_ROOT/build-asan" --output-on-failure -j "$jobs" -L 'velko_plugin|velko_gui|kavri|stress' \
+        ctest --test-dir "$KAVRI_ROOT/build-asan" --output-on-failure -j "$jobs" -L 'velko_plugin|velko_gui|kavri|stress|asserts' \
         || { status=1; failed_stages+=("AddressSanitizer + UBSan:$KAVRI_ROOT/build-asan"); }
 
     echo "== ThreadSanitizer build"

@@ -112,6 +112,17 @@ void HeaderBar::PresetField::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+/** The maker's mark, decoded when the first header opens (never in a paint) and shared
+    by every header open at a time; it goes with the last of them. Not juce::ImageCache:
+    that keeps an image for seconds after its last user on a timer of its own, and a host
+    that unloads the plug-in meanwhile deletes the running timer off the message thread,
+    where JUCE asserts. A mark that cannot be decoded leaves its slot empty. */
+struct HeaderBar::DecodedMark
+{
+    const juce::Image image = juce::ImageFileFormat::loadFrom (VelkoAssets::morrickb_png,
+                                                               (size_t) VelkoAssets::morrickb_pngSize);
+};
+
 HeaderBar::HeaderBar (VelkoProcessor& processorToShow, const juce::String& productTitle)
     : processor (processorToShow),
       title (productTitle),
@@ -126,12 +137,6 @@ HeaderBar::HeaderBar (VelkoProcessor& processorToShow, const juce::String& produ
       settingsButton (icons::settings(), "Settings: interface size, skin and default preset"),
       presetPrompts (processor.presetManager, promptDialogs())
 {
-    // The maker's mark, decoded here and not in the first paint: JUCE's image cache
-    // shares one decoding among every header open at a time. A mark that cannot be
-    // decoded leaves its slot empty.
-    markImage = juce::ImageCache::getFromMemory (VelkoAssets::morrickb_png, VelkoAssets::morrickb_pngSize);
-    markLoaded = true;
-
     for (auto* child : std::initializer_list<juce::Component*> { &presetField, &prevButton, &nextButton, &saveButton,
                                                                  &undoButton, &redoButton, &aChip, &bChip,
                                                                  &copyButton, &settingsButton })
@@ -288,7 +293,7 @@ void HeaderBar::paintOnyxBrand (juce::Graphics& g)
     const auto bx = brand.getX(), by = brand.getY(), bw = brand.getWidth(), bh = brand.getHeight();
 
     const auto markSlot = juce::jmin (bw, 46.0f);
-    if (markImage.isValid())
+    if (const auto& markImage = mark->image; markImage.isValid())
     {
         const auto mh = juce::jmin (bh - 8.0f, 42.0f);
         const auto mw = (float) markImage.getWidth() * mh / (float) markImage.getHeight();

@@ -125,8 +125,8 @@ private:
     juce::String promptMessage;
     PresetPrompts presetPrompts;
     juce::Rectangle<int> brandArea;
-    juce::Image markImage;
-    bool markLoaded = false;
+    struct DecodedMark;
+    const juce::SharedResourcePointer<DecodedMark> mark;
     bool settingsMenuOpen = false;
     ViewablePoll modifiedPoll { *this, [this] { pollModified(); } }; // last: goes first
 

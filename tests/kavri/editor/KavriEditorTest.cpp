@@ -13,6 +13,7 @@
 #include "velko_gui/onyx/Finish.h"
 #include "velko_gui/onyx/PlateCache.h"
 
+#include <VelkoAssets.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -27,6 +28,25 @@ const juce::Identifier selectedId { "kavriSelected" };
 juce::String helpOf (const juce::Component& c)
 {
     return c.getProperties()[velko::helpProperty].toString();
+}
+
+/** The embedded files whose decoded image JUCE's process-wide image cache holds, which
+    keys an image loaded from memory by the address of its data. Such an image keeps the
+    cache's timer running for seconds after its last user has gone, and a host that
+    unloads the plug-in then deletes that timer off the message thread (JUCE asserts). */
+juce::StringArray embeddedFilesInJucesImageCache()
+{
+    juce::StringArray cached;
+
+    for (int i = 0; i < VelkoAssets::namedResourceListSize; ++i)
+    {
+        int size = 0;
+        const auto* data = VelkoAssets::getNamedResource (VelkoAssets::namedResourceList[i], size);
+        if (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data).isValid())
+            cached.add (VelkoAssets::originalFilenames[i]);
+    }
+
+    return cached;
 }
 
 struct ProductEditor : ::testing::Test
@@ -405,6 +425,8 @@ TEST_F (ProductEditor, OpeningAndClosingManyTimesLeavesNothingBehind)
         editor.reset();
     }
     EXPECT_EQ (nullptr, juce::Desktop::getInstance().getComponent (0));
+    const auto cached = embeddedFilesInJucesImageCache();
+    EXPECT_TRUE (cached.isEmpty()) << "decoded by JUCE's image cache: " << cached.joinIntoString (", ");
 
     // Changes after the editors have gone reach no listener they left behind (the
     // sanitizer build reports any), and the leak-checking run counts what they kept.
