@@ -77,6 +77,13 @@ endfunction()
 # one is due.
 velko_patch_juce_module(juce_events/timers/juce_Timer.cpp
                         juce-timer-thread-sleeps-until-due.patch)
+# A Linux window's display timer runs at the display's rate while nobody can see the window
+# (a host hiding a plug-in's window keeps it); hidden, it only looks once a second whether
+# the window shows, and the window showing brings the display's rate back.
+velko_patch_juce_module(juce_gui_basics/native/juce_linux_Windowing.cpp
+                        juce-display-timer-stops-while-hidden.patch)
+velko_patch_juce_module(juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp
+                        juce-display-timer-starts-when-shown.patch)
 
 # velko_compile_patched_juce_modules(target): target is a library made by
 # velko_add_juce_library in this folder.
