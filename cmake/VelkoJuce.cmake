@@ -114,16 +114,7 @@ function(velko_compile_patched_juce_modules target)
         list(APPEND configure_inputs ${debian_files})
     endforeach()
 
-    while(patches)
-        list(POP_FRONT patches file patch)
-        velko_patch_juce_file(
-            FILE ${file}
-            ORIGINAL ${JUCE_MODULES_DIR}/${file}
-            PATCH ${patch_dir}/${patch}
-            OUTPUT ${staging}/${file}
-            WORK_DIR ${root}/work)
-        list(APPEND configure_inputs ${patch_dir}/${patch})
-    endwhile()
+    velko_apply_juce_patches("${patches}" ${patch_dir} ${staging} ${root}/work configure_inputs)
 
     velko_place_juce_copies(${staging} ${copies})
     set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${configure_inputs})

@@ -71,6 +71,26 @@ function(velko_patch_juce_file)
     file(REMOVE_RECURSE ${ARG_WORK_DIR})
 endfunction()
 
+# velko_apply_juce_patches(<file;patch;...> <patch folder> <staging folder> <work folder>
+#                          <inputs variable>): velko_patch_juce_file for each pair of a file
+# in JUCE's modules folder and a patch in the patch folder, the patched file written into
+# the staging folder at the file's path; the file and the patch are appended to the
+# variable named, the inputs that configuring again depends on.
+function(velko_apply_juce_patches pairs patch_dir staging work_dir inputs_var)
+    set(inputs ${${inputs_var}})
+    while(pairs)
+        list(POP_FRONT pairs file patch)
+        velko_patch_juce_file(
+            FILE ${file}
+            ORIGINAL ${JUCE_MODULES_DIR}/${file}
+            PATCH ${patch_dir}/${patch}
+            OUTPUT ${staging}/${file}
+            WORK_DIR ${work_dir})
+        list(APPEND inputs ${JUCE_MODULES_DIR}/${file} ${patch_dir}/${patch})
+    endwhile()
+    set(${inputs_var} ${inputs} PARENT_SCOPE)
+endfunction()
+
 # velko_place_juce_copies(<staging folder> <folder>): moves what was made in the staging
 # folder (Debian's files with our patches applied) into the folder the build compiles
 # from, each file replaced only when its text changed (configuring again rebuilds

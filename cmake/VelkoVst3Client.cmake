@@ -61,16 +61,7 @@ function(velko_build_vst3_client target)
                          ${debian_client_files})
 
     get_property(patches GLOBAL PROPERTY VELKO_VST3_CLIENT_PATCHES)
-    while(patches)
-        list(POP_FRONT patches file patch)
-        velko_patch_juce_file(
-            FILE ${file}
-            ORIGINAL ${JUCE_MODULES_DIR}/${file}
-            PATCH ${VELKO_JUCE_PATCH_DIR}/${patch}
-            OUTPUT ${staging}/${file}
-            WORK_DIR ${root}/work)
-        list(APPEND configure_inputs ${JUCE_MODULES_DIR}/${file} ${VELKO_JUCE_PATCH_DIR}/${patch})
-    endwhile()
+    velko_apply_juce_patches("${patches}" ${VELKO_JUCE_PATCH_DIR} ${staging} ${root}/work configure_inputs)
 
     velko_place_juce_copies(${staging} ${copies})
     set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${configure_inputs})
