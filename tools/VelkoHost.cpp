@@ -138,8 +138,9 @@ std::unique_ptr<LoadedPlugin> loadPlugin (const juce::File& bundleToLoad, double
         return {};
     }
 
-    // The host's own threads: its JUCE's timer thread starts with a first timer, through a
-    // message, so that every thread that comes from here on is the plug-in's.
+    // The host's threads are those there before the plug-in comes. Its JUCE's timer thread
+    // is started first (a first timer starts it through a message): every thread that
+    // comes from here on is the plug-in's.
     {
         struct Once : juce::Timer
         {

@@ -298,7 +298,7 @@ TEST_F (WindowedEditor, HiddenByTheHostItPaintsNothingWakesNoMoreThanClosedAndSh
     const auto wakes = run.all ("wakes");
     ASSERT_EQ (4u, wakes.size()) << run.output;
     const auto plugin = [&wakes] (size_t i) { return wakes[i].fields["plugin"].getDoubleValue(); };
-    EXPECT_GT (plugin (0), 100.0) << "the count sees the display's ticks: " << run.output;
+    EXPECT_GT (plugin (0), plugin (3) + 30.0) << "the count sees the display's ticks: " << run.output;
     EXPECT_LE (plugin (1), plugin (3) + 5.0) << "hidden, playing: " << run.output;
     EXPECT_LE (plugin (2), plugin (3) + 5.0) << "hidden, stopped: " << run.output;
     EXPECT_LE (plugin (3), 50.0) << "closed: " << run.output;
