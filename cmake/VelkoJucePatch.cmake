@@ -71,6 +71,47 @@ function(velko_patch_juce_file)
     file(REMOVE_RECURSE ${ARG_WORK_DIR})
 endfunction()
 
+# velko_apply_juce_patches(<file;patch;...> <patch folder> <staging folder> <work folder>
+#                          <inputs variable>): velko_patch_juce_file for each pair of a file
+# in JUCE's modules folder and a patch in the patch folder, the patched file written into
+# the staging folder at the file's path; the file and the patch are appended to the
+# variable named, the inputs that configuring again depends on.
+function(velko_apply_juce_patches pairs patch_dir staging work_dir inputs_var)
+    set(inputs ${${inputs_var}})
+    while(pairs)
+        list(POP_FRONT pairs file patch)
+        velko_patch_juce_file(
+            FILE ${file}
+            ORIGINAL ${JUCE_MODULES_DIR}/${file}
+            PATCH ${patch_dir}/${patch}
+            OUTPUT ${staging}/${file}
+            WORK_DIR ${work_dir})
+        list(APPEND inputs ${JUCE_MODULES_DIR}/${file} ${patch_dir}/${patch})
+    endwhile()
+    set(${inputs_var} ${inputs} PARENT_SCOPE)
+endfunction()
+
+# velko_place_juce_copies(<staging folder> <folder>): moves what was made in the staging
+# folder (Debian's files with our patches applied) into the folder the build compiles
+# from, each file replaced only when its text changed (configuring again rebuilds
+# nothing); a file no longer made (a dropped patch) goes, or it would still be compiled
+# or found first. The staging folder is removed.
+function(velko_place_juce_copies staging copies)
+    file(GLOB_RECURSE staged RELATIVE ${staging} ${staging}/*)
+    file(GLOB_RECURSE placed RELATIVE ${copies} ${copies}/*)
+    foreach(file ${placed})
+        if(NOT file IN_LIST staged)
+            file(REMOVE ${copies}/${file})
+        endif()
+    endforeach()
+    foreach(file ${staged})
+        get_filename_component(dir ${copies}/${file} DIRECTORY)
+        file(MAKE_DIRECTORY ${dir})
+        file(COPY_FILE ${staging}/${file} ${copies}/${file} ONLY_IF_DIFFERENT)
+    endforeach()
+    file(REMOVE_RECURSE ${staging})
+endfunction()
+
 function(_velko_copy_with_lf_endings source destination)
     file(READ ${source} text)
     string(REPLACE "\r\n" "\n" text "${text}")

@@ -61,33 +61,9 @@ function(velko_build_vst3_client target)
                          ${debian_client_files})
 
     get_property(patches GLOBAL PROPERTY VELKO_VST3_CLIENT_PATCHES)
-    while(patches)
-        list(POP_FRONT patches file patch)
-        velko_patch_juce_file(
-            FILE ${file}
-            ORIGINAL ${JUCE_MODULES_DIR}/${file}
-            PATCH ${VELKO_JUCE_PATCH_DIR}/${patch}
-            OUTPUT ${staging}/${file}
-            WORK_DIR ${root}/work)
-        list(APPEND configure_inputs ${JUCE_MODULES_DIR}/${file} ${VELKO_JUCE_PATCH_DIR}/${patch})
-    endwhile()
+    velko_apply_juce_patches("${patches}" ${VELKO_JUCE_PATCH_DIR} ${staging} ${root}/work configure_inputs)
 
-    # Into place, each file replaced only when its text changed (configuring again
-    # rebuilds nothing); a copy no longer made (a dropped patch) goes, or it would still
-    # be found first.
-    file(GLOB_RECURSE staged RELATIVE ${staging} ${staging}/*)
-    file(GLOB_RECURSE placed RELATIVE ${copies} ${copies}/*)
-    foreach(file ${placed})
-        if(NOT file IN_LIST staged)
-            file(REMOVE ${copies}/${file})
-        endif()
-    endforeach()
-    foreach(file ${staged})
-        get_filename_component(dir ${copies}/${file} DIRECTORY)
-        file(MAKE_DIRECTORY ${dir})
-        file(COPY_FILE ${staging}/${file} ${copies}/${file} ONLY_IF_DIFFERENT)
-    endforeach()
-    file(REMOVE_RECURSE ${staging})
+    velko_place_juce_copies(${staging} ${copies})
     set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${configure_inputs})
 
     target_include_directories(${target} BEFORE PRIVATE ${copies})

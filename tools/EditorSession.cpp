@@ -134,6 +134,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
         { "open", Kind::open, 0 },
         { "cycle", Kind::cycle, 1 },
         { "cpu", Kind::cpu, 1 },
+        { "wakes", Kind::wakes, 1 },
         { "hide", Kind::hide, 0 },
         { "show", Kind::show, 0 },
         { "paints", Kind::paints, 1 },
@@ -174,6 +175,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
         {
             case Kind::wait: valid = valid && isWholeNumber (step.arguments[0], 0, 600000); break;
             case Kind::cpu:
+            case Kind::wakes:
             case Kind::paints: valid = valid && isWholeNumber (step.arguments[0], 1, 600); break;
             case Kind::cycle: valid = valid && isWholeNumber (step.arguments[0], 1, 1000); break;
             case Kind::focusRace: valid = valid && isWholeNumber (step.arguments[0], 1, 100000); break;
@@ -233,7 +235,7 @@ class EditorSession::Player : private juce::Thread,
 {
 public:
     Player (juce::AudioPluginInstance& instanceToPlay, double rate, int block)
-        : juce::Thread ("velko_host audio"), instance (instanceToPlay), sampleRate (rate), blockSize (block),
+        : juce::Thread (hostAudioThreadName), instance (instanceToPlay), sampleRate (rate), blockSize (block),
           programme (rate)
     {
         instance.setPlayHead (this);
@@ -652,14 +654,8 @@ bool EditorSession::cycle (int count)
     return ! wasOpen || openQuietly();
 }
 
-bool EditorSession::measureCpu (double seconds)
+double EditorSession::runMessageLoop (double seconds, const std::function<void (double cpuMs)>& dispatched)
 {
-    const auto audioBefore = player != nullptr ? player->cpuUsed() : 0.0;
-    const auto processBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
-    const auto mainBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
-    const auto threadsBefore = threadTimes();
-    const auto heapBefore = heap::processCounts();
-    const heap::ScopedHeapCount mainThreadHeap;
     const auto start = juce::Time::getMillisecondCounterHiRes();
     const auto end = start + seconds * 1000.0;
 
@@ -672,23 +668,36 @@ bool EditorSession::measureCpu (double seconds)
     } deadline;
     deadline.startTimer (juce::roundToInt (seconds * 1000.0) + 1);
 
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        const auto before = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+        juce::dispatchNextMessageOnSystemQueue (false);
+        dispatched ((cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - before) * 1000.0);
+    }
+
+    return (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
+}
+
+bool EditorSession::measureCpu (double seconds)
+{
+    const auto audioBefore = player != nullptr ? player->cpuUsed() : 0.0;
+    const auto processBefore = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+    const auto mainBefore = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+    const auto threadsBefore = threadTimes();
+    const auto heapBefore = heap::processCounts();
+    const heap::ScopedHeapCount mainThreadHeap;
+
     // The main thread's CPU time of each message that did work (a paint, a round of
     // frame callbacks), waiting for it left out: the longest is the longest the editor
     // held the host's GUI.
     std::vector<double> busyMessagesMs;
     busyMessagesMs.reserve (4096);
 
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        const auto before = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
-        juce::dispatchNextMessageOnSystemQueue (false);
-        const auto ms = (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - before) * 1000.0;
-
+    const auto wall = runMessageLoop (seconds, [&busyMessagesMs] (double ms) {
         if (ms >= busyMessageMs)
             busyMessagesMs.push_back (ms);
-    }
+    });
 
-    const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
     const auto audio = (player != nullptr ? player->cpuUsed() : 0.0) - audioBefore;
     const auto process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processBefore;
     const auto main = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - mainBefore;
@@ -698,6 +707,27 @@ bool EditorSession::measureCpu (double seconds)
     const auto perSecond = [wall] (std::uint64_t count) { return juce::String (juce::roundToInt ((double) count / wall)); };
 
     writeReport (out, "cpu", fields ({ { "seconds", juce::String (wall, 2) }, { "editor", percent (100.0 * (process - audio) / wall) }, { "mainThread", percent (100.0 * main / wall) }, { "audio", percent (100.0 * audio / wall) }, { "threads", busiest }, { "allocs", perSecond (allocated.allocations) }, { "allocMB", juce::String ((double) allocated.bytes / wall / (1024.0 * 1024.0), 1) }, { "largeAllocs", perSecond (allocated.largeAllocations) }, { "mainAllocs", perSecond (mainAllocated.allocations) }, { "busyMessages", juce::String (busyMessagesMs.size()) }, { "messageMsMedian", juce::String (quantile (busyMessagesMs, 0.5), 2) }, { "messageMsMax", juce::String (quantile (busyMessagesMs, 1.0), 2) }, { "scale", juce::String (displayScale) }, { "size", editor != nullptr ? sizeText (editor->getWidth(), editor->getHeight()) : "closed" } }));
+    return true;
+}
+
+bool EditorSession::countWakeUps (double seconds)
+{
+    const auto before = threadTimes();
+    const auto wall = runMessageLoop (seconds, [] (double) {});
+    const auto after = threadTimes();
+
+    // The plug-in's threads are those that came with it; the host's main thread, which
+    // runs the plug-in's messages and window events once an editor has opened, counts
+    // for the process. The audio thread wakes once a block whatever the plug-in does.
+    const auto& hostThreads = plugin.hostThreads;
+    const auto pluginThreads = wakeUpsBetween (before, after, wall, [&hostThreads] (const juce::String& id, const ThreadTime& time) {
+        return hostThreads.count (id) == 0 && time.name != hostAudioThreadName;
+    });
+    const auto process = wakeUpsBetween (before, after, wall, [] (const juce::String&, const ThreadTime& time) {
+        return time.name != hostAudioThreadName;
+    });
+
+    writeReport (out, "wakes", fields ({ { "seconds", juce::String (wall, 2) }, { "plugin", juce::String (pluginThreads.perSecond, 1) }, { "pluginThreads", pluginThreads.busiest }, { "process", juce::String (process.perSecond, 1) }, { "threads", process.busiest }, { "size", editor != nullptr ? sizeText (editor->getWidth(), editor->getHeight()) : "closed" } }));
     return true;
 }
 
@@ -899,6 +929,9 @@ bool EditorSession::run (const EditorStep& step)
 
         case Kind::cpu:
             return measureCpu (a[0].getDoubleValue());
+
+        case Kind::wakes:
+            return countWakeUps (a[0].getDoubleValue());
 
         case Kind::hide:
         case Kind::show:

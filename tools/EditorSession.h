@@ -3,6 +3,7 @@
 #include "tools/VelkoHost.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace velko::host
@@ -28,6 +29,7 @@ struct EditorStep
         open,         // open: the editor opens again
         cycle,        // cycle <count>: the editor opens and closes that many times
         cpu,          // cpu <seconds>: the process's CPU time over that time, the audio thread apart
+        wakes,        // wakes <seconds>: how often the plug-in's and the process's threads wake
         hide,         // hide: the host unmaps its window; the editor stays open in it
         show,         // show: and maps it again
         paints,       // paints <seconds>: the images all clients put on the display over that time
@@ -101,7 +103,9 @@ private:
     bool shot (const juce::String& name);
     bool resize (int width, int height);
     bool cycle (int count);
+    double runMessageLoop (double seconds, const std::function<void (double cpuMs)>& dispatched);
     bool measureCpu (double seconds);
+    bool countWakeUps (double seconds);
     bool setWindowShown (bool shown);
     bool countPaints (double seconds);
     bool automate (const juce::String& arguments);

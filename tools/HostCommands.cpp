@@ -36,6 +36,7 @@ namespace
         int hostBarHeight = 0;          // editor: a bar of the host's above the plug-in's view
         double idleSeconds = 5.0;       // idle: how long each instance is left alone
         int rounds = 1;                 // idle: instances loaded, left alone and unloaded in turn
+        bool idleSilence = false;       // idle: blocks of silence processed meanwhile, as a stopped transport
         juce::Point<int> windowAt;      // editor: where the host's window opens
     };
 
@@ -222,6 +223,16 @@ namespace
                     error = "rounds must be 1 to 9999: " + value;
                     return false;
                 }
+            }
+            else if (arg == "--audio")
+            {
+                if (value != "none" && value != "silence")
+                {
+                    error = "audio must be none or silence: " + value;
+                    return false;
+                }
+
+                options.idleSilence = value == "silence";
             }
             else if (arg == "--window-at")
             {
@@ -569,6 +580,7 @@ namespace
         {
             double wall = 0.0, process = 0.0;
             juce::String busiest, error;
+            WakeUps wakeUps;
 
             const auto measure = [&] {
                 const auto threadsBefore = threadTimes();
@@ -579,16 +591,22 @@ namespace
 
                 wall = (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
                 process = processCpuSeconds() - processBefore;
-                busiest = busiestThreads (threadsBefore, threadTimes(), wall);
+                const auto threadsAfter = threadTimes();
+                busiest = busiestThreads (threadsBefore, threadsAfter, wall);
+                // This host's thread sleeps throughout, its audio thread wakes once a
+                // block: what wakes besides is the plug-in.
+                wakeUps = wakeUpsBetween (threadsBefore, threadsAfter, wall, [] (const juce::String&, const ThreadTime& time) {
+                    return time.name != hostAudioThreadName;
+                });
             };
 
-            if (! runActivatedInstance (bundle, sampleRate, options.blockSize, measure, error))
+            if (! runActivatedInstance (bundle, sampleRate, options.blockSize, options.idleSilence, measure, error))
             {
                 err << "error: " << error << "\n";
                 return exitFailed;
             }
 
-            emit (out, "idle", Fields().add ("round", juce::String (round)).add ("seconds", juce::String (wall, 2)).add ("cpu", juce::String (100.0 * process / wall, 3)).add ("threads", busiest));
+            emit (out, "idle", Fields().add ("round", juce::String (round)).add ("seconds", juce::String (wall, 2)).add ("cpu", juce::String (100.0 * process / wall, 3)).add ("threads", busiest).add ("wakes", juce::String (wakeUps.perSecond, 1)).add ("wakeThreads", wakeUps.busiest).add ("audio", options.idleSilence ? "silence" : "none"));
         }
 
         return exitOk;
@@ -736,6 +754,10 @@ juce::String helpText()
            "                            process, in MB, of 1 MiB or more, on the main thread),\n"
            "                            and the main thread's CPU time of the messages that took\n"
            "                            0.5 ms or more of it (a paint, a round of frames)\n"
+           "        wakes <seconds>     count how often threads wake (voluntary context switches)\n"
+           "                            over that time, a second: the plug-in's threads (those\n"
+           "                            that came with it) and the process's, the audio thread\n"
+           "                            apart, with the threads that woke most\n"
            "        hide | show         unmap the host's window with the editor open in it, as\n"
            "                            hosts hide a plug-in's window, or map it again\n"
            "        paints <seconds>    count the images all clients put on the display over\n"
@@ -761,9 +783,10 @@ juce::String helpText()
            "      Loads the bundle's module as a plain VST3 host does (no hosting library, whose\n"
            "      own timers would hide the plug-in's cost), sets up and activates an instance\n"
            "      (a JUCE plug-in prepares to play there) and leaves it alone for --seconds: no\n"
-           "      editor, no audio, this host's thread asleep. Prints the whole process's CPU\n"
-           "      time over that time, then deactivates and releases the instance and unloads\n"
-           "      the module; --rounds repeats all of it.\n"
+           "      editor, no audio (or silence, --audio), this host's thread asleep. Prints the\n"
+           "      whole process's CPU time over that time and how often its threads woke,\n"
+           "      then deactivates and releases the instance and unloads the module; --rounds\n"
+           "      repeats all of it.\n"
            "  velko_host --help\n"
            "\n"
            "options:\n"
@@ -800,6 +823,9 @@ juce::String helpText()
            "                       Ardour 7 reopens a plug-in window after a session reload\n"
            "  --seconds <s>        idle: how long each instance is left alone, 0.1..600 (default 5)\n"
            "  --rounds <n>         idle: instances loaded, left alone and unloaded in turn (default 1)\n"
+           "  --audio <audio>      idle: none (default), or silence: blocks of silence processed in\n"
+           "                       real time on an audio thread of this host's meanwhile, as a\n"
+           "                       host does with its transport stopped\n"
            "\n"
            "output: one record per line, the record name, then tab-separated key=value fields:\n"
            "  plugin     name vendor version category format uid\n"
@@ -832,10 +858,16 @@ juce::String helpText()
            "  cpu        seconds editor mainThread audio threads allocs allocMB largeAllocs mainAllocs\n"
            "             busyMessages messageMsMedian messageMsMax scale size\n"
            "             (threads: the busiest threads as name:percent)\n"
+           "  wakes      seconds plugin pluginThreads process threads size\n"
+           "             (plugin, process: wake-ups a second of the plug-in's threads and of all\n"
+           "              but the audio thread; pluginThreads, threads: those that woke most\n"
+           "              as name:perSecond)\n"
            "  hidden | shown\n"
-           "  idle       round seconds cpu threads\n"
+           "  idle       round seconds cpu threads wakes wakeThreads audio\n"
            "             (cpu: the whole process's CPU time over the wall time, in % of one core;\n"
-           "              threads: the busiest threads as name:percent)\n"
+           "              threads: the busiest threads as name:percent; wakes: the wake-ups a\n"
+           "              second of all threads but the audio thread; wakeThreads: the threads\n"
+           "              that woke most as name:perSecond)\n"
            "  paints     seconds images\n"
            "  exitonxerror\n"
            "  focusrace  rounds stacks errors\n"

@@ -55,33 +55,76 @@ std::map<juce::String, ThreadTime> threadTimes()
         ThreadTime time;
         time.name = task.getChildFile ("comm").loadFileAsString().trim();
         time.seconds = 1.0e-9 * (double) schedstat.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+
+        for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                time.wakeUps = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
         times[task.getFileName()] = time;
     }
 
     return times;
 }
 
+namespace
+{
+    /** What each thread used between two readings (`amount` of the later reading less the
+        earlier's, or all of it for a thread that came meanwhile), for the threads `counted`
+        takes, largest first; nothing for a thread that used none. */
+    template <typename Amount, typename Counted>
+    std::vector<std::pair<double, juce::String>> usedBetween (const std::map<juce::String, ThreadTime>& before,
+                                                              const std::map<juce::String, ThreadTime>& after,
+                                                              Amount&& amount, Counted&& counted)
+    {
+        std::vector<std::pair<double, juce::String>> used;
+
+        for (const auto& [id, time] : after)
+        {
+            if (! counted (id, time))
+                continue;
+
+            const auto earlier = before.find (id);
+            const auto value = amount (time) - (earlier != before.end() ? amount (earlier->second) : 0.0);
+            if (value > 0.0)
+                used.emplace_back (value, time.name);
+        }
+
+        std::sort (used.begin(), used.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+        return used;
+    }
+
+    /** The first four as "name:figure", joined by commas. */
+    juce::String firstFour (const std::vector<std::pair<double, juce::String>>& used, double scale, int decimals)
+    {
+        juce::StringArray parts;
+        for (size_t i = 0; i < std::min<size_t> (used.size(), 4); ++i)
+            parts.add (used[i].second.replaceCharacters (" :,", "___") + ":" + juce::String (scale * used[i].first, decimals));
+
+        return parts.joinIntoString (",");
+    }
+} // namespace
+
 juce::String busiestThreads (const std::map<juce::String, ThreadTime>& before,
                              const std::map<juce::String, ThreadTime>& after, double wallSeconds)
 {
-    std::vector<std::pair<double, juce::String>> used;
+    const auto used = usedBetween (
+        before, after, [] (const ThreadTime& time) { return time.seconds; }, [] (const auto&, const auto&) { return true; });
+    return firstFour (used, 100.0 / wallSeconds, 2);
+}
 
-    for (const auto& [id, time] : after)
-    {
-        const auto earlier = before.find (id);
-        const auto seconds = time.seconds - (earlier != before.end() ? earlier->second.seconds : 0.0);
-        if (seconds > 0.0)
-            used.emplace_back (seconds, time.name);
-    }
+WakeUps wakeUpsBetween (const std::map<juce::String, ThreadTime>& before,
+                        const std::map<juce::String, ThreadTime>& after, double wallSeconds,
+                        const std::function<bool (const juce::String& id, const ThreadTime&)>& counted)
+{
+    const auto woken = usedBetween (
+        before, after, [] (const ThreadTime& time) { return (double) time.wakeUps; }, counted);
 
-    std::sort (used.begin(), used.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+    WakeUps wakeUps;
+    for (const auto& thread : woken)
+        wakeUps.perSecond += thread.first / wallSeconds;
 
-    juce::StringArray parts;
-    for (size_t i = 0; i < std::min<size_t> (used.size(), 4); ++i)
-        parts.add (used[i].second.replaceCharacters (" :,", "___") + ":"
-                   + juce::String (100.0 * used[i].first / wallSeconds, 2));
-
-    return parts.joinIntoString (",");
+    wakeUps.busiest = firstFour (woken, 1.0 / wallSeconds, 1);
+    return wakeUps;
 }
 
 std::unique_ptr<LoadedPlugin> loadPlugin (const juce::File& bundleToLoad, double sampleRate, int blockSize,
@@ -95,6 +138,22 @@ std::unique_ptr<LoadedPlugin> loadPlugin (const juce::File& bundleToLoad, double
         return {};
     }
 
+    // The host's threads are those there before the plug-in comes. Its JUCE's timer thread
+    // is started first (a first timer starts it through a message): every thread that
+    // comes from here on is the plug-in's.
+    {
+        struct Once : juce::Timer
+        {
+            void timerCallback() override { stopTimer(); }
+        } once;
+        once.startTimer (1);
+        pumpMessages (5);
+    }
+
+    std::set<juce::String> threadsBeforeLoading;
+    for (const auto& thread : threadTimes())
+        threadsBeforeLoading.insert (thread.first);
+
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, bundle.getFullPathName());
@@ -106,6 +165,7 @@ std::unique_ptr<LoadedPlugin> loadPlugin (const juce::File& bundleToLoad, double
     }
 
     auto loaded = std::make_unique<LoadedPlugin>();
+    loaded->hostThreads = threadsBeforeLoading;
     loaded->description = *types.getFirst();
     loaded->instance = format.createInstanceFromDescription (loaded->description, sampleRate, blockSize, error);
 

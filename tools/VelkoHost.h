@@ -3,8 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include "tools/heap/HeapCount.h"
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace velko::host
@@ -16,12 +18,21 @@ namespace velko::host
 */
 void pumpMessages (int milliseconds);
 
-/** A thread of this process: its name and the CPU time it has used. */
+/** A thread of this process: its name, the CPU time it has used, and how often it has
+    been woken: its voluntary context switches, one each time it went to sleep (a wait,
+    a poll, a sleep) and so was woken again. Load changes what a wake-up costs, never
+    how many there are.
+*/
 struct ThreadTime
 {
     juce::String name;
     double seconds = 0.0;
+    juce::int64 wakeUps = 0;
 };
+
+/** The name this host gives its audio thread (the one that plays through a plug-in in
+    real time), which wakes once a block by design. */
+inline const juce::String hostAudioThreadName { "Host audio" };
 
 /** The CPU time all threads of this process have used, in seconds. */
 double processCpuSeconds();
@@ -35,11 +46,25 @@ std::map<juce::String, ThreadTime> threadTimes();
 juce::String busiestThreads (const std::map<juce::String, ThreadTime>& before,
                              const std::map<juce::String, ThreadTime>& after, double wallSeconds);
 
+/** Wake-ups a second between two readings of the threads `counted` takes (by thread id
+    and name): their sum, and the (at most four) that woke most as "name:perSecond",
+    joined by commas. */
+struct WakeUps
+{
+    double perSecond = 0.0;
+    juce::String busiest;
+};
+
+WakeUps wakeUpsBetween (const std::map<juce::String, ThreadTime>& before,
+                        const std::map<juce::String, ThreadTime>& after, double wallSeconds,
+                        const std::function<bool (const juce::String& id, const ThreadTime&)>& counted);
+
 /** A plug-in instance loaded from a VST3 bundle, with the description JUCE made of it. */
 struct LoadedPlugin
 {
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::set<juce::String> hostThreads; // the ids of this process's threads before the plug-in came
 };
 
 /** Loads the first effect class of a VST3 bundle through JUCE's VST3 hosting. */

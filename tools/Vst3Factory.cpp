@@ -1,5 +1,12 @@
 #include "tools/Vst3Factory.h"
+#include "tools/VelkoHost.h"
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <list>
+#include <optional>
+#include <pthread.h>
+#include <thread>
 
 // Only the interface headers of the SDK that JUCE's hosting already compiles: the calls below go
 // through the interfaces' virtual tables and the header-defined interface ids, nothing needs linking.
@@ -208,7 +215,89 @@ bool readFactory (const juce::File& bundle, Vst3FactoryInfo& info, juce::String&
         error);
 }
 
-bool runActivatedInstance (const juce::File& bundle, double sampleRate, int blockSize,
+namespace
+{
+    /** Blocks of silence through an active audio module in real time, on a thread of its
+        own, from construction to destruction: every audio bus the module declares gets its
+        channels, all zero, and nothing else comes (no parameter changes, no transport). */
+    class SilencePlayer
+    {
+    public:
+        SilencePlayer (Steinberg::Vst::IComponent& component, Steinberg::Vst::IAudioProcessor& processorToCall,
+                       double rate, int block)
+            : processor (processorToCall), sampleRate (rate), blockSize (block)
+        {
+            for (const auto direction : { Steinberg::Vst::kInput, Steinberg::Vst::kOutput })
+            {
+                auto& buses = direction == Steinberg::Vst::kInput ? inputs : outputs;
+
+                for (Steinberg::int32 i = 0; i < component.getBusCount (Steinberg::Vst::kAudio, direction); ++i)
+                {
+                    Steinberg::Vst::BusInfo info {};
+                    component.getBusInfo (Steinberg::Vst::kAudio, direction, i, info);
+                    auto& bus = buses.emplace_back();
+                    bus.numChannels = info.channelCount;
+
+                    auto& channels = channelLists.emplace_back();
+                    for (Steinberg::int32 c = 0; c < info.channelCount; ++c)
+                        channels.push_back (samples.emplace_back ((size_t) blockSize, 0.0f).data());
+                }
+            }
+
+            // The pointer lists are all made: none moves from here on.
+            size_t list = 0;
+            for (auto* buses : { &inputs, &outputs })
+                for (auto& bus : *buses)
+                    bus.channelBuffers32 = channelLists[list++].data();
+
+            processor.setProcessing (true);
+            thread = std::thread ([this] { run(); });
+        }
+
+        ~SilencePlayer()
+        {
+            stopping = true;
+            thread.join();
+            processor.setProcessing (false);
+        }
+
+    private:
+        void run()
+        {
+            pthread_setname_np (pthread_self(), hostAudioThreadName.toRawUTF8());
+
+            Steinberg::Vst::ProcessData data;
+            data.processMode = Steinberg::Vst::kRealtime;
+            data.symbolicSampleSize = Steinberg::Vst::kSample32;
+            data.numSamples = blockSize;
+            data.numInputs = (Steinberg::int32) inputs.size();
+            data.numOutputs = (Steinberg::int32) outputs.size();
+            data.inputs = inputs.data();
+            data.outputs = outputs.data();
+
+            const auto start = std::chrono::steady_clock::now();
+            juce::int64 done = 0;
+
+            while (! stopping)
+            {
+                processor.process (data);
+                done += blockSize;
+                std::this_thread::sleep_until (start + std::chrono::duration<double> ((double) done / sampleRate));
+            }
+        }
+
+        Steinberg::Vst::IAudioProcessor& processor;
+        const double sampleRate;
+        const int blockSize;
+        std::vector<Steinberg::Vst::AudioBusBuffers> inputs, outputs;
+        std::list<std::vector<float>> samples; // every channel's, zero throughout
+        std::vector<std::vector<float*>> channelLists;
+        std::atomic<bool> stopping { false };
+        std::thread thread;
+    };
+} // namespace
+
+bool runActivatedInstance (const juce::File& bundle, double sampleRate, int blockSize, bool processSilence,
                            const std::function<void()>& whileActive, juce::String& error)
 {
     return withModuleFactory (
@@ -252,7 +341,14 @@ bool runActivatedInstance (const juce::File& bundle, double sampleRate, int bloc
                     }
                     else
                     {
-                        whileActive();
+                        {
+                            std::optional<SilencePlayer> silence;
+                            if (processSilence)
+                                silence.emplace (*component.ptr, *processor.ptr, sampleRate, blockSize);
+
+                            whileActive();
+                        }
+
                         component->setActive (false);
                         ok = true;
                     }

@@ -48,10 +48,12 @@ bool readFactory (const juce::File& bundle, Vst3FactoryInfo& info, juce::String&
     (ModuleEntry, GetPluginFactory), creates an instance of its first audio module class,
     sets it up for real-time processing in 32-bit float at sampleRate with blocks of at
     most blockSize, activates it (a JUCE plug-in prepares to play there) and calls
-    whileActive. Then it deactivates and releases the instance and unloads the module
+    whileActive; with processSilence, blocks of silence are processed meanwhile in real
+    time on a thread named hostAudioThreadName, as a host does while its transport is
+    stopped. Then it deactivates and releases the instance and unloads the module
     (ModuleExit, dlclose): a plug-in whose threads do not end on that hangs here.
 */
-bool runActivatedInstance (const juce::File& bundle, double sampleRate, int blockSize,
+bool runActivatedInstance (const juce::File& bundle, double sampleRate, int blockSize, bool processSilence,
                            const std::function<void()>& whileActive, juce::String& error);
 
 /** The program list a VST3 host sees through the plug-in's IUnitInfo: JUCE's own host only

@@ -72,7 +72,15 @@ public:
             peer->removeVBlankListener (this);
     }
 
-    bool isViewable() const noexcept { return viewability.lastAnswer(); }
+    /** Whether the window can be seen at `seconds`: the last answer, or the window
+        system's when one is due. Asked by every frame, and by work on timers of its own:
+        frames stop while the window is hidden (JUCE's display timer stops), and that
+        work must still find out. */
+    bool isViewableAt (double seconds)
+    {
+        return viewability.isViewable (seconds, [this] { return isPeerViewable (*peer); });
+    }
+
     void painted() noexcept { viewability.painted(); }
 
     /** This window's frames, when it has frame callbacks. */
@@ -119,7 +127,7 @@ private:
     void onVBlank() override
     {
         const auto seconds = now();
-        if (! viewability.isViewable (seconds, [this] { return isPeerViewable (*peer); }))
+        if (! isViewableAt (seconds))
             return;
 
         if (! cap.admit (seconds))
@@ -179,8 +187,8 @@ int FrameCallback::frameAll (juce::Component& root, double seconds)
 
 bool FrameCallback::isWindowViewable (const juce::Component& component)
 {
-    const auto* window = Window::find (component.getPeer());
-    return window == nullptr || window->isViewable();
+    auto* window = Window::find (component.getPeer());
+    return window == nullptr || window->isViewableAt (now());
 }
 
 void FrameCallback::windowPainted (const juce::Component& component)

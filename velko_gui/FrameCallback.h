@@ -45,9 +45,11 @@ public:
     /** The most display frames a second a window's callbacks get. */
     static constexpr double maxFramesPerSecond = 60.0;
 
-    /** Whether the window showing `component` could be seen when its frames last asked;
-        true when it has no window or no frame callbacks (nothing asks for it). Work
-        that runs on a timer rather than per frame (a poll) skips itself while false. */
+    /** Whether the window showing `component` can be seen: the answer its frames last
+        got, or the window system's when that is a check's interval old (frames stop
+        while the window is hidden); true when it has no window or no frame callbacks
+        (nothing asks for it). Work that runs on a timer rather than per frame (a poll)
+        skips itself while false. */
     static bool isWindowViewable (const juce::Component& component);
 
     /** Tells the frames of the window showing `component` that the window was painted.

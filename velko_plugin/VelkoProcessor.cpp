@@ -229,7 +229,8 @@ void VelkoProcessor::setEffectLatency (int latency)
     // The audio thread only publishes the latency: JUCE's report to the host takes a
     // lock and posts a message, so the message thread makes it (reportPublishedLatency).
     // No audio runs while preparing: the preparation reports at once.
-    publishedLatency.store (latency);
+    if (publishedLatency.exchange (latency) != latency)
+        latencyPublishedSinceTick.store (true);
 
     if (preparing.load())
     {

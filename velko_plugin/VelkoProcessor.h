@@ -258,8 +258,9 @@ private:
     juce::String productName;
     juce::String versionString;
 
-    // Set by every process call, cleared by the latency report's timer.
-    std::atomic<bool> audioSinceLatencyTick { false };
+    // Set when the effect publishes a latency other than the last, cleared by the
+    // latency report's timer.
+    std::atomic<bool> latencyPublishedSinceTick { false };
 
     struct LatencyReportTimer : juce::Timer
     {

@@ -33,10 +33,11 @@ namespace
     constexpr int latencyWatchSamples = 65536;
     constexpr int shortestWetFadeSamples = 32;
 
-    // How often the message thread reports a latency the effect published from the
-    // audio thread (parameter changes report theirs at once).
+    // How often the message thread looks for a latency the effect published from the
+    // audio thread (parameter changes report theirs at once) while it publishes new ones...
     constexpr int latencyReportIntervalMs = 100;
-    // ... and how often while no audio comes (nothing new can be published then).
+    // ... and otherwise: a host keeps calling a plug-in with silence while its transport
+    // is stopped, and a latency that stays the same needs no look ten times a second.
     constexpr int idleLatencyReportIntervalMs = 1000;
 
     // Input samples beyond this magnitude are clamped before anything else sees them.
@@ -142,7 +143,7 @@ void VelkoProcessor::latencyReportTick()
 {
     reportPublishedLatency();
 
-    const auto interval = audioSinceLatencyTick.exchange (false) ? latencyReportIntervalMs : idleLatencyReportIntervalMs;
+    const auto interval = latencyPublishedSinceTick.exchange (false) ? latencyReportIntervalMs : idleLatencyReportIntervalMs;
     if (latencyReportTimer.isTimerRunning() && latencyReportTimer.getTimerInterval() != interval)
         latencyReportTimer.startTimer (interval);
 }
@@ -189,8 +190,6 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         buffer.clear();
         return;
     }
-
-    audioSinceLatencyTick.store (true, std::memory_order_relaxed);
 
     // A host block larger than the announced maximum is processed in pieces of the
     // prepared size, as if the host had sent those: the wrapper's buffers and the

@@ -1,13 +1,11 @@
 // The built bundle loaded and activated by a plain VST3 host that then leaves it alone,
-// as a host with a session open and nothing playing: no editor, no audio. A plug-in's
-// own message thread then has nothing to do and must sleep, and it must still end at
-// once when the host unloads the module. Run alone (a CPU figure), headless and under
-// Xvfb, where the message thread also watches the X display's connection.
+// as a host with a session open: no editor, and no audio or, as a host with its transport
+// stopped sends, silence. A plug-in's own message thread then has nothing to do and must
+// sleep, and it must still end at once when the host unloads the module. Run headless
+// and under Xvfb, where the message thread also watches the X display's connection.
 
 #include <gtest/gtest.h>
 #include "HostRun.h"
-#include <algorithm>
-#include <vector>
 
 namespace
 {
@@ -15,19 +13,23 @@ namespace
 using hostrun::bundlePath;
 using hostrun::runHost;
 
-// The least of three rounds counts, so that a moment of another process's load on the
-// machine does not; a plug-in that polls costs more than this in every round.
-TEST (IdlePlugin, ActivatedAndLeftAloneItCostsAtMostATwoHundredthOfACore)
+// Counted in wake-ups, which load does not change (it changes what each costs): what
+// wakes is JUCE's timer thread when a timer is due (the latency report's once a second,
+// the parameter state's twice) and the message thread for each of their messages, a
+// few times each, 15 to 30 a second in all. A message thread that polled woke about a
+// thousand times a second; a latency report that looked ten times a second while
+// silence came, about 70.
+TEST (IdlePlugin, ActivatedAndLeftAloneItWakesAFewTimesASecond)
 {
-    const auto run = runHost ({ "idle", bundlePath, "--seconds", "5", "--rounds", "3" });
-    ASSERT_EQ (run.exitCode, 0) << run.output;
+    for (const auto* audio : { "none", "silence" })
+    {
+        const auto run = runHost ({ "idle", bundlePath, "--seconds", "4", "--audio", audio });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    std::vector<double> percents;
-    for (const auto& record : run.all ("idle"))
-        percents.push_back (record.fields["cpu"].getDoubleValue());
-
-    ASSERT_EQ (percents.size(), 3u) << run.output;
-    EXPECT_LE (*std::min_element (percents.begin(), percents.end()), 0.2) << run.output;
+        const auto idle = run.first ("idle");
+        EXPECT_EQ (idle.fields["audio"], audio);
+        EXPECT_LE (idle.fields["wakes"].getDoubleValue(), 50.0) << run.output;
+    }
 }
 
 // Each round loads the module, activates an instance, waits and unloads it all again:

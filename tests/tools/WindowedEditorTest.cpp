@@ -276,12 +276,13 @@ TEST_F (WindowedEditor, OpensAndClosesTwentyTimesWithoutGrowing)
     EXPECT_LT (std::min (growthOf (cycles[1]), growthOf (cycles[2])), 512) << run.output;
 }
 
-TEST_F (WindowedEditor, HiddenByTheHostItPaintsNothingCostsNextToNothingAndShowsAgain)
+TEST_F (WindowedEditor, HiddenByTheHostItPaintsNothingWakesNoMoreThanClosedAndShowsAgain)
 {
     // Ardour's close button hides a plug-in's window: the host unmaps its own window,
-    // the editor lives on in it. Measured while playing: shown, hidden, closed.
-    const auto run = editor ("play on; wait 1500; cpu 3; hide; wait 500; paints 2; cpu 3; show; wait 200; paints 1; shot "
-                             + shotName ("shown-again") + "; close; wait 500; cpu 3");
+    // the editor lives on in it. Playing, then silence with the transport stopped (the
+    // host keeps calling the plug-in): shown, hidden, shown again, hidden, closed.
+    const auto run = editor ("play on; wait 1500; wakes 2; hide; wait 500; paints 2; wakes 3; show; wait 200; paints 1; shot "
+                             + shotName ("shown-again") + "; play off; hide; wait 500; wakes 3; close; wait 500; wakes 3");
     ASSERT_EQ (0, run.exitCode) << run.output;
 
     const auto paints = run.all ("paints");
@@ -295,14 +296,19 @@ TEST_F (WindowedEditor, HiddenByTheHostItPaintsNothingCostsNextToNothingAndShows
     EXPECT_TRUE (isOnyxStone (picture.getPixelAt (plateStone.x, plateStone.y)));
     EXPECT_GT (brightPixels (picture, meterTube), 400);
 
-    // Hidden, what is left on the message thread over a closed editor is the wake-ups
-    // of the display timers JUCE keeps running for both windows, the host's and the
-    // editor's, at 100 Hz: about 2 points of one core here, more on a loaded machine
-    // (a failure shows the figures).
-    const auto cpu = run.all ("cpu");
-    ASSERT_EQ (3u, cpu.size());
-    const auto mainThread = [&cpu] (size_t i) { return cpu[i].fields["mainThread"].getDoubleValue(); };
-    EXPECT_LT (mainThread (1) - mainThread (2), 6.0) << run.output;
+    // Counted in wake-ups of the plug-in's threads, which load does not change. Shown, the
+    // display's timer wakes them at its rate (100 Hz here); hidden, it stops, and so does
+    // everything of the editor's: what is left is the timers that run with no editor (the
+    // latency report, the parameter state), a few times a second, as with the editor
+    // closed. (The host's own threads, the one running the plug-in's messages and window
+    // events among them, are the host's: its window ticks on, hidden or not.)
+    const auto wakes = run.all ("wakes");
+    ASSERT_EQ (4u, wakes.size()) << run.output;
+    const auto plugin = [&wakes] (size_t i) { return wakes[i].fields["plugin"].getDoubleValue(); };
+    EXPECT_GT (plugin (0), plugin (3) + 30.0) << "the count sees the display's ticks: " << run.output;
+    EXPECT_LE (plugin (1), plugin (3) + 5.0) << "hidden, playing: " << run.output;
+    EXPECT_LE (plugin (2), plugin (3) + 5.0) << "hidden, stopped: " << run.output;
+    EXPECT_LE (plugin (3), 50.0) << "closed: " << run.output;
 }
 
 TEST_F (WindowedEditor, ShownAgainItShowsTheAudioOfTheMomentNotWhatCameWhileHidden)

@@ -40,8 +40,9 @@ TEST (FrameCallback, FramesCarryTheTimesTheyAreGiven)
     // The display's clock is the high-resolution millisecond counter, in seconds.
     const auto before = juce::Time::getMillisecondCounterHiRes() * 0.001;
     const auto now = FrameCallback::now();
+    const auto after = juce::Time::getMillisecondCounterHiRes() * 0.001;
     EXPECT_GE (now, before);
-    EXPECT_LT (now - before, 1.0);
+    EXPECT_LE (now, after);
 }
 
 TEST (FrameCallback, FrameAllDrivesATreeInCreationOrderAndNothingOutsideIt)

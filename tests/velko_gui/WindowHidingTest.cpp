@@ -11,6 +11,8 @@
 #include "velko_gui/ViewablePoll.h"
 #include "velko_plugin/DisplayErrors.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <optional>
 
 using velko::FrameCallback;
 
@@ -36,6 +38,24 @@ struct PaintedAnimated : juce::Component
     std::vector<double> times, paintTimes;
     FrameCallback frames { *this, [this] (double t) { times.push_back (t); } };
 };
+
+/** The ticks of a window's display timer (JUCE's), each with the time it came. */
+struct DisplayTicks : juce::ComponentPeer::VBlankListener
+{
+    explicit DisplayTicks (juce::ComponentPeer& windowPeer) : peer (windowPeer) { peer.addVBlankListener (this); }
+    ~DisplayTicks() override { peer.removeVBlankListener (this); }
+
+    void onVBlank() override { times.push_back (FrameCallback::now()); }
+
+    /** How many ticks came after `from` up to and including `until`. */
+    size_t between (double from, double until) const
+    {
+        return (size_t) std::count_if (times.begin(), times.end(), [=] (double t) { return t > from && t <= until; });
+    }
+
+    juce::ComponentPeer& peer;
+    std::vector<double> times;
+};
 } // namespace
 
 using testsupport::pumpUntil;
@@ -57,41 +77,51 @@ TEST_F (WindowedFrameCallback, AWindowHiddenWithTheWindowAroundItGetsNoFramesUnt
     ASSERT_TRUE (pumpUntil ([&] { return editor.times.size() >= 5; })) << "no frames from the display";
     EXPECT_TRUE (FrameCallback::isWindowViewable (editor));
 
-    // JUCE unmaps the host's window; the editor's own stays mapped inside it. Shown
-    // again right after the frames found it hidden: the next regular check is at most a
-    // quarter of a second away, and when the server has the window paint again (an
-    // expose), that paint has the frames ask at once. The paint is timed from when it
-    // came, so that a slow (sanitizer) build's slow expose does not count against it.
+    // JUCE unmaps the host's window; the editor's own stays mapped inside it, and its
+    // display timer stops calling back at its next look whether the window can be seen,
+    // four times a second. Shown again, the server exposes the window, or the timer's look
+    // once a second while hidden finds it shown (the test's flush on JUCE's own connection
+    // may read the expose in and leave it there), and the frames resume at the next tick;
+    // right after the frames found it hidden (the timer still running), when the window
+    // has painted what the server asked for. Counted in the display's ticks, which a busy
+    // machine makes fewer, never more.
     struct Resumption
     {
-        double sinceShown, sincePaint, gap;
+        size_t ticksWhileHidden, ticksUntilResumed;
+        double gap;
     };
+    std::optional<DisplayTicks> ticks;
+    ticks.emplace (*editor.getPeer());
     const auto hideAndShow = [&] (int hiddenMs) {
         setShown (host, false);
+        const auto hiddenAt = FrameCallback::now();
         EXPECT_TRUE (pumpUntil ([&] { return ! FrameCallback::isWindowViewable (editor); }, 1000));
         const auto stopped = editor.times.size();
         testsupport::pumpMessages (hiddenMs);
         EXPECT_EQ (stopped, editor.times.size()) << "no frames while hidden";
         EXPECT_TRUE (editor.isShowing()) << "to JUCE the editor is still on the screen";
 
-        const auto paintsBefore = editor.paintTimes.size();
         setShown (host, true);
         const auto shownAt = FrameCallback::now();
         EXPECT_TRUE (pumpUntil ([&] { return editor.times.size() > stopped; })) << "frames resume";
-        pumpUntil ([&] { return editor.paintTimes.size() > paintsBefore; }, 500);
-        EXPECT_TRUE (FrameCallback::isWindowViewable (editor));
+        if (editor.times.size() <= stopped)
+            return Resumption {};
 
-        const auto resumed = editor.times[std::min (stopped, editor.times.size() - 1)];
-        const auto painted = editor.paintTimes.size() > paintsBefore ? editor.paintTimes[paintsBefore] : resumed;
-        return Resumption { resumed - shownAt, resumed - painted, resumed - editor.times[stopped - 1] };
+        // (The frames' tick, stamped a moment before or after them.)
+        const auto resumed = editor.times[stopped];
+        return Resumption { ticks->between (hiddenAt, shownAt), ticks->between (shownAt, resumed + 0.002),
+                            resumed - editor.times[stopped - 1] };
     };
 
     const auto quick = hideAndShow (0);
-    EXPECT_LT (quick.sincePaint, 0.1) << "frames resumed " << quick.sincePaint << " s after the window painted";
-    EXPECT_LT (quick.sinceShown, velko::ViewabilityCheck::intervalSeconds + 0.25)
-        << "frames resumed " << quick.sinceShown << " s after the window showed";
-    EXPECT_GT (hideAndShow (600).gap, 0.6) << "the display finds the gap";
+    EXPECT_LE (quick.ticksUntilResumed, 3u) << "frames resume within a tick or two of the window painting";
 
+    const auto slow = hideAndShow (1000);
+    EXPECT_LE (slow.ticksWhileHidden, 30u) << "the display's timer stops within a quarter of a second";
+    EXPECT_EQ (slow.ticksUntilResumed, 1u) << "the first tick after the window shows is a frame";
+    EXPECT_GT (slow.gap, 1.0) << "the display finds the gap";
+
+    ticks.reset();
     editor.removeFromDesktop();
     host.removeFromDesktop();
 }

@@ -519,17 +519,23 @@ TEST (LatencyReport, TheAudioThreadPublishesAndTheMessageThreadReports)
     EXPECT_EQ (h.product.getLatencySamples(), 100);
 }
 
-// While no audio comes nothing new can be published, and the report's timer looks only
-// once a second, so that a prepared plug-in a host sends no audio wakes nobody ten
-// times a second; the first tick after audio came again looks ten times a second.
-TEST (LatencyReport, TheTimerSlowsWhileNoAudioComesAndQuickensWhenItComes)
+// The report's timer looks ten times a second only while the effect publishes new
+// latencies, and once a second otherwise: a host keeps calling a plug-in with silence
+// while its transport is stopped, and that must not wake anybody ten times a second.
+TEST (LatencyReport, TheTimerLooksOnceASecondUnlessTheEffectPublishesNewLatencies)
 {
     Harness h ({}, 0, 256);
     h.prepare();
     EXPECT_EQ (h.product.inspect().latencyTimerMs, 100);
 
     h.product.latencyReportTick();
-    EXPECT_EQ (h.product.inspect().latencyTimerMs, 1000) << "no audio since the preparation";
+    EXPECT_EQ (h.product.inspect().latencyTimerMs, 100) << "the preparation published one";
+    h.product.latencyReportTick();
+    EXPECT_EQ (h.product.inspect().latencyTimerMs, 1000) << "nothing new since";
+
+    h.run (sine);
+    h.product.latencyReportTick();
+    EXPECT_EQ (h.product.inspect().latencyTimerMs, 1000) << "audio at the same latency";
 
     h.product.requestedLatency = 4608;
     h.run (sine);
@@ -537,6 +543,7 @@ TEST (LatencyReport, TheTimerSlowsWhileNoAudioComesAndQuickensWhenItComes)
     EXPECT_EQ (h.product.getLatencySamples(), 4608) << "the slow tick still reports";
     EXPECT_EQ (h.product.inspect().latencyTimerMs, 100);
 
+    h.run (sine);
     h.product.latencyReportTick();
     EXPECT_EQ (h.product.inspect().latencyTimerMs, 1000);
 

@@ -72,6 +72,7 @@ TEST_F (TrashTest, MovesTheFileAndWritesARestorableRecord)
 
     const auto before = juce::Time::getCurrentTime();
     ASSERT_TRUE (velko::moveToTrash (file));
+    const auto after = juce::Time::getCurrentTime();
 
     EXPECT_FALSE (file.exists());
     EXPECT_EQ (trash().getChildFile ("files/" + name).loadFileAsString(), "content");
@@ -91,7 +92,9 @@ TEST_F (TrashTest, MovesTheFileAndWritesARestorableRecord)
     const juce::Time stamp (date.substring (0, 4).getIntValue(), date.substring (5, 7).getIntValue() - 1,
                             date.substring (8, 10).getIntValue(), date.substring (11, 13).getIntValue(),
                             date.substring (14, 16).getIntValue(), date.substring (17, 19).getIntValue(), 0, true);
-    EXPECT_LE (std::abs ((stamp - before).inSeconds()), 5.0) << "local time expected, got " << date;
+    // Local time, to the second: between the calls, its fraction of a second dropped.
+    EXPECT_GE (stamp.toMilliseconds(), before.toMilliseconds() / 1000 * 1000) << "local time expected, got " << date;
+    EXPECT_LE (stamp.toMilliseconds(), after.toMilliseconds()) << "local time expected, got " << date;
 
     // The trash folders are private to the user.
     struct stat st

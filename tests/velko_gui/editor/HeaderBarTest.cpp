@@ -3,6 +3,7 @@
 #include "HeaderTestSupport.h"
 
 #include "support/gui/RepaintRecorder.h"
+#include "velko_gui/TimedCallback.h"
 #include "velko_gui/editor/HeaderRules.h"
 
 using headertest::HeaderFixture;
@@ -42,11 +43,16 @@ TEST_F (HeaderBarTest, FieldShowsTheNameAndTheStarFollowsAnEditWithinAPoll)
     EXPECT_EQ ("Glue Bus", field.name);
     EXPECT_FALSE (field.modified);
 
-    // Edits send no broadcast: the 4 Hz poll lights the star.
+    // Edits send no broadcast: the 4 Hz poll lights the star. Timed against a 4 Hz timer
+    // of the test's own, started with the edit: on the same timer thread, a busy machine
+    // delays both alike.
+    int ticks = 0;
+    velko::TimedCallback reference ([&ticks] { ++ticks; });
     setParameter ("mix", 0.25f);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (shelltest::pumpUntil ([&] { return field.modified; }, 1000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 800.0) << "a 250 ms poll, with room for a busy machine";
+    EXPECT_FALSE (field.modified);
+    reference.startTimerHz (4);
+    ASSERT_TRUE (shelltest::pumpUntil ([&] { return field.modified; }, 10000));
+    EXPECT_LE (ticks, 2) << "within a poll";
 
     // A long name is shortened to fit, and the star's reserve shortens it further.
     ASSERT_TRUE (processor.presetManager.saveUserPreset ("An Extremely Long Preset Name For A Mastering Chain", {}));
