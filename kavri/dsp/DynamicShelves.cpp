@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 namespace kavri
@@ -117,6 +118,14 @@ namespace
     };
 
     constexpr size_t mostVectors = 6; // the last 24 dB section's
+
+    /** The vectors a chain's parts take in all. */
+    template <typename Chain>
+    constexpr size_t partVectors() noexcept
+    {
+        constexpr auto last = Chain::stages[std::size (Chain::stages) - 1];
+        return last.offset + last.vectors;
+    }
 
     constexpr Int4 slotMask (bool lowSlot, bool highSlot) noexcept
     {
@@ -306,6 +315,8 @@ namespace
 void DynamicShelves::updateGains (const std::array<float, 4>& bandGains, float slopeBlend, bool need24) noexcept
 {
     using namespace enginemath;
+    static_assert (std::extent_v<decltype (parts12.ic1)> == partVectors<Chain12>() && std::extent_v<decltype (slotGains12)> == Chain12::stages[2].vectors);
+    static_assert (std::extent_v<decltype (parts24.ic1)> == partVectors<Chain24>() && std::extent_v<decltype (slotGains24)> == Chain24::stages[5].vectors);
 
     // -80 dB floor: deeper reductions would make the ratios between neighbours
     // extreme without being audible.

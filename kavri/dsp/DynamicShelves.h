@@ -18,17 +18,18 @@ namespace kavri
     a fast band would turn transients into peaks far above the input.
 
     So each state is also kept in parts, one per band position of the content it
-    holds, and every part is rescaled as the gains of its position move; the state then
-    holds what the present gains would have put there. A position is a band (content
-    that went through the low-pass path of every shelf above its band and the high-pass
-    path of every shelf below it: band b's gain) or a step of a shelf's transition: the
-    band-pass path of a section carries the square root of its gain step, so between
-    bands b and b + 1 a 12 dB shelf has a position at half the step (the geometric mean
-    of the two gains) and a 24 dB shelf, whose two sections take half the step each,
-    positions at each quarter. Content of a band that leaks into the transition of a
-    shelf above its own keeps its band's position, so every part moves with the gains
-    that scaled it as it came through the shelves at and below its band. With gains
-    that do not move nothing is rescaled and the chains are exactly the plain cascade.
+    holds. A position is a band (content that went through the low-pass path of every
+    shelf above its band and the high-pass path of every shelf below it: band b's gain)
+    or a step of a shelf's transition: the band-pass path of a section carries the
+    square root of its gain step, so between bands b and b + 1 a 12 dB shelf has a
+    position at half the step (the geometric mean of the two gains) and a 24 dB shelf,
+    whose two sections take half the step each, positions at each quarter. Content of
+    a band that leaks into the transition of a shelf above its own keeps its band's
+    position. A part holds its content per unit of its position's gain, so it follows
+    the gains by itself; when they move, the section's own state is moved by as much
+    as the parts it is made of, and then holds what the present gains would have put
+    there. With gains that do not move nothing is moved and the chains are exactly the
+    plain cascade.
 */
 class DynamicShelves
 {
@@ -41,7 +42,7 @@ public:
 
     /** Per-sample gain update from the four band gains. The sections of a chain
         that is not needed (12 dB at a blend of 1, 24 dB without need24) are left alone;
-        the states of the others are rescaled to the new gains first.
+        the states of the others are moved to the new gains first.
         Remembers the floored band-1 gain for process().
     */
     void updateGains (const std::array<float, 4>& bandGains, float slopeBlend, bool need24) noexcept;
@@ -89,9 +90,10 @@ private:
     std::array<ShelfSection, 9> sections;
 
     /** The parts of the sections' states of one chain, section after section in chain
-        order. A section's parts are held as vectors of two slots, each slot both
-        channels' states: slot 0 is the section's own (whole) state, which stays in the
-        section and leaves its lanes here unused, slot p + 1 the part at position p. */
+        order, each per unit of its position's gain. A section's parts are held as
+        vectors of two slots, each slot both channels' states: slot 0 is the section's
+        own (whole) state, which lives in the section (its lanes here are a copy nothing
+        reads), slot p + 1 the part at position p. */
     template <size_t numVectors>
     struct Parts
     {
@@ -107,8 +109,7 @@ private:
     // positions by slot then (slot 0, the whole, 0).
     std::array<float, 4> gainsOf12 { 1.0f, 1.0f, 1.0f, 1.0f }, gainsOf24 { 1.0f, 1.0f, 1.0f, 1.0f };
     float slotGains12[3][4] { { 0.0f, 0.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f } };
-    float slotGains24[6][4] { { 0.0f, 0.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f },
-                              { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f } };
+    float slotGains24[6][4] { { 0.0f, 0.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f } };
 };
 
 } // namespace kavri
