@@ -9,19 +9,18 @@
 // over the gains the case passes through. That largest gain is the largest band gain,
 // except where close crossovers and very different neighbouring gains make the static
 // response bulge above every band's gain; it is measured, so a bulge is allowed for.
-//
-// Where a case goes beyond the bound, the shelves' corners are at work: they move with
-// the gains (by a quarter of the gain step in dB), and while they move the sections'
-// states cannot be what the new gains would have put there, whatever the bookkeeping
-// of scales. There the chains must stay near what exact bookkeeping of every path's
-// gain does with the same case (ShelfPathReference.h).
+// In time the static response can also put out more than its largest gain times the
+// amplitude: a step through a shelf that lifts one band high above its neighbours
+// rings over its final value. So where the bound is exceeded, the chains must stay
+// within 1.25 times what the static response of the gains in force does with the same
+// input around that moment (the frozen-gain output): what no realisation of these
+// shelves can undercut.
 //
 // Deterministic: case n is made from seed n alone and printed when it fails.
 // KAVRI_SHELF_SEARCH_CASES and KAVRI_SHELF_SEARCH_FIRST_SEED run another range (see
 // scripts/shelf-search.sh, which runs a far larger search in parallel).
 
 #include <gtest/gtest.h>
-#include "ShelfPathReference.h"
 
 #include "kavri/CrossoverSpacing.h"
 #include "kavri/dsp/DynamicShelves.h"
@@ -36,16 +35,13 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
 constexpr double pi = 3.141592653589793;
 constexpr double allowedOvershoot = 1.25;
-
-/** How much beyond exact bookkeeping of every path the chains may go where even that
-    goes beyond the bound. */
-constexpr double beyondExactBookkeeping = 1.1;
 
 using Gains = std::array<float, 4>;
 
@@ -410,34 +406,55 @@ double largestStaticGain (const Case& c, const std::vector<Gains>& gains)
 }
 
 //==============================================================================
-float shelvesPeak (const Case& c, const std::vector<float>& x, const std::vector<Gains>& gains)
+/** The chains' output peak, and where it is. */
+std::pair<float, size_t> shelvesPeak (const Case& c, const std::vector<float>& x, const std::vector<Gains>& gains)
 {
     kavri::DynamicShelves shelves;
     shelves.prepare (c.sampleRate);
     shelves.setFrequencies (c.crossovers);
     const auto blend = c.slope24 ? 1.0f : 0.0f;
     float peak = 0.0f;
+    size_t at = 0;
 
     for (size_t n = 0; n < x.size(); ++n)
     {
         shelves.updateGains (gains[n], blend, c.slope24);
         float y0, y1;
         shelves.process (x[n], -x[n], y0, y1, blend, c.slope24);
-        peak = std::max ({ peak, std::abs (y0), std::abs (y1) });
+
+        if (std::max (std::abs (y0), std::abs (y1)) > peak)
+        {
+            peak = std::max (std::abs (y0), std::abs (y1));
+            at = n;
+        }
     }
 
-    return peak;
+    return { peak, at };
 }
 
-float exactBookkeepingPeak (const Case& c, const std::vector<float>& x, const std::vector<Gains>& gains)
+/** The largest output, within 5 ms of sample `at`, of the static shelves with the gains in
+    force at each sample: the plain cascade with those gains held, run over the input
+    since 0.3 s before (long enough for the shelves' memory). */
+float frozenGainPeakNear (const Case& c, const std::vector<float>& x, const std::vector<Gains>& gains, size_t at)
 {
-    shelfpaths::PathChain chain (c.slope24, shelfpaths::Bookkeeping::everyPath, c.sampleRate, c.crossovers);
+    const auto window = (size_t) (0.005 * c.sampleRate), memory = (size_t) (0.3 * c.sampleRate);
     float peak = 0.0f;
 
-    for (size_t n = 0; n < x.size(); ++n)
+    for (auto n = at > window ? at - window : 0; n < std::min (x.size(), at + window); ++n)
     {
-        chain.updateGains (gains[n]);
-        peak = std::max (peak, std::abs (chain.process (x[n])));
+        kavri::DynamicShelves held;
+        held.prepare (c.sampleRate);
+        held.setFrequencies (c.crossovers);
+        const auto blend = c.slope24 ? 1.0f : 0.0f;
+        float y = 0.0f;
+
+        for (auto k = n > memory ? n - memory : 0; k <= n; ++k)
+        {
+            held.updateGains (gains[n], blend, c.slope24); // the same gains throughout: the plain cascade
+            y = held.process (0, x[k], blend, c.slope24);
+        }
+
+        peak = std::max (peak, std::abs (y));
     }
 
     return peak;
@@ -461,8 +478,8 @@ TEST (DynamicShelvesSearch, OutputStaysNearTheInputWhateverTheBandsDo)
     const auto cases = fromEnvironment ("KAVRI_SHELF_SEARCH_CASES", defaultCases);
     const auto firstSeed = fromEnvironment ("KAVRI_SHELF_SEARCH_FIRST_SEED", 1);
 
-    double worst = 0.0, worstBeyondExact = 0.0;
-    std::string worstCase, worstBeyondExactCase;
+    double worst = 0.0, worstOverFrozen = 0.0;
+    std::string worstCase, worstOverFrozenCase;
     int beyondBound = 0;
 
     for (auto seed = firstSeed; seed < firstSeed + cases; ++seed)
@@ -470,9 +487,9 @@ TEST (DynamicShelvesSearch, OutputStaysNearTheInputWhateverTheBandsDo)
         const auto c = makeCase (seed);
         const auto x = render (c);
         const auto gains = bandGains (c, x);
-        const auto bound = allowedOvershoot * amplitudeOf (c) * largestStaticGain (c, gains);
-        const auto peak = (double) shelvesPeak (c, x, gains);
-        const auto ratio = peak / bound * allowedOvershoot; // peak over amplitude times largest static gain
+        const auto scale = amplitudeOf (c) * largestStaticGain (c, gains);
+        const auto [peak, at] = shelvesPeak (c, x, gains);
+        const auto ratio = (double) peak / scale;
 
         if (ratio > worst)
         {
@@ -480,28 +497,28 @@ TEST (DynamicShelvesSearch, OutputStaysNearTheInputWhateverTheBandsDo)
             worstCase = c.describe();
         }
 
-        if (peak <= bound)
+        if (ratio <= allowedOvershoot)
             continue;
 
         ++beyondBound;
-        const auto exact = (double) exactBookkeepingPeak (c, x, gains);
-        const auto overExact = peak / exact;
-        std::cout << "beyond the bound: " << ratio << " times amplitude and static gain; exact bookkeeping " << exact / bound * allowedOvershoot
-                  << ", the chains " << overExact << " times that; " << c.describe() << std::endl;
+        const auto frozen = (double) frozenGainPeakNear (c, x, gains, at);
+        const auto overFrozen = (double) peak / frozen;
+        std::cout << "beyond the bound: " << ratio << " times amplitude and static gain, " << overFrozen
+                  << " times the frozen-gain output; " << c.describe() << std::endl;
 
-        if (overExact > worstBeyondExact)
+        if (overFrozen > worstOverFrozen)
         {
-            worstBeyondExact = overExact;
-            worstBeyondExactCase = c.describe();
+            worstOverFrozen = overFrozen;
+            worstOverFrozenCase = c.describe();
         }
 
-        EXPECT_LE (peak, beyondExactBookkeeping * exact)
-            << "output peak " << peak << ", bound " << bound << ", exact bookkeeping of every path " << exact << "; " << c.describe();
+        EXPECT_LE (peak, allowedOvershoot * frozen) << "output peak " << peak << " at sample " << at << ", amplitude times static gain "
+                                                    << scale << ", frozen-gain output " << frozen << "; " << c.describe();
     }
 
     std::cout << cases << " cases from seed " << firstSeed << ": worst peak " << worst << " times amplitude and static gain (" << worstCase
-              << "); beyond " << allowedOvershoot << ": " << beyondBound << " cases, at most " << worstBeyondExact
-              << " times exact bookkeeping of every path (" << worstBeyondExactCase << ")" << std::endl;
+              << "); beyond " << allowedOvershoot << ": " << beyondBound << " cases, at most " << worstOverFrozen
+              << " times the frozen-gain output (" << worstOverFrozenCase << ")" << std::endl;
     RecordProperty ("worstPeakOverAmplitudeAndStaticGain", std::to_string (worst));
     RecordProperty ("casesBeyondBound", std::to_string (beyondBound));
 }
