@@ -17,13 +17,18 @@ per=$(( (cases + jobs - 1) / jobs ))
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 
+pids=()
 for ((i = 0; i < jobs; ++i)); do
     KAVRI_SHELF_SEARCH_CASES="$per" KAVRI_SHELF_SEARCH_FIRST_SEED=$(( first + i * per )) \
         "$tests" --gtest_filter='DynamicShelvesSearch.*' > "$logs/$i.log" 2>&1 &
+    pids+=("$!")
 done
 
+# A plain `wait` would report success whatever the shards found: wait for each.
 status=0
-wait || status=1
+for pid in "${pids[@]}"; do
+    wait "$pid" || status=1
+done
 
 grep -h '^beyond the bound' "$logs"/*.log || true
 grep -h ' cases from seed ' "$logs"/*.log
