@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <type_traits>
 #include <utility>
 
 namespace kavri
@@ -29,7 +31,8 @@ void DynamicShelves::prepare (double sampleRate)
         s.setFrequency (s.frequency);
     }
 
-    parts = {};
+    parts12 = {};
+    parts24 = {};
 }
 
 void DynamicShelves::setFrequencies (const std::array<float, 3>& crossoverHz) noexcept
@@ -42,9 +45,278 @@ void DynamicShelves::setFrequencies (const std::array<float, 3>& crossoverHz) no
     }
 }
 
+//==============================================================================
+namespace
+{
+    using enginemath::Float4;
+    using enginemath::Int4;
+    using Sections = std::array<ShelfSection, 9>;
+
+    inline Float4 loadLanes (const float (&lanes)[4]) noexcept
+    {
+        Float4 v;
+        std::memcpy (&v, lanes, sizeof (v));
+        return v;
+    }
+
+    inline void storeLanes (float (&lanes)[4], Float4 v) noexcept { std::memcpy (lanes, &v, sizeof (v)); }
+
+    // A section's own state as one vector: ic1eq of channels 0 and 1, then ic2eq of both.
+    static_assert (offsetof (ShelfSection, ic2eq) == offsetof (ShelfSection, ic1eq) + 2 * sizeof (float));
+
+    inline Float4 wholeState (const ShelfSection& s) noexcept
+    {
+        Float4 v;
+        std::memcpy (&v, reinterpret_cast<const char*> (&s) + offsetof (ShelfSection, ic1eq), sizeof (v));
+        return v;
+    }
+
+    inline void setWholeState (ShelfSection& s, Float4 v) noexcept
+    {
+        std::memcpy (reinterpret_cast<char*> (&s) + offsetof (ShelfSection, ic1eq), &v, sizeof (v));
+    }
+
+    /** Lanes 0 and 1 of a, lanes 2 and 3 of b. */
+    inline Float4 halves (Float4 a, Float4 b) noexcept { return Float4 { a[0], a[1], b[2], b[3] }; }
+
+    /** One slot up: lanes 2 and 3 of a into lanes 0 and 1, lanes 0 and 1 of b into lanes 2 and 3. */
+    inline Float4 slotUp (Float4 a, Float4 b) noexcept { return Float4 { a[2], a[3], b[0], b[1] }; }
+
+    /** Two slots side by side, each both channels. */
+    inline Float4 slots (float low, float high) noexcept { return Float4 { low, low, high, high }; }
+
+    //==============================================================================
+    /** One section of a chain: which of the nine, how many vectors of two slots its state
+        parts take (and where they start in the chain's storage), and its first routing
+        slot.
+
+        A section's part at position p sits in slot p + 1; slot 0 is the whole. The
+        routing parts are the top ones, from the first routing slot on: the part of the
+        band right below the section's corner and, in the second section of a 24 dB
+        shelf, the parts the first section already moved into the transition. Their
+        low-pass output stays at their position, their band-pass output moves one
+        position up and their high-pass output two. Every other part's output stays where
+        it is: content below the band of this corner keeps the position it had when it
+        passed its own band's corner. */
+    struct Stage
+    {
+        size_t section, vectors;
+        int firstRouting;
+        size_t offset;
+    };
+
+    // 12 dB: positions in half bands (band 1, the middle of crossover 1's step, band 2, ...).
+    struct Chain12
+    {
+        static constexpr Stage stages[] { { 0, 1, 1, 0 }, { 1, 2, 3, 1 }, { 2, 3, 5, 3 } };
+    };
+
+    // 24 dB: positions in quarter bands; each section takes half of its crossover's step.
+    struct Chain24
+    {
+        static constexpr Stage stages[] { { 3, 1, 1, 0 }, { 6, 2, 1, 1 }, { 4, 3, 5, 3 }, { 7, 4, 5, 6 }, { 5, 5, 9, 10 }, { 8, 6, 9, 15 } };
+    };
+
+    constexpr size_t mostVectors = 6; // the last 24 dB section's
+
+    /** The vectors a chain's parts take in all. */
+    template <typename Chain>
+    constexpr size_t partVectors() noexcept
+    {
+        constexpr auto last = Chain::stages[std::size (Chain::stages) - 1];
+        return last.offset + last.vectors;
+    }
+
+    constexpr Int4 slotMask (bool lowSlot, bool highSlot) noexcept
+    {
+        return Int4 { lowSlot ? -1 : 0, lowSlot ? -1 : 0, highSlot ? -1 : 0, highSlot ? -1 : 0 };
+    }
+
+    inline Float4 masked (Float4 v, Int4 mask) noexcept { return enginemath::asFloat (enginemath::asInt (v) & mask); }
+
+    /** A section's outputs on all its slots: the shelf's output, and its low-pass, damped
+        band-pass and high-pass outputs without the section's gains. */
+    template <size_t vectors>
+    struct Outputs
+    {
+        Float4 shelf[vectors], lowPass[vectors], bandPass[vectors], highPass[vectors];
+    };
+
+    /** Input of the next section's vector k (slots 2k and 2k + 1). A part holds its
+        content per unit of its position's gain, so what moves up from a routing part
+        carries none of the section's gains: its band-pass output moves one position up
+        (the square root of the section's gain more) and its high-pass output two (the
+        whole gain more). A staying part passes its shelf's output on. */
+    template <size_t vectors, int firstRouting, size_t k>
+    inline Float4 nextInput (const Outputs<vectors>& o) noexcept
+    {
+        constexpr int slotCount = 2 * (int) vectors, low = 2 * (int) k, high = low + 1;
+        constexpr auto routes = [] (int slot) { return slot >= firstRouting && slot < slotCount; };
+        constexpr auto stays = [] (int slot) { return slot >= 0 && slot < firstRouting; };
+
+        Float4 sum {};
+
+        if constexpr (k < vectors)
+            sum = masked (o.shelf[k], slotMask (stays (low), stays (high))) + masked (o.lowPass[k], slotMask (routes (low), routes (high)));
+
+        if constexpr (routes (low - 1) || routes (high - 1))
+        {
+            Float4 below {}, here {};
+
+            if constexpr (k > 0)
+                below = o.bandPass[k - 1];
+
+            if constexpr (k < vectors)
+                here = o.bandPass[k];
+
+            sum += masked (slotUp (below, here), slotMask (routes (low - 1), routes (high - 1)));
+        }
+
+        if constexpr (k > 0 && (routes (low - 2) || routes (high - 2)))
+            sum += masked (o.highPass[k - 1], slotMask (routes (low - 2), routes (high - 2)));
+
+        if constexpr (k == 0)
+            return halves (o.shelf[0], sum); // the whole's own output, exactly
+        else
+            return sum;
+    }
+
+    template <size_t vectors, int firstRouting, size_t... k>
+    inline void nextInputs (const Outputs<vectors>& o, Float4* next, std::index_sequence<k...>) noexcept
+    {
+        ((next[k] = nextInput<vectors, firstRouting, k> (o)), ...);
+    }
+
+    /** One section's step on all its slots. The whole (slot 0) runs the section's own
+        arithmetic on its own state, the parts the same on theirs. With oneChannel, only
+        the lanes keep selects take their new states. Writes the next section's inputs
+        unless this is the chain's last section; returns the whole's output in lanes 0
+        and 1. */
+    template <typename Chain, size_t index, bool oneChannel>
+    inline Float4 runStage (Sections& sections, float (*ic1)[4], float (*ic2)[4], const Float4* in, Float4* next, Int4 keep) noexcept
+    {
+        constexpr auto stage = Chain::stages[index];
+        constexpr size_t vectors = stage.vectors;
+        auto& s = sections[stage.section];
+        ic1 += stage.offset;
+        ic2 += stage.offset;
+
+        Outputs<vectors> o;
+
+        for (size_t k = 0; k < vectors; ++k)
+        {
+            auto c1 = loadLanes (ic1[k]), c2 = loadLanes (ic2[k]);
+
+            if (k == 0)
+            {
+                const auto whole = wholeState (s);
+                c1 = halves (whole, c1);
+                c2 = Float4 { whole[2], whole[3], c2[2], c2[3] };
+            }
+
+            const auto v = in[k];
+            const auto e = v - c2;
+            const auto bp = s.a1 * c1 + s.a2 * e;
+            const auto lp = c2 + s.a2 * c1 + s.a3 * e;
+            auto n1 = 2.0f * bp - c1;
+            auto n2 = 2.0f * lp - c2;
+
+            if constexpr (oneChannel)
+            {
+                n1 = enginemath::select (keep, n1, c1);
+                n2 = enginemath::select (keep, n2, c2);
+            }
+
+            storeLanes (ic1[k], n1);
+            storeLanes (ic2[k], n2);
+
+            if (k == 0)
+                setWholeState (s, Float4 { n1[0], n1[1], n2[0], n2[1] });
+
+            const auto dampedBp = s.k * bp;
+            const auto hp = v - dampedBp - lp;
+            o.shelf[k] = s.hpGain * hp + s.bpGain * bp + lp;
+            o.lowPass[k] = lp;
+            o.bandPass[k] = dampedBp;
+            o.highPass[k] = hp;
+        }
+
+        if constexpr (index + 1 < std::size (Chain::stages))
+            nextInputs<vectors, stage.firstRouting> (o, next, std::make_index_sequence<vectors + 1> {});
+
+        return o.shelf[0];
+    }
+
+    /** The input through every section of a chain: the whole, scaled by band 1's gain, in
+        lanes 0 and 1 of v, and the unscaled input, which the band 1 part holds per unit
+        of that gain, in lanes 2 and 3. Returns the whole's output in lanes 0 and 1. */
+    template <typename Chain, bool oneChannel, size_t... i>
+    inline Float4 runChain (Sections& sections, float (*ic1)[4], float (*ic2)[4], Float4 v, Int4 keep, std::index_sequence<i...>) noexcept
+    {
+        Float4 a[mostVectors + 1], b[mostVectors + 1];
+        Float4* in = a;
+        Float4* next = b;
+        in[0] = v;
+        Float4 out {};
+
+        ((out = runStage<Chain, i, oneChannel> (sections, ic1, ic2, in, next, keep), std::swap (in, next)), ...);
+        return out;
+    }
+
+    template <typename Chain, bool oneChannel>
+    inline Float4 runChain (Sections& sections, float (*ic1)[4], float (*ic2)[4], Float4 v, Int4 keep = Int4 {}) noexcept
+    {
+        return runChain<Chain, oneChannel> (sections, ic1, ic2, v, keep, std::make_index_sequence<std::size (Chain::stages)> {});
+    }
+
+    //==============================================================================
+    /** Each section's own state moved by as much as its parts' scale moved: a part holds
+        its content per unit of its position's gain, so it stands for that gain times what
+        it holds. gainSteps: each slot's gain, new minus old; slot 0 (the whole) has none,
+        so the whole's lanes kept with the parts add nothing. */
+    template <typename Chain, size_t... i>
+    inline void moveWholes (Sections& sections, const float (*ic1)[4], const float (*ic2)[4], const Float4* gainSteps,
+                            std::index_sequence<i...>) noexcept
+    {
+        const auto moveWhole = [&] (const Stage& stage) {
+            Float4 moved1 {}, moved2 {};
+
+            for (size_t k = 0; k < stage.vectors; ++k)
+            {
+                moved1 += gainSteps[k] * loadLanes (ic1[stage.offset + k]);
+                moved2 += gainSteps[k] * loadLanes (ic2[stage.offset + k]);
+            }
+
+            // Both slots of a vector hold channels 0 and 1: add them up per channel.
+            auto& s = sections[stage.section];
+            setWholeState (s, wholeState (s) + (Float4 { moved1[0], moved1[1], moved2[0], moved2[1] } + Float4 { moved1[2], moved1[3], moved2[2], moved2[3] }));
+        };
+
+        (moveWhole (Chain::stages[i]), ...);
+    }
+
+    template <typename Chain, size_t numVectors>
+    inline void followGains (Sections& sections, const float (*ic1)[4], const float (*ic2)[4], float (&slotGains)[numVectors][4],
+                             const Float4 (&now)[numVectors]) noexcept
+    {
+        Float4 steps[numVectors];
+
+        for (size_t k = 0; k < numVectors; ++k)
+        {
+            steps[k] = now[k] - loadLanes (slotGains[k]);
+            storeLanes (slotGains[k], now[k]);
+        }
+
+        moveWholes<Chain> (sections, ic1, ic2, steps, std::make_index_sequence<std::size (Chain::stages)> {});
+    }
+} // namespace
+
+//==============================================================================
 void DynamicShelves::updateGains (const std::array<float, 4>& bandGains, float slopeBlend, bool need24) noexcept
 {
     using namespace enginemath;
+    static_assert (std::extent_v<decltype (parts12.ic1)> == partVectors<Chain12>() && std::extent_v<decltype (slotGains12)> == Chain12::stages[2].vectors);
+    static_assert (std::extent_v<decltype (parts24.ic1)> == partVectors<Chain24>() && std::extent_v<decltype (slotGains24)> == Chain24::stages[5].vectors);
 
     // -80 dB floor: deeper reductions would make the ratios between neighbours
     // extreme without being audible.
@@ -58,339 +330,97 @@ void DynamicShelves::updateGains (const std::array<float, 4>& bandGains, float s
     // section's coefficients exactly as ShelfSection::setGain() computes them.
     const auto ratio = Float4 { floored[1], floored[2], floored[3], 1.0f } / Float4 { floored[0], floored[1], floored[2], 1.0f };
 
-    // Coefficients of the three sections from `first` on, as ShelfSection::setGain()
-    // computes them, for the gains (floored) and the corners' g = tangent * gain^(1/4).
-    auto store3 = [this] (size_t first, Float4 gain, Float4 rootGain, Float4 g) noexcept {
-        Float4 k;
-        for (size_t j = 0; j < 3; ++j)
-            k[j] = sections[first + j].k;
-        k[3] = k[0];
-
-        const auto a1 = 1.0f / ((k + g) * g + 1.0f);
-        const auto a2 = a1 * g;
-        const auto a3 = a2 * g;
-        const auto bpGain = k * rootGain;
-
-        for (size_t j = 0; j < 3; ++j)
-        {
-            auto& s = sections[first + j];
-            s.gain = gain[j];
-            s.a1 = a1[j];
-            s.a2 = a2[j];
-            s.a3 = a3[j];
-            s.hpGain = gain[j];
-            s.bpGain = bpGain[j];
-        }
-    };
-
     // The corners' tangents: a crossover's three sections share theirs (setFrequencies()).
     const Float4 tangent { sections[0].tangent, sections[1].tangent, sections[2].tangent, sections[0].tangent };
 
-    auto update = [&] (Float4 gain, std::initializer_list<size_t> firsts) noexcept {
+    // Coefficients of the three sections from `first` on for their gains (floored), with
+    // the corners' g = tangent * gain^(1/4). Returns the square roots of the gains.
+    auto update = [this, &tangent] (Float4 gain, std::initializer_list<size_t> firsts) noexcept {
         gain = max (gain, splat (1.0e-6f));
         const auto rootGain = sqrt (gain);
         const auto g = sqrt (rootGain) * tangent;
 
         for (const auto first : firsts)
-            store3 (first, gain, rootGain, g);
+        {
+            Float4 k;
+            for (size_t j = 0; j < 3; ++j)
+                k[j] = sections[first + j].k;
+            k[3] = k[0];
+
+            const auto a1 = 1.0f / ((k + g) * g + 1.0f);
+            const auto a2 = a1 * g;
+            const auto a3 = a2 * g;
+            const auto bpGain = k * rootGain;
+
+            for (size_t j = 0; j < 3; ++j)
+            {
+                auto& s = sections[first + j];
+                s.gain = gain[j];
+                s.a1 = a1[j];
+                s.a2 = a2[j];
+                s.a3 = a3[j];
+                s.hpGain = gain[j];
+                s.bpGain = bpGain[j];
+            }
+        }
+
+        return rootGain;
     };
 
     if (slopeBlend < 1.0f)
     {
-        rescale12 (flooredGains);
-        update (max (ratio, splat (1.0e-6f)), { 0 });
+        const auto rootRatio = update (max (ratio, splat (1.0e-6f)), { 0 });
+
+        // Band b at position 2b; the middle of the step above it, at 2b + 1, is scaled by
+        // the geometric mean of the two gains, which is band b's gain times the square
+        // root of the ratio.
+        if (flooredGains != gainsOf12)
+        {
+            gainsOf12 = flooredGains;
+            const auto middle = floored * rootRatio;
+            const Float4 now[3] { slots (0.0f, floored[0]), slots (middle[0], floored[1]), slots (middle[1], floored[2]) };
+            followGains<Chain12> (sections, parts12.ic1, parts12.ic2, slotGains12, now);
+        }
     }
 
     if (need24)
     {
-        rescale24 (flooredGains);
-
         // Each section of the pair takes half the step in dB.
-        update (sqrt (ratio), { 3, 6 });
+        const auto halfRatio = sqrt (ratio);
+        const auto quarterRatio = update (halfRatio, { 3, 6 });
+
+        // Band b at position 4b; the quarters of the step above it, at 4b + 1 .. 4b + 3,
+        // are scaled by band b's gain times the ratio to the power of 1/4, 1/2 and 3/4.
+        if (flooredGains != gainsOf24)
+        {
+            gainsOf24 = flooredGains;
+            const auto quarter = floored * quarterRatio, middle = floored * halfRatio, threeQuarters = middle * quarterRatio;
+            const Float4 now[6] { slots (0.0f, floored[0]), slots (quarter[0], middle[0]), slots (threeQuarters[0], floored[1]),
+                                  slots (quarter[1], middle[1]), slots (threeQuarters[1], floored[2]), slots (quarter[2], middle[2]) };
+            followGains<Chain24> (sections, parts24.ic1, parts24.ic2, slotGains24, now);
+        }
     }
 }
 
 //==============================================================================
-namespace
-{
-    using enginemath::Float4;
-    using Sections = std::array<ShelfSection, 9>;
-    using Parts = std::array<DynamicShelves::StateParts, 9>;
-
-    // A state as one vector, in the order a section holds it: ic1eq of channels 0 and 1,
-    // then ic2eq of channels 0 and 1; a part's state is held in the same order.
-    static_assert (offsetof (ShelfSection, ic2eq) == offsetof (ShelfSection, ic1eq) + 2 * sizeof (float));
-
-    inline Float4 stateOf (const ShelfSection& s) noexcept
-    {
-        Float4 v;
-        std::memcpy (&v, reinterpret_cast<const char*> (&s) + offsetof (ShelfSection, ic1eq), sizeof (v));
-        return v;
-    }
-
-    inline void setState (ShelfSection& s, Float4 v) noexcept
-    {
-        std::memcpy (reinterpret_cast<char*> (&s) + offsetof (ShelfSection, ic1eq), &v, sizeof (v));
-    }
-
-    inline Float4 stateOf (const DynamicShelves::StateParts& p, int part) noexcept
-    {
-        Float4 v;
-        std::memcpy (&v, p.state[part], sizeof (v));
-        return v;
-    }
-
-    inline void setState (DynamicShelves::StateParts& p, int part, Float4 v) noexcept { std::memcpy (p.state[part], &v, sizeof (v)); }
-
-    //==============================================================================
-    // Rescaling: the whole's share that is not kept apart by `rest`, each kept part by its
-    // own factor. With every factor 1 the whole comes out exactly as it was (its parts
-    // are added times 0).
-
-    void rescaleWhole (ShelfSection& s, float factor) noexcept { setState (s, stateOf (s) * factor); }
-
-    void rescaleWithPart (ShelfSection& s, DynamicShelves::StateParts& p, float rest, float part0) noexcept
-    {
-        const auto whole = stateOf (s), first = stateOf (p, 0);
-        setState (s, whole * rest + first * (part0 - rest));
-        setState (p, 0, first * part0);
-    }
-
-    void rescaleWithTwoParts (ShelfSection& s, DynamicShelves::StateParts& p, float rest, float part0, float part1) noexcept
-    {
-        const auto whole = stateOf (s), first = stateOf (p, 0), second = stateOf (p, 1);
-        setState (s, whole * rest + first * (part0 - rest) + second * (part1 - rest));
-        setState (p, 0, first * part0);
-        setState (p, 1, second * part1);
-    }
-
-    /** new / old band gains as factors, and the old ones replaced; false when none moved. */
-    bool gainFactors (std::array<float, 4>& old, const std::array<float, 4>& now, Float4& factors) noexcept
-    {
-        if (old == now)
-            return false;
-
-        factors = enginemath::load (now) / enginemath::load (old);
-        old = now;
-        return true;
-    }
-} // namespace
-
-// The 12 dB chain. Crossover 1's section sees the input scaled by band 1's gain and
-// nothing else. The section at crossover j = 2, 3 sees what came from below crossover
-// j - 1 (its predecessor's low-pass path, at band j - 1's gain) and what came from
-// above it (at band j's gain); the second is kept as part 0.
-void DynamicShelves::rescale12 (const std::array<float, 4>& flooredGains) noexcept
-{
-    enginemath::Float4 f;
-
-    if (! gainFactors (gainsOf12, flooredGains, f))
-        return;
-
-    rescaleWhole (sections[0], f[0]);
-    rescaleWithPart (sections[1], parts[1], f[0], f[1]);
-    rescaleWithPart (sections[2], parts[2], f[1], f[2]);
-}
-
-// The 24 dB chain. The first section of the pair at crossover j is split like the 12 dB
-// section there. The second sees three parts: what came from below crossover j - 1
-// (band j - 1's gain), the first section's low-pass output of what came from above it
-// (band j's gain, part 0), and that part's band-pass and high-pass outputs, which carry
-// half of the pair's step (the geometric mean of bands j and j + 1, part 1). At
-// crossover 1 nothing comes from below, and the first section's low-pass output is the
-// rest of the second's state.
-void DynamicShelves::rescale24 (const std::array<float, 4>& flooredGains) noexcept
-{
-    enginemath::Float4 f;
-
-    if (! gainFactors (gainsOf24, flooredGains, f))
-        return;
-
-    const auto half = enginemath::sqrt (f * enginemath::Float4 { f[1], f[2], f[3], f[3] }); // bands 1-2, 2-3, 3-4
-
-    rescaleWhole (sections[3], f[0]);
-    rescaleWithPart (sections[6], parts[6], f[0], half[0]);
-    rescaleWithPart (sections[4], parts[4], f[0], f[1]);
-    rescaleWithTwoParts (sections[7], parts[7], f[0], f[1], half[1]);
-    rescaleWithPart (sections[5], parts[5], f[1], f[2]);
-    rescaleWithTwoParts (sections[8], parts[8], f[1], f[2], half[2]);
-}
-
-//==============================================================================
-namespace
-{
-    // Both channels side by side: a section's whole state in lanes 0 and 1 of the two
-    // integrator vectors, one of its parts in lanes 2 and 3, so that a section with one
-    // part costs what one without costs. A second part has vectors of its own.
-    struct Lanes
-    {
-        Float4 ic1, ic2;
-    };
-
-    /** Lanes 0 and 1 of a, then lanes 0 and 1 of b. */
-    inline Float4 lowsOf (Float4 a, Float4 b) noexcept { return Float4 { a[0], a[1], b[0], b[1] }; }
-
-    /** Lanes 2 and 3 of a, then lanes 2 and 3 of b. */
-    inline Float4 highsOf (Float4 a, Float4 b) noexcept { return Float4 { a[2], a[3], b[2], b[3] }; }
-
-    /** Lanes 0 and 1 of a, then lanes 2 and 3 of b. */
-    inline Float4 lowOfHighOf (Float4 a, Float4 b) noexcept { return Float4 { a[0], a[1], b[2], b[3] }; }
-
-    /** Two states (ic1eq of both channels, ic2eq of both channels) as lanes. */
-    inline Lanes lanesOf (Float4 whole, Float4 part) noexcept { return { lowsOf (whole, part), highsOf (whole, part) }; }
-
-    /** And back: the first and the second state. */
-    inline Float4 firstOf (const Lanes& l) noexcept { return lowsOf (l.ic1, l.ic2); }
-    inline Float4 secondOf (const Lanes& l) noexcept { return highsOf (l.ic1, l.ic2); }
-
-    /** One section's step on every lane: its output, and its low-pass output. */
-    struct Step
-    {
-        Float4 out, lowPass;
-    };
-
-    inline Step step (const ShelfSection& s, Lanes& l, Float4 v) noexcept
-    {
-        const auto e = v - l.ic2;
-        const auto bp = s.a1 * l.ic1 + s.a2 * e;
-        const auto lp = l.ic2 + s.a2 * l.ic1 + s.a3 * e;
-        l.ic1 = 2.0f * bp - l.ic1;
-        l.ic2 = 2.0f * lp - l.ic2;
-
-        const auto hp = v - s.k * bp - lp;
-        return { s.hpGain * hp + s.bpGain * bp + lp, lp };
-    }
-
-    inline Step stepWhole (ShelfSection& s, Float4 v) noexcept
-    {
-        auto l = lanesOf (stateOf (s), Float4 {});
-        const auto result = step (s, l, v);
-        setState (s, firstOf (l));
-        return result;
-    }
-
-    /** v: the whole's input in lanes 0 and 1, part 0's in lanes 2 and 3. */
-    inline Step stepWithPart (ShelfSection& s, DynamicShelves::StateParts& p, Float4 v) noexcept
-    {
-        auto l = lanesOf (stateOf (s), stateOf (p, 0));
-        const auto result = step (s, l, v);
-        setState (s, firstOf (l));
-        setState (p, 0, secondOf (l));
-        return result;
-    }
-
-    /** As stepWithPart, and part 1 with its input in lanes 2 and 3 of second. */
-    inline Step stepWithTwoParts (ShelfSection& s, DynamicShelves::StateParts& p, Float4 v, Float4 second) noexcept
-    {
-        auto l = lanesOf (stateOf (s), stateOf (p, 0));
-        auto l2 = lanesOf (Float4 {}, stateOf (p, 1));
-        const auto result = step (s, l, v);
-        step (s, l2, second);
-        setState (s, firstOf (l));
-        setState (p, 0, secondOf (l));
-        setState (p, 1, secondOf (l2));
-        return result;
-    }
-
-    /** A section's input: the previous output in lanes 0 and 1, and what of it did not
-        come through the previous section's low-pass path in lanes 2 and 3. */
-    inline Float4 wholeAndAbove (const Step& previous) noexcept { return lowsOf (previous.out, previous.out - previous.lowPass); }
-
-    Float4 twelveDb (Sections& s, Parts& p, Float4 v) noexcept
-    {
-        const auto a = stepWhole (s[0], v);
-        const auto b = stepWithPart (s[1], p[1], wholeAndAbove (a));
-        return stepWithPart (s[2], p[2], wholeAndAbove (b)).out;
-    }
-
-    Float4 twentyFourDb (Sections& s, Parts& p, Float4 v) noexcept
-    {
-        // Crossover 1: everything is band 1's; the second section keeps apart the first's
-        // band-pass and high-pass outputs.
-        const auto a = stepWhole (s[3], v);
-        auto b = stepWithPart (s[6], p[6], wholeAndAbove (a));
-
-        // Crossovers 2 and 3: the first section keeps apart what came from above the
-        // crossover below; the second, that part's low-pass output (part 0) and the rest
-        // of its output (part 1).
-        for (const auto& [first, second] : { std::pair<size_t, size_t> { 4, 7 }, std::pair<size_t, size_t> { 5, 8 } })
-        {
-            const auto d = stepWithPart (s[first], p[first], wholeAndAbove (b));
-            b = stepWithTwoParts (s[second], p[second], lowOfHighOf (d.out, d.lowPass), d.out - d.lowPass);
-        }
-
-        return b.out;
-    }
-
-    //==============================================================================
-    // One channel, the same chains on scalars.
-    struct ScalarStep
-    {
-        float out, lowPass;
-    };
-
-    inline ScalarStep step (const ShelfSection& s, float& ic1, float& ic2, float v) noexcept
-    {
-        const auto e = v - ic2;
-        const auto bp = s.a1 * ic1 + s.a2 * e;
-        const auto lp = ic2 + s.a2 * ic1 + s.a3 * e;
-        ic1 = 2.0f * bp - ic1;
-        ic2 = 2.0f * lp - ic2;
-
-        const auto hp = v - s.k * bp - lp;
-        return { s.hpGain * hp + s.bpGain * bp + lp, lp };
-    }
-
-    ScalarStep stepWhole (ShelfSection& s, int ch, float v) noexcept { return step (s, s.ic1eq[ch], s.ic2eq[ch], v); }
-
-    ScalarStep stepPart (const ShelfSection& s, DynamicShelves::StateParts& p, int part, int ch, float v) noexcept
-    {
-        return step (s, p.state[part][ch], p.state[part][2 + ch], v);
-    }
-
-    float twelveDb (Sections& s, Parts& p, int ch, float v) noexcept
-    {
-        const auto a = stepWhole (s[0], ch, v);
-        const auto b = stepWhole (s[1], ch, a.out);
-        stepPart (s[1], p[1], 0, ch, a.out - a.lowPass);
-        const auto c = stepWhole (s[2], ch, b.out);
-        stepPart (s[2], p[2], 0, ch, b.out - b.lowPass);
-        return c.out;
-    }
-
-    float twentyFourDb (Sections& s, Parts& p, int ch, float v) noexcept
-    {
-        const auto a = stepWhole (s[3], ch, v);
-        auto b = stepWhole (s[6], ch, a.out);
-        stepPart (s[6], p[6], 0, ch, a.out - a.lowPass);
-
-        for (const auto& [first, second] : { std::pair<size_t, size_t> { 4, 7 }, std::pair<size_t, size_t> { 5, 8 } })
-        {
-            const auto d = stepWhole (s[first], ch, b.out);
-            const auto fromAbove = stepPart (s[first], p[first], 0, ch, b.out - b.lowPass);
-            b = stepWhole (s[second], ch, d.out);
-            stepPart (s[second], p[second], 0, ch, fromAbove.lowPass);
-            stepPart (s[second], p[second], 1, ch, fromAbove.out - fromAbove.lowPass);
-        }
-
-        return b.out;
-    }
-} // namespace
-
 float DynamicShelves::process (int channel, float x, float slopeBlend, bool need24) noexcept
 {
-    const auto v = x * inputGain;
+    // Both channels' lanes carry x; only this channel's lanes take their new states.
+    const auto scaled = x * inputGain;
+    const auto v = Float4 { scaled, scaled, x, x };
+    const auto keep = channel == 0 ? Int4 { -1, 0, -1, 0 } : Int4 { 0, -1, 0, -1 };
+    const auto lane = (size_t) (channel == 0 ? 0 : 1);
     float y24 = 0.0f;
 
     if (need24)
     {
-        y24 = twentyFourDb (sections, parts, channel, v);
+        y24 = runChain<Chain24, true> (sections, parts24.ic1, parts24.ic2, v, keep)[lane];
 
         if (slopeBlend >= 1.0f)
             return y24;
     }
 
-    const auto y12 = twelveDb (sections, parts, channel, v);
+    const auto y12 = runChain<Chain12, true> (sections, parts12.ic1, parts12.ic2, v, keep)[lane];
 
     if (need24)
         return y12 + (y24 - y12) * slopeBlend;
@@ -400,11 +430,11 @@ float DynamicShelves::process (int channel, float x, float slopeBlend, bool need
 
 void DynamicShelves::process (float x0, float x1, float& y0, float& y1, float slopeBlend, bool need24) noexcept
 {
-    const auto v = Float4 { x0, x1, 0.0f, 0.0f } * inputGain;
+    const auto v = Float4 { x0 * inputGain, x1 * inputGain, x0, x1 };
     Float4 y24 {}, y;
 
     if (need24)
-        y24 = twentyFourDb (sections, parts, v);
+        y24 = runChain<Chain24, false> (sections, parts24.ic1, parts24.ic2, v);
 
     if (need24 && slopeBlend >= 1.0f)
     {
@@ -412,7 +442,7 @@ void DynamicShelves::process (float x0, float x1, float& y0, float& y1, float sl
     }
     else
     {
-        const auto y12 = twelveDb (sections, parts, v);
+        const auto y12 = runChain<Chain12, false> (sections, parts12.ic1, parts12.ic2, v);
         y = need24 ? y12 + (y24 - y12) * slopeBlend : y12;
     }
 
@@ -423,10 +453,9 @@ void DynamicShelves::process (float x0, float x1, float& y0, float& y1, float sl
 void DynamicShelves::clear24() noexcept
 {
     for (size_t i = 3; i < sections.size(); ++i)
-    {
         sections[i].clearState();
-        parts[i] = {};
-    }
+
+    parts24 = {};
 }
 
 void DynamicShelves::clear() noexcept
@@ -434,7 +463,8 @@ void DynamicShelves::clear() noexcept
     for (auto& s : sections)
         s.clearState();
 
-    parts = {};
+    parts12 = {};
+    parts24 = {};
 }
 
 //==============================================================================

@@ -2,23 +2,34 @@
 
 #include "kavri/dsp/ShelfSection.h"
 #include <array>
+#include <cstddef>
 
 namespace kavri
 {
 
-/** The nine shelf sections of the Dynamic phase mode, 12 dB shelves first, then the
+/** The nine shelf sections of the Dynamic mode, 12 dB shelves first, then the
     two sections of each 24 dB shelf (see `sections`), with their two chains.
 
     The chain's input is scaled by band 1's gain and every shelf carries the ratio of
     the band gains on either side of its corner, so a section's state holds signal at
     the scale of the gains in force when that signal went through. Left alone, a gain
-    that falls within a few samples leaves the old, larger signal in the states, and
-    the new ratio of the next shelf up (large when a band is cut deep) multiplies the
-    difference: a fast, deep band would turn transients into peaks far above the input.
-    So each state is kept as parts, one per gain that scaled what drove it, and every
-    part is rescaled as its gain moves: the state then holds what the present gains
-    would have put there. With gains that do not move nothing is rescaled and the
-    chains are exactly the plain cascade.
+    that moves within a few samples leaves the old scale in the states, and the ratio
+    of the next shelf up (large where a band is held deep) multiplies the difference:
+    a fast band would turn transients into peaks far above the input.
+
+    So each state is also kept in parts, one per band position of the content it
+    holds. A position is a band (content that went through the low-pass path of every
+    shelf above its band and the high-pass path of every shelf below it: band b's gain)
+    or a step of a shelf's transition: the band-pass path of a section carries the
+    square root of its gain step, so between bands b and b + 1 a 12 dB shelf has a
+    position at half the step (the geometric mean of the two gains) and a 24 dB shelf,
+    whose two sections take half the step each, positions at each quarter. Content of
+    a band that leaks into the transition of a shelf above its own keeps its band's
+    position. A part holds its content per unit of its position's gain, so it follows
+    the gains by itself; when they move, the section's own state is moved by as much
+    as the parts it is made of, and then holds what the present gains would have put
+    there. With gains that do not move nothing is moved and the chains are exactly the
+    plain cascade.
 */
 class DynamicShelves
 {
@@ -31,7 +42,7 @@ public:
 
     /** Per-sample gain update from the four band gains. The sections of a chain
         that is not needed (12 dB at a blend of 1, 24 dB without need24) are left alone;
-        the states of the others are rescaled to the new gains first.
+        the states of the others are moved to the new gains first.
         Remembers the floored band-1 gain for process().
     */
     void updateGains (const std::array<float, 4>& bandGains, float slopeBlend, bool need24) noexcept;
@@ -63,14 +74,6 @@ public:
     static constexpr double k1 = 1.8477457501847745;
     static constexpr double k2 = 0.765345170671973;
 
-    /** The parts of a section's state besides the whole: up to two. Each in the order of
-        a section's own state: ic1eq of channels 0 and 1, then ic2eq of channels 0 and 1.
-        What each holds is told at rescale12() and rescale24(). */
-    struct StateParts
-    {
-        float state[2][4] {};
-    };
-
     /** What tests measure of the inside: the nine sections, read in place. */
     struct Inspection
     {
@@ -80,19 +83,33 @@ public:
     Inspection inspect() const noexcept { return { sections }; }
 
 private:
-    void rescale12 (const std::array<float, 4>& flooredGains) noexcept;
-    void rescale24 (const std::array<float, 4>& flooredGains) noexcept;
-
     /** 0..2: the 12 dB shelves at crossovers 1..3 (damping sqrt 2);
         3..5: first sections of the 24 dB shelves at crossovers 1..3 (damping k1);
         6..8: second sections of the 24 dB shelves at crossovers 1..3 (damping k2).
     */
     std::array<ShelfSection, 9> sections;
-    std::array<StateParts, 9> parts;
+
+    /** The parts of the sections' states of one chain, section after section in chain
+        order, each per unit of its position's gain. A section's parts are held as
+        vectors of two slots, each slot both channels' states: slot 0 is the section's
+        own (whole) state, which lives in the section (its lanes here are a copy nothing
+        reads), slot p + 1 the part at position p. */
+    template <size_t numVectors>
+    struct Parts
+    {
+        float ic1[numVectors][4] {}, ic2[numVectors][4] {};
+    };
+
+    Parts<6> parts12;  // sections 0, 1, 2: 1, 2 and 3 vectors
+    Parts<21> parts24; // sections 3, 6, 4, 7, 5, 8: 1 to 6 vectors
+
     float inputGain = 1.0f; // band 1's floored gain from the last updateGains()
 
-    // The floored band gains each chain's states were last rescaled to.
+    // The floored band gains each chain's wholes were last moved to, and the gains of its
+    // positions by slot then (slot 0, the whole, 0).
     std::array<float, 4> gainsOf12 { 1.0f, 1.0f, 1.0f, 1.0f }, gainsOf24 { 1.0f, 1.0f, 1.0f, 1.0f };
+    float slotGains12[3][4] { { 0.0f, 0.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f } };
+    float slotGains24[6][4] { { 0.0f, 0.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f } };
 };
 
 } // namespace kavri

@@ -179,3 +179,75 @@ INSTANTIATE_TEST_SUITE_P (RatesAndSlopes, DynamicTransients,
                                            RateAndSlope { 96000.0, 0 }, RateAndSlope { 96000.0, 1 },
                                            RateAndSlope { 192000.0, 0 }, RateAndSlope { 192000.0, 1 }),
                           [] (const auto& testInfo) { return nameOf (testInfo.param); });
+
+//==============================================================================
+// One band held deep by a steady tone while the low band moves fast on a bass note that
+// rises or falls 30 dB at a crest: every band's content reaches the shelves above it at
+// the scale of its own gain, and a part of a state rescaled with a neighbour's gain put
+// out peaks of several times the input where the held band's shelf boosts the band
+// above it. Close crossovers make those shares large.
+namespace
+{
+struct HeldAndMoving
+{
+    const char* name;
+    int slope; // "slope" index
+    float crossovers[3], heldMakeUpDb;
+    bool falling; // the bass note falls (and the low band recovers with a 10 ms release)
+};
+
+std::ostream& operator<< (std::ostream& os, const HeldAndMoving& c) { return os << c.name; }
+
+class HeldAndMovingBands : public testing::TestWithParam<HeldAndMoving>
+{};
+} // namespace
+
+TEST_P (HeldAndMovingBands, StayWithinTheInputAmplitude)
+{
+    const auto c = GetParam();
+    const double fs = 48000.0;
+    Harness h;
+
+    for (int j = 0; j < 3; ++j)
+        h.set (kavri::ids::xover (j + 1), c.crossovers[j]);
+
+    h.set (kavri::ids::slope, (float) c.slope);
+    h.setAllBands ("ratio", 1.0f);
+    h.set (kavri::ids::band (0, "threshold"), -35.0f);
+    h.set (kavri::ids::band (0, "ratio"), 20.0f);
+    h.set (kavri::ids::band (0, "attack"), 0.1f);
+    h.set (kavri::ids::band (0, "release"), c.falling ? 10.0f : 120.0f);
+    h.set (kavri::ids::band (2, "threshold"), -60.0f);
+    h.set (kavri::ids::band (2, "ratio"), 20.0f);
+    h.set (kavri::ids::band (2, "attack"), 0.1f);
+    h.set (kavri::ids::band (2, "gain"), c.heldMakeUpDb);
+    h.prepare (fs, 256);
+
+    // 1 kHz at 0.25 in the held band; 300 Hz stepping 30 dB at a crest at 1 s.
+    const auto quiet = 0.5 * std::pow (10.0, -30.0 / 20.0);
+    Signal x ((size_t) (1.5 * fs));
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const auto t = (double) i / fs;
+        const auto bass = (t < 1.0) != c.falling ? quiet : 0.5;
+        x[i] = (float) (0.25 * std::sin (twoPi() * 1000.0 * t) + bass * std::cos (twoPi() * 300.0 * (t - 1.0)));
+    }
+
+    const auto y = h.run (x, 256);
+
+    // The largest make-up is 0 dB and the static response bulges nowhere above it here.
+    const auto amplitude = 0.25f + 0.5f;
+    RecordProperty ("peakOverAmplitude", std::to_string (peak (y) / amplitude));
+    EXPECT_LE (peak (y), allowedOvershoot * amplitude);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, HeldAndMovingBands,
+                          testing::Values (HeldAndMoving { "rising24dB", 1, { 500.0f, 630.0f, 1500.0f }, -24.0f, false },
+                                           HeldAndMoving { "rising24dB_heldAtUnityMakeUp", 1, { 500.0f, 630.0f, 1500.0f }, 0.0f, false },
+                                           HeldAndMoving { "rising24dB_apart", 1, { 250.0f, 800.0f, 2000.0f }, -24.0f, false },
+                                           HeldAndMoving { "rising12dB", 0, { 500.0f, 630.0f, 1500.0f }, -24.0f, false },
+                                           HeldAndMoving { "falling24dB", 1, { 500.0f, 630.0f, 1500.0f }, -24.0f, true },
+                                           HeldAndMoving { "falling24dB_heldAtUnityMakeUp", 1, { 500.0f, 630.0f, 1500.0f }, 0.0f, true },
+                                           HeldAndMoving { "falling24dB_apart", 1, { 250.0f, 800.0f, 2000.0f }, -24.0f, true },
+                                           HeldAndMoving { "falling12dB", 0, { 500.0f, 630.0f, 1500.0f }, -24.0f, true }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });

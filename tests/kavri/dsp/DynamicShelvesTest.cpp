@@ -12,6 +12,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "kavri/dsp/DynamicShelves.h"
+#include "ShelfPathReference.h"
 
 // The shelves are measured as the processor drives them: band gains and the slope
 // blend are fed every sample, the response is taken from impulses and noise.
@@ -688,3 +689,103 @@ INSTANTIATE_TEST_SUITE_P (Cases, FallingGains,
                                            FallCase { "allBut2_24dB_noise", { true, false, true, true }, true, { 120.0f, 1000.0f, 6000.0f }, false },
                                            FallCase { "allBut3_12dB_step", { true, true, false, true }, false, { 120.0f, 1000.0f, 6000.0f }, true }),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+// The chains against the naive reference of their bookkeeping (ShelfPathReference.h):
+// the same parts, each run on its own at its actual scale and rescaled by the gains of
+// its position, through band gains that drift, jump and hold, deep and high.
+namespace
+{
+/** Band gains wandering in dB, now and then jumping 30 dB within a few samples, and
+    holding still for a while. */
+struct WanderingGains
+{
+    explicit WanderingGains (unsigned seed) : rng (seed) {}
+
+    Gains next()
+    {
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+        if (holdFor > 0)
+        {
+            --holdFor;
+            return gains();
+        }
+
+        if (unit (rng) < 0.0005f)
+            holdFor = 300;
+
+        for (size_t b = 0; b < 4; ++b)
+        {
+            if (unit (rng) < 0.001f)
+                targetDb[b] = -60.0f + 72.0f * unit (rng);
+
+            const auto rate = targetDb[b] < db[b] ? 0.3f : 0.01f; // attack fast, release slowly
+            db[b] += (targetDb[b] - db[b]) * rate;
+        }
+
+        return gains();
+    }
+
+    Gains gains() const { return { fromDb (db[0]), fromDb (db[1]), fromDb (db[2]), fromDb (db[3]) }; }
+
+    std::mt19937 rng;
+    std::array<float, 4> db {}, targetDb { -20.0f, 0.0f, -40.0f, 6.0f };
+    int holdFor = 0;
+};
+} // namespace
+
+// The reference with a part for every path differs from both by far more than rounding:
+// the tolerance tells the bookkeeping apart, not only the arithmetic.
+TEST (DynamicShelves, ChainsEqualTheirReferenceOfPartsPerBandPosition)
+{
+    const unsigned seed = 97;
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> octaves (0.0f, 1.0f);
+
+    for (int round = 0; round < 6; ++round)
+    {
+        const bool slope24 = round % 2 == 1;
+        const double fs = round < 2 ? 44100.0 : (round < 4 ? 96000.0 : 48000.0);
+        const auto f1 = 30.0f * std::pow (2.0f, 4.0f * octaves (rng));
+        const auto spacing = round >= 4 ? 1.26f : std::pow (2.0f, 0.34f + 2.0f * octaves (rng)); // close, or not
+        const Frequencies crossovers { f1, f1 * spacing, f1 * spacing * spacing };
+        SCOPED_TRACE (testing::Message() << "seed " << seed << ", round " << round << (slope24 ? ", 24 dB" : ", 12 dB")
+                                         << ", crossovers " << crossovers[0] << " / " << crossovers[1] << " / " << crossovers[2]);
+
+        auto shelves = makeShelves (fs, crossovers);
+        shelfpaths::PathChain left (slope24, shelfpaths::Bookkeeping::bandPositions, fs, crossovers),
+            right (slope24, shelfpaths::Bookkeeping::bandPositions, fs, crossovers);
+        WanderingGains wandering (seed + (unsigned) round);
+        const auto x0 = noise (30000, seed + 10 * (unsigned) round, 0.5f), x1 = noise (30000, seed + 10 * (unsigned) round + 1, 0.5f);
+        const auto blend = slope24 ? 1.0f : 0.0f;
+        float worst = 0.0f, largest = 0.0f;
+
+        for (size_t n = 0; n < x0.size(); ++n)
+        {
+            const auto gains = wandering.next();
+            shelves.updateGains (gains, blend, slope24);
+            left.updateGains (gains);
+            right.updateGains (gains);
+
+            float y0, y1;
+
+            if (n % 2 == 0)
+            {
+                shelves.process (x0[n], x1[n], y0, y1, blend, slope24);
+            }
+            else // one channel at a time, as for a mono bus
+            {
+                y0 = shelves.process (0, x0[n], blend, slope24);
+                y1 = shelves.process (1, x1[n], blend, slope24);
+            }
+
+            const auto r0 = left.process (x0[n]), r1 = right.process (x1[n]);
+            worst = std::max ({ worst, std::abs (y0 - r0), std::abs (y1 - r1) });
+            largest = std::max ({ largest, std::abs (r0), std::abs (r1) });
+        }
+
+        RecordProperty ("worstDifference" + std::to_string (round), std::to_string (worst / largest));
+        EXPECT_LE (worst, 1.0e-4f * largest);
+    }
+}
