@@ -32,6 +32,11 @@ namespace
     constexpr int settleAfterPointerMs = 40;
     constexpr int xdotoolTimeoutMs = 5000;
 
+    // What the editor does a moment after a step (a size it takes once it has measured the
+    // host's window, a plate its threads render) may take seconds on a busy machine: steps
+    // that wait for it look every few milliseconds and give up only after this long.
+    constexpr int awaitAtMostMs = 30000, awaitPollMs = 20;
+
     double cpuSeconds (clockid_t clock)
     {
         timespec now {};
@@ -144,6 +149,8 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
         { "at", Kind::at, 2 },
         { "where", Kind::where, 0 },
         { "bar", Kind::bar, 1 },
+        { "sized", Kind::sized, 2 },
+        { "drawn", Kind::drawn, 4 },
     };
 
     for (const auto& text : juce::StringArray::fromTokens (script, ";", {}))
@@ -188,7 +195,13 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::move:
             case Kind::click:
             case Kind::at:
+            case Kind::sized:
                 valid = valid && isWholeNumber (step.arguments[0], 0, 20000) && isWholeNumber (step.arguments[1], 0, 20000);
+                break;
+            case Kind::drawn:
+                valid = valid && isWholeNumber (step.arguments[0], 0, 20000) && isWholeNumber (step.arguments[1], 0, 20000)
+                        && step.arguments[2].length() == 6 && step.arguments[2].containsOnly ("0123456789abcdefABCDEF")
+                        && isWholeNumber (step.arguments[3], 0, 255);
                 break;
             case Kind::key:
                 // A key name as xdotool takes it, never an option of its own.
@@ -781,6 +794,56 @@ bool EditorSession::setBarHeight (int height)
     return true;
 }
 
+int EditorSession::pumpUntil (const std::function<bool()>& done)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto waited = 0.0;
+
+    while (! done() && waited < awaitAtMostMs)
+    {
+        pumpMessages (awaitPollMs);
+        waited = juce::Time::getMillisecondCounterHiRes() - start;
+    }
+
+    return juce::roundToInt (waited);
+}
+
+bool EditorSession::awaitSize (int width, int height)
+{
+    const auto waited = pumpUntil ([this, width, height] { return editor->getWidth() == width && editor->getHeight() == height; });
+    writeReport (out, "sized", fields ({ { "asked", sizeText (width, height) }, { "got", sizeText (editor->getWidth(), editor->getHeight()) }, { "ms", juce::String (waited) } }));
+    return true;
+}
+
+bool EditorSession::awaitDrawn (juce::Point<int> position, juce::Colour colour, int tolerance)
+{
+    std::vector<std::uint32_t> pixel;
+    std::string error;
+    bool grabbed = true;
+    juce::Colour shown;
+
+    const auto near = [tolerance] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= tolerance; };
+    const auto waited = pumpUntil ([&] {
+        const auto p = editor->getScreenPosition() + position;
+        grabbed = grabScreen (p.x, p.y, 1, 1, pixel, error);
+        if (! grabbed)
+            return true;
+
+        shown = juce::Colour (pixel[0]);
+        return near (shown.getRed(), colour.getRed()) && near (shown.getGreen(), colour.getGreen())
+               && near (shown.getBlue(), colour.getBlue());
+    });
+
+    if (! grabbed)
+    {
+        err << "error: drawn: " << juce::String (error) << "\n";
+        return false;
+    }
+
+    writeReport (out, "drawn", fields ({ { "x", juce::String (position.x) }, { "y", juce::String (position.y) }, { "colour", shown.toDisplayString (false).toLowerCase() }, { "ms", juce::String (waited) } }));
+    return true;
+}
+
 bool EditorSession::countPaints (double seconds)
 {
     PaintCounter counter;
@@ -963,6 +1026,13 @@ bool EditorSession::run (const EditorStep& step)
 
         case Kind::bar:
             return requireEditor ("bar") && setBarHeight (a[0].getIntValue());
+
+        case Kind::sized:
+            return requireEditor ("sized") && awaitSize (a[0].getIntValue(), a[1].getIntValue());
+
+        case Kind::drawn:
+            return requireEditor ("drawn")
+                   && awaitDrawn ({ a[0].getIntValue(), a[1].getIntValue() }, juce::Colour ((juce::uint32) a[2].getHexValue32()), a[3].getIntValue());
     }
 
     return false;

@@ -38,7 +38,9 @@ struct EditorStep
         focusRace,    // focusrace <rounds>: focus messages while focused windows come and go
         at,           // at <x> <y>: the host's window moved there, as a user drags it
         where,        // where: the host's window's place on the screen, as the X server tells
-        bar           // bar <pixels>: the host's bar above the view takes that height
+        bar,          // bar <pixels>: the host's bar above the view takes that height
+        sized,        // sized <width> <height>: run the message loop until the editor has that size
+        drawn         // drawn <x> <y> <rrggbb> <tolerance>: run it until the editor shows that colour there
     };
 
     Kind kind = Kind::wait;
@@ -112,6 +114,9 @@ private:
     bool raceFocus (int rounds);
     bool reportWhere();
     bool setBarHeight (int height);
+    bool awaitSize (int width, int height);
+    bool awaitDrawn (juce::Point<int> position, juce::Colour colour, int tolerance);
+    int pumpUntil (const std::function<bool()>& done);
 
     LoadedPlugin& plugin;
     const double sampleRate;

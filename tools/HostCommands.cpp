@@ -779,6 +779,13 @@ juce::String helpText()
            "        bar <pixels>        the host's bar above the view (--host-bar) takes that\n"
            "                            height, 0..2000, as a host that docks the view in a larger\n"
            "                            window of its own\n"
+           "        sized <w> <h>       run the message loop until the editor has that size, at\n"
+           "                            most 30 s; print the size it has then\n"
+           "        drawn <x> <y> <rrggbb> <tolerance>\n"
+           "                            run it until the editor's pixel there is within the\n"
+           "                            tolerance (0..255) of that colour (hex) in each channel,\n"
+           "                            at most 30 s, as a picture its threads render appears;\n"
+           "                            print the colour it has then\n"
            "  velko_host idle <bundle> [options]\n"
            "      Loads the bundle's module as a plain VST3 host does (no hosting library, whose\n"
            "      own timers would hide the plug-in's cost), sets up and activates an instance\n"
@@ -873,6 +880,8 @@ juce::String helpText()
            "  focusrace  rounds stacks errors\n"
            "  where      x y width height screen (the host's window, border included; the\n"
            "             screen as <w>x<h>)\n"
+           "  sized      asked got ms (sizes as <w>x<h>; ms: how long it waited)\n"
+           "  drawn      x y colour ms (colour as rrggbb)\n"
            "Errors go to stderr. Exit code: 0 success, 1 failure, 2 usage error.\n";
 }
 

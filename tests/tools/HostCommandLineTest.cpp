@@ -532,6 +532,9 @@ TEST (HostCommandLine, HelpUsageAndFailures)
         { { "editor", bundlePath, "--window-at", "10,--3" }, 2, "window place must be" },
         { { "editor", bundlePath, "--steps", "at -5 10" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "bar 2001" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--steps", "sized 960" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--steps", "drawn 10 10 5a577g 12" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--steps", "drawn 10 10 5a577a 256" }, 2, "bad editor step" },
     };
 
     for (const auto& c : cases)

@@ -30,6 +30,11 @@ constexpr int undoX = 750, undoY = 25;
 const juce::Point<int> settingsButton { 934, 25 };
 // A spot of bare stone on the control plate, and one on the output strip.
 const juce::Point<int> plateStone { 232, 468 }, stripStone { 884, 300 };
+// The violet stone the two show there at any size, and how far from it that stays: what
+// appears once the plates have rendered on the editor's threads, longer after it opens on
+// a loaded machine.
+const juce::String plateFinish { "5a577a" }, stripFinish { "343050" };
+constexpr int finishTolerance = 12;
 // The left tube of the output meter, and the band screen above the plate.
 const juce::Rectangle<int> meterTube { 910, 150, 12, 200 };
 const juce::Rectangle<int> screenAbovePlate { 10, 70, 850, 370 };
@@ -114,6 +119,14 @@ struct WindowedEditor : ::testing::Test
 
     static juce::Point<int> sizeOf (const juce::Image& picture) { return { picture.getWidth(), picture.getHeight() }; }
 
+    /** The step that waits until the editor at `scale` shows the plate's stone `finish`
+        at `place` (a point of the design size): its plates have rendered. */
+    static juce::String plateDrawn (juce::Point<int> place, const juce::String& finish, double scale = 1.0)
+    {
+        return "drawn " + juce::String ((int) (place.x * scale)) + " " + juce::String ((int) (place.y * scale)) + " " + finish
+               + " " + juce::String (finishTolerance);
+    }
+
     static juce::Point<int> openedAt (const Record& editorRecord)
     {
         return { editorRecord.fields["width"].getIntValue(), editorRecord.fields["height"].getIntValue() };
@@ -156,7 +169,8 @@ TEST_F (WindowedEditor, OpensInOnyxShowsTheAudioPlayingAndFollowsTheHostsResizes
 {
     // The stone plates render on background threads and appear a moment after the
     // editor opens (longer on a loaded machine): the first picture waits for them.
-    const auto run = editor ("wait 1000; shot " + shotName ("opened") + "; play on; wait 1500; shot " + shotName ("playing")
+    const auto run = editor (plateDrawn (plateStone, plateFinish) + "; " + plateDrawn (stripStone, stripFinish) + "; shot "
+                             + shotName ("opened") + "; play on; wait 1500; shot " + shotName ("playing")
                              + "; wait 250; shot " + shotName ("playing-later") + "; size 576 384; shot " + shotName ("small")
                              + "; size 2880 1920; shot " + shotName ("large") + "; size 960 640");
     ASSERT_EQ (0, run.exitCode) << run.output;
@@ -237,7 +251,8 @@ TEST_F (WindowedEditor, QuestionsAboutFocusedWindowsThatWentNeverEndAHostWhoseXE
     // take the focus and go while the editor is told through XEmbed that it gains and
     // loses it: its questions about the focused window and its parents run into windows
     // that went before the question arrived (BadWindow). Playing, in two openings.
-    const auto run = editor ("exitonxerror; play on; focusrace 300; close; open; focusrace 300; shot " + shotName ("after"));
+    const auto run = editor ("exitonxerror; play on; focusrace 300; close; open; focusrace 300; " + plateDrawn (plateStone, plateFinish)
+                             + "; shot " + shotName ("after"));
     ASSERT_EQ (0, run.exitCode) << run.output;
     EXPECT_FALSE (run.output.contains ("X Window System error")) << run.output;
 
@@ -332,7 +347,8 @@ TEST_F (WindowedEditor, ShownAgainItShowsTheAudioOfTheMomentNotWhatCameWhileHidd
 
 TEST_F (WindowedEditor, OnAHiDpiDisplayItOpensAtTwiceTheSizeInPhysicalPixels)
 {
-    const auto run = editor ("play on; wait 1500; shot " + shotName ("playing") + "; cpu 1", { "--scale", "2" });
+    const auto run = editor ("play on; wait 1500; " + plateDrawn (plateStone, plateFinish, 2.0) + "; shot " + shotName ("playing") + "; cpu 1",
+                             { "--scale", "2" });
     ASSERT_EQ (0, run.exitCode) << run.output;
 
     const auto picture = shot (run, "playing");
@@ -519,20 +535,26 @@ struct SmallScreenEditor : WindowedEditor
             GTEST_SKIP() << "needs a screen smaller than 1920 x 1280 in XVFB_SCREEN";
     }
 
+    /** The step that waits until the editor, opened again, has `size`: it opens with room
+        assumed for the host's window and takes the saved scale in the room it measures
+        once the window system tells, later on a loaded machine. */
+    static juce::String reopenedAt (juce::Point<int> size) { return "sized " + juce::String (size.x) + " " + juce::String (size.y); }
+
     // The display has no panels here: its user area is the whole screen.
     juce::Point<int> userArea;
 };
 
 TEST_F (SmallScreenEditor, TheMenusLargestSizeStaysOnTheScreenInItsProportions)
 {
-    const auto run = editor (pickSize (5, 1.0f) + "; wait 800; shot " + shotName ("200") + "; close; open");
-    ASSERT_EQ (0, run.exitCode) << run.output;
-
     const auto fits = std::min ((double) userArea.x / 960.0, (double) userArea.y / 640.0);
     const juce::Point<int> largest { juce::roundToInt (960.0 * fits), juce::roundToInt (640.0 * fits) };
+    const auto run = editor (pickSize (5, 1.0f) + "; wait 800; " + plateDrawn (stripStone, stripFinish, fits) + "; shot "
+                             + shotName ("200") + "; close; open; " + reopenedAt (largest));
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
     const auto picture = shot (run, "200");
     EXPECT_EQ (largest, sizeOf (picture));
-    EXPECT_EQ (largest, openedAt (run.all ("editor").back()));
+    EXPECT_EQ (largest, sizeOf (run.first ("sized"), "got")) << "opened again at the largest size";
 
     // The picture is the editor's at that scale: the output strip's stone where the layout puts it.
     EXPECT_TRUE (isOnyxStone (picture.getPixelAt ((int) (stripStone.x * fits), (int) (stripStone.y * fits))));
@@ -543,13 +565,13 @@ TEST_F (SmallScreenEditor, UnderAHostsBarTheLargestSizeAndTheCornerKeepTheWindow
     // to the screen's bottom-right corner, then the menu's largest size, closed and opened.
     constexpr int bar = 34;
     const auto corner = juce::String (userArea.x - 1) + " " + juce::String (userArea.y - 1 - bar);
-    const auto run = editor ("move 952 632; down; move " + corner + "; up; wait 800; shot " + shotName ("dragged") + "; "
-                                 + pickSize (5, 1.0f) + "; wait 800; shot " + shotName ("200") + "; close; open",
-                             { "--host-bar", juce::String (bar) });
-    ASSERT_EQ (0, run.exitCode) << run.output;
-
     const auto fits = std::min ((double) userArea.x / 960.0, (double) (userArea.y - bar) / 640.0);
     const juce::Point<int> largest { juce::roundToInt (960.0 * fits), juce::roundToInt (640.0 * fits) };
+    const auto run = editor ("move 952 632; down; move " + corner + "; up; wait 800; shot " + shotName ("dragged") + "; "
+                                 + pickSize (5, 1.0f) + "; wait 800; " + plateDrawn (stripStone, stripFinish, fits) + "; shot "
+                                 + shotName ("200") + "; close; open; " + reopenedAt (largest),
+                             { "--host-bar", juce::String (bar) });
+    ASSERT_EQ (0, run.exitCode) << run.output;
 
     const auto dragged = sizeOf (shot (run, "dragged"));
     EXPECT_GT (dragged.x, 960) << "the corner was not dragged";
@@ -557,7 +579,7 @@ TEST_F (SmallScreenEditor, UnderAHostsBarTheLargestSizeAndTheCornerKeepTheWindow
     EXPECT_LE (dragged.y, largest.y);
 
     EXPECT_EQ (largest, sizeOf (shot (run, "200")));
-    EXPECT_EQ (largest, openedAt (run.all ("editor").back()));
+    EXPECT_EQ (largest, sizeOf (run.first ("sized"), "got")) << "opened again at the largest size";
 
     // The footer is on the screen: its stone strip's bottom edge, above the screen's.
     const auto picture = shot (run, "200");

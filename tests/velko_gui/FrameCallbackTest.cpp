@@ -244,9 +244,13 @@ TEST_F (WindowedFrameCallback, AWindowGetsAtMostSixtyFramesASecondStampedOnceFor
     testsupport::pumpMessages (1000);
     parent.removeFromDesktop();
 
+    // The frames after the first over the span: 60 a second, plus one for a first frame
+    // that came up to a period after its deadline and a quarter for a last one that came
+    // up to a quarter period before its own, both of which the cap lets count (a busy
+    // machine's timer is late and early by that much).
     const auto frames = (double) (parent.times.size() - first);
     const auto seconds = parent.times.back() - parent.times[first - 1];
-    EXPECT_LE (frames, 60.0 * seconds + 1.0) << frames << " frames in " << seconds << " s";
+    EXPECT_LE (frames, 60.0 * seconds + 1.25) << frames << " frames in " << seconds << " s";
     EXPECT_GE (frames, 10.0) << "frames keep coming";
     EXPECT_EQ (parent.times, child.times) << "one time stamp per frame for the whole window";
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+using shelltest::FakeEngines;
 using shelltest::pumpUntil;
 using shelltest::ShellTestEditor;
 using velko::Skin;
@@ -231,24 +232,6 @@ struct HostWindow : juce::Component
     const Answer answer;
     std::vector<juce::Point<int>> sizes;
     juce::Point<int> opening;
-};
-
-struct FakeEngines : velko::VelkoEditor::RenderingEngines
-{
-    FakeEngines (juce::StringArray available, int selected, std::vector<int>& log)
-        : engines (std::move (available)), currentIndex (selected), selections (log) {}
-
-    juce::StringArray names() override { return engines; }
-    int current() override { return currentIndex; }
-    void select (int index) override
-    {
-        currentIndex = index;
-        selections.push_back (index);
-    }
-
-    juce::StringArray engines;
-    int currentIndex;
-    std::vector<int>& selections;
 };
 
 struct LiveResize : EditorShell

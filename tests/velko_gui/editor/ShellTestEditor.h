@@ -14,6 +14,7 @@
 #include "support/gui/GuiTestSupport.h"
 
 #include <functional>
+#include <vector>
 
 namespace shelltest
 {
@@ -24,6 +25,26 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
 {
     return testsupport::pumpUntil (done, timeoutMs);
 }
+
+/** Rendering engines that only record the editor's picks: the software renderer picked
+    marks the start of a live resize, the engine picked back its end. */
+struct FakeEngines : velko::VelkoEditor::RenderingEngines
+{
+    FakeEngines (juce::StringArray available, int selected, std::vector<int>& log)
+        : engines (std::move (available)), currentIndex (selected), selections (log) {}
+
+    juce::StringArray names() override { return engines; }
+    int current() override { return currentIndex; }
+    void select (int index) override
+    {
+        currentIndex = index;
+        selections.push_back (index);
+    }
+
+    juce::StringArray engines;
+    int currentIndex;
+    std::vector<int>& selections;
+};
 
 /** A stone plate with a legend on it; the legend is a child without help of its own. */
 class Plate : public juce::Component
@@ -39,6 +60,7 @@ public:
 
     void paint (juce::Graphics& g) override
     {
+        ++paints;
         cache.paint (g, *this, getLocalBounds(), velko::onyx::Finish::purple, 0);
     }
 
@@ -53,6 +75,8 @@ public:
 
     velko::onyx::PlateCache cache;
     Legend legend;
+    // Its cache asks the editor for a scale on every paint.
+    int paints = 0;
 };
 
 /** A screen area that draws a faint grid and carries no help. */

@@ -59,6 +59,9 @@ struct WindowedShell : testsupport::OnDisplay<>
         view.addToDesktop (juce::ComponentPeer::windowIsResizable);
         view.setVisible (true);
         testsupport::pumpMessages (300);
+        // A size change is part of a live resize only once a cache has asked the editor
+        // for its scale: on a busy machine the first paint can come later than the pause.
+        EXPECT_TRUE (shelltest::pumpUntil ([this] { return editor->plate.paints > 0; })) << "the window painted";
         return *editor;
     }
 
@@ -96,9 +99,12 @@ TEST_F (WindowedShell, OpensWithinTheScreenWithoutFocusKeepingTheSavedScale)
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (e.getScreenBounds());
     ASSERT_NE (nullptr, display);
     const auto userArea = display->userArea;
+    // It opens with room assumed for the host's window and takes the room measured once
+    // the window system tells, a few of its checks later on a busy machine.
+    EXPECT_TRUE (shelltest::pumpUntil ([&] { return e.getWidth() == userArea.getWidth() || e.getHeight() == userArea.getHeight(); }))
+        << "as large as fits: " << size().toString();
     EXPECT_LE (e.getWidth(), userArea.getWidth());
     EXPECT_LE (e.getHeight(), userArea.getHeight());
-    EXPECT_TRUE (e.getWidth() == userArea.getWidth() || e.getHeight() == userArea.getHeight()) << "as large as fits";
     EXPECT_NEAR (1.5, (double) e.getWidth() / e.getHeight(), 0.003);
     EXPECT_TRUE (e.resizableCorner != nullptr && e.resizableCorner->isShowing()) << "the corner is on the screen";
     EXPECT_FLOAT_EQ (3.0f, processor.getUiScale()) << "a larger screen opens it at 3x again";
@@ -141,6 +147,17 @@ TEST_F (WindowedShell, CornerDragKeepsTheProportionsAndAHostResizeSettlesOnThem)
     auto& e = show();
     ASSERT_EQ (juce::Point<int> (960, 640), size());
 
+    // The synthetic drag below leaves the server's real buttons up: the editor reads the
+    // button of the events instead, as it reads the real one when a user drags. Each pick
+    // of the software renderer starts a live resize, each pick back ends it.
+    e.isMouseButtonDown = [] { return juce::Desktop::getInstance().getMainMouseSource().isDragging(); };
+    std::vector<int> selections;
+    e.setRenderingEngines (std::make_unique<shelltest::FakeEngines> (juce::StringArray { "OpenGL Renderer", "Software Renderer" },
+                                                                     0, selections));
+    const auto settled = [&selections] (size_t picks) {
+        return shelltest::pumpUntil ([&] { return selections.size() >= picks; });
+    };
+
     // Drag the resize corner right and a little down.
     const juce::Point<int> corner (955, 635);
     mouse (corner);
@@ -149,16 +166,24 @@ TEST_F (WindowedShell, CornerDragKeepsTheProportionsAndAHostResizeSettlesOnThem)
         mouse (corner + juce::Point<int> (20 * step, 3 * step), juce::ModifierKeys::leftButtonModifier);
     mouse (corner + juce::Point<int> (120, 18));
 
-    EXPECT_GT (e.getWidth(), 1000);
-    EXPECT_NEAR (1.5, (double) e.getWidth() / e.getHeight(), 0.003) << size().toString();
+    EXPECT_EQ (juce::Point<int> (1080, 720), size()) << "the width decides, the proportions stay";
     EXPECT_EQ (juce::Point<int> (view.getWidth(), view.getHeight()), size()) << "the host follows";
 
-    // The host window resized by its edge: the editor fills it, then asks for the proportions.
-    view.setSize (1000, 640);
-    EXPECT_EQ (juce::Point<int> (1000, 640), size());
-    EXPECT_EQ (juce::Rectangle<int> (20, 0, 960, 640), e.content.getBoundsInParent());
-    EXPECT_TRUE (shelltest::pumpUntil ([this] { return size() == juce::Point<int> (1000, 667); }));
-    EXPECT_EQ (juce::Point<int> (1000, 667), juce::Point<int> (view.getWidth(), view.getHeight()));
+    // The drag settles as one live resize, on the size it reached. Waited for: a resize of
+    // the host's within the settling time would count as part of the same one.
+    ASSERT_TRUE (settled (2));
+    EXPECT_EQ ((std::vector<int> { 1, 0 }), selections);
+    EXPECT_EQ (juce::Point<int> (1080, 720), size()) << "no other size asked for";
+
+    // The host window widened by its edge: the editor fills it, then asks for the
+    // proportions at the new width.
+    view.setSize (1140, 720);
+    EXPECT_EQ (juce::Point<int> (1140, 720), size());
+    EXPECT_EQ (juce::Rectangle<int> (30, 0, 1080, 720), e.content.getBoundsInParent());
+    ASSERT_TRUE (settled (4));
+    EXPECT_EQ ((std::vector<int> { 1, 0, 1, 0 }), selections);
+    EXPECT_EQ (juce::Point<int> (1140, 760), size());
+    EXPECT_EQ (juce::Point<int> (1140, 760), juce::Point<int> (view.getWidth(), view.getHeight()));
 }
 
 TEST_F (WindowedShell, AViewItsHostHasNotSizedYetTellsNothingOfTheRoomTheHostTakes)
