@@ -382,6 +382,17 @@ double staticMaximum (const Case& c, const Gains& bandGains)
     return best;
 }
 
+/** The largest band gain a case passes through. */
+double largestBandGain (const std::vector<Gains>& gains)
+{
+    double largest = 0.0;
+
+    for (const auto& g : gains)
+        largest = std::max (largest, (double) *std::max_element (g.begin(), g.end()));
+
+    return largest;
+}
+
 /** The largest gain of the static response over the gains a case passes through,
     measured again whenever a band has moved by more than 0.05 dB. */
 double largestStaticGain (const Case& c, const std::vector<Gains>& gains)
@@ -478,8 +489,8 @@ TEST (DynamicShelvesSearch, OutputStaysNearTheInputWhateverTheBandsDo)
     const auto cases = fromEnvironment ("KAVRI_SHELF_SEARCH_CASES", defaultCases);
     const auto firstSeed = fromEnvironment ("KAVRI_SHELF_SEARCH_FIRST_SEED", 1);
 
-    double worst = 0.0, worstOverFrozen = 0.0;
-    std::string worstCase, worstOverFrozenCase;
+    double worst = 0.0, worstOverFrozen = 0.0, largestBulge = 1.0;
+    std::string worstCase, worstOverFrozenCase, largestBulgeCase;
     int beyondBound = 0;
 
     for (auto seed = firstSeed; seed < firstSeed + cases; ++seed)
@@ -487,7 +498,18 @@ TEST (DynamicShelvesSearch, OutputStaysNearTheInputWhateverTheBandsDo)
         const auto c = makeCase (seed);
         const auto x = render (c);
         const auto gains = bandGains (c, x);
-        const auto scale = amplitudeOf (c) * largestStaticGain (c, gains);
+        const auto staticGain = largestStaticGain (c, gains);
+        const auto scale = amplitudeOf (c) * staticGain;
+
+        // How far the static response bulges above every band's gain (close crossovers
+        // with very different neighbouring gains): what the bound allows beyond the
+        // largest make-up.
+        if (const auto bulge = staticGain / largestBandGain (gains); bulge > largestBulge)
+        {
+            largestBulge = bulge;
+            largestBulgeCase = c.describe();
+        }
+
         const auto [peak, at] = shelvesPeak (c, x, gains);
         const auto ratio = (double) peak / scale;
 
@@ -518,7 +540,8 @@ TEST (DynamicShelvesSearch, OutputStaysNearTheInputWhateverTheBandsDo)
 
     std::cout << cases << " cases from seed " << firstSeed << ": worst peak " << worst << " times amplitude and static gain (" << worstCase
               << "); beyond " << allowedOvershoot << ": " << beyondBound << " cases, at most " << worstOverFrozen
-              << " times the frozen-gain output (" << worstOverFrozenCase << ")" << std::endl;
+              << " times the frozen-gain output (" << worstOverFrozenCase << "); the static response at most "
+              << 20.0 * std::log10 (largestBulge) << " dB above the largest band gain (" << largestBulgeCase << ")" << std::endl;
     RecordProperty ("worstPeakOverAmplitudeAndStaticGain", std::to_string (worst));
     RecordProperty ("casesBeyondBound", std::to_string (beyondBound));
 }
