@@ -6,6 +6,7 @@
 #include "kavri/editor/KavriEditor.h"
 #include "support/AllocationCounter.h"
 #include "support/Signals.h"
+#include "support/TestClock.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RendererAllocations.h"
 #include "support/gui/RepaintRecorder.h"
@@ -41,6 +42,10 @@ struct PlayingEditor : ::testing::Test
     PlayingEditor()
     {
         velko::AnalyzerSettings::reset();
+        // The processor reads the test's clock: a frame and paint of a sanitizer build on a
+        // busy machine can take longer than the wrapper's gap between blocks, and a gap
+        // restarts the effect, so the meters would show readings the warm-up never brought.
+        processor.setMillisecondClock (&testsupport::TestClock::read);
         processor.prepareToPlay (48000.0, blockSize);
     }
 

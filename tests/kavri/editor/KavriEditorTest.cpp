@@ -5,6 +5,7 @@
 #include "support/gui/EditorFixtures.h"
 #include "kavri/editor/KavriEditor.h"
 #include "support/Signals.h"
+#include "support/TestClock.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/RepaintRecorder.h"
 #include "velko_gui/Accessibility.h"
@@ -54,6 +55,9 @@ struct ProductEditor : ::testing::Test
     ProductEditor()
     {
         velko::AnalyzerSettings::reset();
+        // Blocks played here follow each other however slowly a busy machine runs the
+        // frames between them: the processor reads the test's clock, not the wall clock.
+        processor.setMillisecondClock (&testsupport::TestClock::read);
         processor.undoManager.clearUndoHistory();
     }
 

@@ -1,6 +1,7 @@
 #include "kavri/KavriProcessor.h"
 #include "kavri/editor/KavriScreen.h"
 #include "support/Signals.h"
+#include "support/TestClock.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/ReferenceTraces.h"
 #include "support/gui/RepaintRecorder.h"
@@ -30,6 +31,9 @@ protected:
     KavriScreenTest()
     {
         velko::AnalyzerSettings::reset();
+        // Blocks played here follow each other however slowly a busy machine runs the
+        // frames between them: the processor reads the test's clock, not the wall clock.
+        processor.setMillisecondClock (&testsupport::TestClock::read);
         processor.undoManager.clearUndoHistory();
         screen.setSize (872, 556);
         screen.setVisible (true);
