@@ -369,7 +369,7 @@ void DynamicShelves::updateGains (const std::array<float, 4>& bandGains, float s
 
     if (slopeBlend < 1.0f)
     {
-        const auto rootRatio = update (max (ratio, splat (1.0e-6f)), { 0 });
+        const auto rootRatio = update (ratio, { 0 });
 
         // Band b at position 2b; the middle of the step above it, at 2b + 1, is scaled by
         // the geometric mean of the two gains, which is band b's gain times the square
