@@ -634,6 +634,12 @@ void KavriProcessor::detectChunk (const BlockSettings& block, Chunk& chunk, Dete
     auto peak = detectors.peak, rms = detectors.rms, envelopeDb = detectors.envelopeDb;
     auto reductionMin = detectors.reductionMin, levelMax = detectors.levelMax;
 
+    // Three passes over the chunk, so that the long arithmetic of one sample (its
+    // logarithm and knee, its power of ten) overlaps with that of the next instead of
+    // waiting on it: the levels and the reductions the knee asks for, then attack and
+    // release (the one chain from sample to sample), then the gains.
+    std::array<Float4, glideInterval> wanted;
+
     for (int offset = 0; offset < chunkLength; ++offset)
     {
         auto detector = chunk.detector[(size_t) offset];
@@ -654,18 +660,25 @@ void KavriProcessor::detectChunk (const BlockSettings& block, Chunk& chunk, Dete
         const auto over = level - threshold;
         const auto knee = slope * (over + halfKneeDb) * (over + halfKneeDb) / twiceKneeDb;
         const auto above = slope * over;
-        auto wanted = select (over > halfKneeDb, above, select (over >= -halfKneeDb, knee, splat (0.0f)));
+        wanted[(size_t) offset] = select (over > halfKneeDb, above, select (over >= -halfKneeDb, knee, splat (0.0f)));
+    }
 
+    for (int offset = 0; offset < chunkLength; ++offset)
+    {
         // Attack towards a higher target, release towards a lower one. Both are
         // formed and one is picked, which keeps the comparison off the chain from
         // one sample's envelope to the next.
-        const auto distance = envelopeDb - wanted;
-        const auto attacked = distance * attackCoefficient + wanted;
-        const auto released = distance * releaseCoefficient + wanted;
-        envelopeDb = select (wanted > envelopeDb, attacked, released);
+        const auto target = wanted[(size_t) offset];
+        const auto distance = envelopeDb - target;
+        const auto attacked = distance * attackCoefficient + target;
+        const auto released = distance * releaseCoefficient + target;
+        envelopeDb = select (target > envelopeDb, attacked, released);
         reductionMin = min (reductionMin, -envelopeDb);
-        chunk.gain[(size_t) offset] = expNormal (-envelopeDb * nepersPerDb);
+        chunk.gain[(size_t) offset] = -envelopeDb * nepersPerDb;
     }
+
+    for (int offset = 0; offset < chunkLength; ++offset)
+        chunk.gain[(size_t) offset] = expNormal (chunk.gain[(size_t) offset]);
 
     detectors = { peak, rms, envelopeDb, reductionMin, levelMax };
 }
@@ -681,11 +694,25 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
     const bool bandRampsMoving = block.bandRampsMoving, need24 = block.need24;
     const int channels = linear ? block.linearChannels : block.channels;
 
+    // Two passes. The first takes each sample's ramp values and band gains and computes
+    // the shelves' coefficients for them: these depend on nothing the shelves hold, so
+    // their divisions and square roots overlap from sample to sample instead of holding
+    // up the shelves of every sample. The second moves the shelves to each sample's
+    // gains and forms the output, in the order of a plain sample loop.
+    struct SampleValues
+    {
+        Float4 gain, audible;
+        float mix, output, path, slope;
+    };
+
+    std::array<SampleValues, glideInterval> values;
+    std::array<DynamicShelves::GainUpdate, glideInterval> shelfGains;
+
     for (int offset = 0; offset < chunkLength; ++offset)
     {
-        const int i = chunkStart + offset;
-        const auto mixNow = mixAmount.getNextValue();
-        const auto outputNow = outputGain.getNextValue();
+        auto& now = values[(size_t) offset];
+        now.mix = mixAmount.getNextValue();
+        now.output = outputGain.getNextValue();
 
         auto makeUp = steadyMakeUp;
         auto audible = steadyAudible;
@@ -699,14 +726,24 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
             }
         }
 
-        const auto gain = chunk.gain[(size_t) offset] * makeUp;
+        now.gain = chunk.gain[(size_t) offset] * makeUp;
+        now.audible = audible;
+        now.path = shelfPathWeight.getNextValue();
+        now.slope = slopeBlend.getNextValue();
+
         std::array<float, 4> gains;
-        store (gains, gain);
+        store (gains, now.gain);
+        shelves.computeGains (gains, now.slope, need24, shelfGains[(size_t) offset]);
+    }
 
-        const auto pathNow = shelfPathWeight.getNextValue();
-        const auto slopeNow = slopeBlend.getNextValue();
+    for (int offset = 0; offset < chunkLength; ++offset)
+    {
+        const int i = chunkStart + offset;
+        const auto& now = values[(size_t) offset];
+        const auto gain = now.gain, audible = now.audible;
+        const auto mixNow = now.mix, pathNow = now.path, slopeNow = now.slope;
 
-        shelves.updateGains (gains, slopeNow, need24);
+        shelves.applyGains (shelfGains[(size_t) offset], slopeNow, need24);
 
         // The weighted and unweighted band sums, band 1 to band 4.
         const auto& bands = chunk.bands[(size_t) offset];
@@ -718,7 +755,7 @@ void KavriProcessor::recombineChunk (const BlockSettings& block, const Chunk& ch
             dry = ((dryTerms[0] + dryTerms[1]) + dryTerms[2]) + dryTerms[3];
         };
 
-        const auto outputNowFaded = outputNow * chunk.modeFade[(size_t) offset];
+        const auto outputNowFaded = now.output * chunk.modeFade[(size_t) offset];
 
         if (linear)
         {

@@ -24,13 +24,30 @@ void LevelMeterSource::feed (const juce::AudioBuffer<float>& buffer, int numChan
     for (int c = 0; c < fed; ++c)
     {
         const auto* x = buffer.getReadPointer (c);
-        float blockPeak = 0.0f, blockSum = 0.0f;
 
-        for (int i = 0; i < numSamples; ++i)
+        // Four running peaks and sums, one per sample position modulo 4: four short
+        // dependency chains instead of one long one, which the compiler can keep in
+        // one vector.
+        float peaks[4] {}, sums[4] {};
+        int i = 0;
+
+        for (; i + 4 <= numSamples; i += 4)
         {
-            blockPeak = std::max (blockPeak, std::abs (x[i]));
-            blockSum += x[i] * x[i];
+            for (int j = 0; j < 4; ++j)
+            {
+                peaks[j] = std::max (peaks[j], std::abs (x[i + j]));
+                sums[j] += x[i + j] * x[i + j];
+            }
         }
+
+        for (int j = 0; i < numSamples; ++i, ++j)
+        {
+            peaks[j] = std::max (peaks[j], std::abs (x[i]));
+            sums[j] += x[i] * x[i];
+        }
+
+        const auto blockPeak = std::max (std::max (peaks[0], peaks[1]), std::max (peaks[2], peaks[3]));
+        const auto blockSum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
 
         // Sum and peak are published before the count, which a reader takes first: a reading
         // between the stores sees a new sum with the old count, too low for a moment, never

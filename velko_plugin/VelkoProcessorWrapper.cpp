@@ -1,5 +1,7 @@
 #include "velko_plugin/VelkoProcessor.h"
 
+#include <limits>
+
 namespace velko
 {
 
@@ -53,15 +55,13 @@ namespace
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         {
             auto* samples = buffer.getWritePointer (channel);
+            // Written without branches, so that the compiler runs it on vectors: a value
+            // that is not finite (its magnitude is not at most the largest float) becomes 0.
             for (int i = 0; i < numSamples; ++i)
             {
                 const auto value = samples[i];
-                if (! std::isfinite (value))
-                    samples[i] = 0.0f;
-                else if (value > sanitiseLimit)
-                    samples[i] = sanitiseLimit;
-                else if (value < -sanitiseLimit)
-                    samples[i] = -sanitiseLimit;
+                const auto clamped = std::min (std::max (value, -sanitiseLimit), sanitiseLimit);
+                samples[i] = std::abs (value) <= std::numeric_limits<float>::max() ? clamped : 0.0f;
             }
         }
     }

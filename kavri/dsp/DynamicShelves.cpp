@@ -15,6 +15,8 @@ namespace kavri
 
 void DynamicShelves::prepare (double sampleRate)
 {
+    writeSections(); // the present gains, for the coefficients below
+
     for (size_t i = 0; i < sections.size(); ++i)
     {
         auto& s = sections[i];
@@ -33,16 +35,21 @@ void DynamicShelves::prepare (double sampleRate)
 
     parts12 = {};
     parts24 = {};
+    readTriples();
 }
 
 void DynamicShelves::setFrequencies (const std::array<float, 3>& crossoverHz) noexcept
 {
+    writeSections();
+
     for (size_t j = 0; j < 3; ++j)
     {
         sections[j].setFrequency (crossoverHz[j]);
         sections[j + 3].setFrequency (crossoverHz[j]);
         sections[j + 6].setFrequency (crossoverHz[j]);
     }
+
+    readTriples();
 }
 
 //==============================================================================
@@ -50,7 +57,6 @@ namespace
 {
     using enginemath::Float4;
     using enginemath::Int4;
-    using Sections = std::array<ShelfSection, 9>;
 
     inline Float4 loadLanes (const float (&lanes)[4]) noexcept
     {
@@ -60,21 +66,6 @@ namespace
     }
 
     inline void storeLanes (float (&lanes)[4], Float4 v) noexcept { std::memcpy (lanes, &v, sizeof (v)); }
-
-    // A section's own state as one vector: ic1eq of channels 0 and 1, then ic2eq of both.
-    static_assert (offsetof (ShelfSection, ic2eq) == offsetof (ShelfSection, ic1eq) + 2 * sizeof (float));
-
-    inline Float4 wholeState (const ShelfSection& s) noexcept
-    {
-        Float4 v;
-        std::memcpy (&v, reinterpret_cast<const char*> (&s) + offsetof (ShelfSection, ic1eq), sizeof (v));
-        return v;
-    }
-
-    inline void setWholeState (ShelfSection& s, Float4 v) noexcept
-    {
-        std::memcpy (reinterpret_cast<char*> (&s) + offsetof (ShelfSection, ic1eq), &v, sizeof (v));
-    }
 
     /** Lanes 0 and 1 of a, lanes 2 and 3 of b. */
     inline Float4 halves (Float4 a, Float4 b) noexcept { return Float4 { a[0], a[1], b[2], b[3] }; }
@@ -191,33 +182,27 @@ namespace
         arithmetic on its own state, the parts the same on theirs. With oneChannel, only
         the lanes keep selects take their new states. Writes the next section's inputs
         unless this is the chain's last section; returns the whole's output in lanes 0
-        and 1. */
-    template <typename Chain, size_t index, bool oneChannel>
-    inline Float4 runStage (Sections& sections, float (*ic1)[4], float (*ic2)[4], const Float4* in, Float4* next, Int4 keep) noexcept
+        and 1. The arithmetic per lane is ShelfSection::process()'s. */
+    template <typename Chain, size_t index, bool oneChannel, typename Triples>
+    inline Float4 runStage (const Triples& triples, float (*ic1)[4], float (*ic2)[4], const Float4* in, Float4* next, Int4 keep) noexcept
     {
         constexpr auto stage = Chain::stages[index];
-        constexpr size_t vectors = stage.vectors;
-        auto& s = sections[stage.section];
+        constexpr size_t vectors = stage.vectors, lane = stage.section % 3;
+        const auto& t = triples[stage.section / 3];
+        const auto a1 = enginemath::splat (t.now.a1[lane]), a2 = enginemath::splat (t.now.a2[lane]), a3 = enginemath::splat (t.now.a3[lane]);
+        const auto k = enginemath::splat (t.k[lane]), hpGain = enginemath::splat (t.now.gain[lane]), bpGain = enginemath::splat (t.now.bpGain[lane]);
         ic1 += stage.offset;
         ic2 += stage.offset;
 
         Outputs<vectors> o;
 
-        for (size_t k = 0; k < vectors; ++k)
+        for (size_t v = 0; v < vectors; ++v)
         {
-            auto c1 = loadLanes (ic1[k]), c2 = loadLanes (ic2[k]);
-
-            if (k == 0)
-            {
-                const auto whole = wholeState (s);
-                c1 = halves (whole, c1);
-                c2 = Float4 { whole[2], whole[3], c2[2], c2[3] };
-            }
-
-            const auto v = in[k];
-            const auto e = v - c2;
-            const auto bp = s.a1 * c1 + s.a2 * e;
-            const auto lp = c2 + s.a2 * c1 + s.a3 * e;
+            const auto c1 = loadLanes (ic1[v]), c2 = loadLanes (ic2[v]);
+            const auto x = in[v];
+            const auto e = x - c2;
+            const auto bp = a1 * c1 + a2 * e;
+            const auto lp = c2 + a2 * c1 + a3 * e;
             auto n1 = 2.0f * bp - c1;
             auto n2 = 2.0f * lp - c2;
 
@@ -227,18 +212,15 @@ namespace
                 n2 = enginemath::select (keep, n2, c2);
             }
 
-            storeLanes (ic1[k], n1);
-            storeLanes (ic2[k], n2);
+            storeLanes (ic1[v], n1);
+            storeLanes (ic2[v], n2);
 
-            if (k == 0)
-                setWholeState (s, Float4 { n1[0], n1[1], n2[0], n2[1] });
-
-            const auto dampedBp = s.k * bp;
-            const auto hp = v - dampedBp - lp;
-            o.shelf[k] = s.hpGain * hp + s.bpGain * bp + lp;
-            o.lowPass[k] = lp;
-            o.bandPass[k] = dampedBp;
-            o.highPass[k] = hp;
+            const auto dampedBp = k * bp;
+            const auto hp = x - dampedBp - lp;
+            o.shelf[v] = hpGain * hp + bpGain * bp + lp;
+            o.lowPass[v] = lp;
+            o.bandPass[v] = dampedBp;
+            o.highPass[v] = hp;
         }
 
         if constexpr (index + 1 < std::size (Chain::stages))
@@ -250,8 +232,8 @@ namespace
     /** The input through every section of a chain: the whole, scaled by band 1's gain, in
         lanes 0 and 1 of v, and the unscaled input, which the band 1 part holds per unit
         of that gain, in lanes 2 and 3. Returns the whole's output in lanes 0 and 1. */
-    template <typename Chain, bool oneChannel, size_t... i>
-    inline Float4 runChain (Sections& sections, float (*ic1)[4], float (*ic2)[4], Float4 v, Int4 keep, std::index_sequence<i...>) noexcept
+    template <typename Chain, bool oneChannel, typename Triples, size_t... i>
+    inline Float4 runChain (const Triples& triples, float (*ic1)[4], float (*ic2)[4], Float4 v, Int4 keep, std::index_sequence<i...>) noexcept
     {
         Float4 a[mostVectors + 1], b[mostVectors + 1];
         Float4* in = a;
@@ -259,24 +241,23 @@ namespace
         in[0] = v;
         Float4 out {};
 
-        ((out = runStage<Chain, i, oneChannel> (sections, ic1, ic2, in, next, keep), std::swap (in, next)), ...);
+        ((out = runStage<Chain, i, oneChannel> (triples, ic1, ic2, in, next, keep), std::swap (in, next)), ...);
         return out;
     }
 
-    template <typename Chain, bool oneChannel>
-    inline Float4 runChain (Sections& sections, float (*ic1)[4], float (*ic2)[4], Float4 v, Int4 keep = Int4 {}) noexcept
+    template <typename Chain, bool oneChannel, typename Triples>
+    inline Float4 runChain (const Triples& triples, float (*ic1)[4], float (*ic2)[4], Float4 v, Int4 keep = Int4 {}) noexcept
     {
-        return runChain<Chain, oneChannel> (sections, ic1, ic2, v, keep, std::make_index_sequence<std::size (Chain::stages)> {});
+        return runChain<Chain, oneChannel> (triples, ic1, ic2, v, keep, std::make_index_sequence<std::size (Chain::stages)> {});
     }
 
     //==============================================================================
     /** Each section's own state moved by as much as its parts' scale moved: a part holds
         its content per unit of its position's gain, so it stands for that gain times what
         it holds. gainSteps: each slot's gain, new minus old; slot 0 (the whole) has none,
-        so the whole's lanes kept with the parts add nothing. */
+        so the whole adds nothing to its own move. */
     template <typename Chain, size_t... i>
-    inline void moveWholes (Sections& sections, const float (*ic1)[4], const float (*ic2)[4], const Float4* gainSteps,
-                            std::index_sequence<i...>) noexcept
+    inline void moveWholes (float (*ic1)[4], float (*ic2)[4], const Float4* gainSteps, std::index_sequence<i...>) noexcept
     {
         const auto moveWhole = [&] (const Stage& stage) {
             Float4 moved1 {}, moved2 {};
@@ -287,17 +268,21 @@ namespace
                 moved2 += gainSteps[k] * loadLanes (ic2[stage.offset + k]);
             }
 
-            // Both slots of a vector hold channels 0 and 1: add them up per channel.
-            auto& s = sections[stage.section];
-            setWholeState (s, wholeState (s) + (Float4 { moved1[0], moved1[1], moved2[0], moved2[1] } + Float4 { moved1[2], moved1[3], moved2[2], moved2[3] }));
+            // Both slots of a vector hold channels 0 and 1: the moves per channel, of
+            // both states at once, added to the whole's lanes (0 and 1) of each.
+            const auto moved = __builtin_shufflevector (moved1, moved2, 0, 1, 4, 5) + __builtin_shufflevector (moved1, moved2, 2, 3, 6, 7);
+            auto& whole1 = ic1[stage.offset];
+            auto& whole2 = ic2[stage.offset];
+            const auto c1 = loadLanes (whole1), c2 = loadLanes (whole2);
+            storeLanes (whole1, halves (c1 + moved, c1));
+            storeLanes (whole2, halves (c2 + __builtin_shufflevector (moved, moved, 2, 3, 2, 3), c2));
         };
 
         (moveWhole (Chain::stages[i]), ...);
     }
 
     template <typename Chain, size_t numVectors>
-    inline void followGains (Sections& sections, const float (*ic1)[4], const float (*ic2)[4], float (&slotGains)[numVectors][4],
-                             const Float4 (&now)[numVectors]) noexcept
+    inline void followGains (float (*ic1)[4], float (*ic2)[4], float (&slotGains)[numVectors][4], const Float4 (&now)[numVectors]) noexcept
     {
         Float4 steps[numVectors];
 
@@ -307,97 +292,117 @@ namespace
             storeLanes (slotGains[k], now[k]);
         }
 
-        moveWholes<Chain> (sections, ic1, ic2, steps, std::make_index_sequence<std::size (Chain::stages)> {});
+        moveWholes<Chain> (ic1, ic2, steps, std::make_index_sequence<std::size (Chain::stages)> {});
+    }
+
+    /** Where a chain keeps a section's own state: the lanes 0 and 1 of its stage's
+        first vector. */
+    template <typename Chain>
+    constexpr size_t wholeVector (size_t section) noexcept
+    {
+        for (const auto& stage : Chain::stages)
+            if (stage.section == section)
+                return stage.offset;
+
+        return 0;
+    }
+
+    inline bool anyDifferent (Float4 a, Float4 b) noexcept
+    {
+#if defined(__SSE2__)
+        return _mm_movemask_ps (_mm_cmpneq_ps ((__m128) a, (__m128) b)) != 0;
+#else
+        const auto different = a != b;
+        return (different[0] | different[1] | different[2] | different[3]) != 0;
+#endif
     }
 } // namespace
 
 //==============================================================================
-void DynamicShelves::updateGains (const std::array<float, 4>& bandGains, float slopeBlend, bool need24) noexcept
+void DynamicShelves::computeGains (const std::array<float, 4>& bandGains, float slopeBlend, bool need24, GainUpdate& update) const noexcept
 {
     using namespace enginemath;
-    static_assert (std::extent_v<decltype (parts12.ic1)> == partVectors<Chain12>() && std::extent_v<decltype (slotGains12)> == Chain12::stages[2].vectors);
-    static_assert (std::extent_v<decltype (parts24.ic1)> == partVectors<Chain24>() && std::extent_v<decltype (slotGains24)> == Chain24::stages[5].vectors);
 
     // -80 dB floor: deeper reductions would make the ratios between neighbours
     // extreme without being audible.
-    const auto floored = max (load (bandGains), splat (1.0e-4f));
-    inputGain = floored[0];
-
-    std::array<float, 4> flooredGains;
-    store (flooredGains, floored);
+    const auto floored = max (loadVector (bandGains), splat (1.0e-4f));
+    update.floored = floored;
 
     // The three shelves side by side (a fourth lane rides along at ratio 1): each
-    // section's coefficients exactly as ShelfSection::setGain() computes them.
-    const auto ratio = Float4 { floored[1], floored[2], floored[3], 1.0f } / Float4 { floored[0], floored[1], floored[2], 1.0f };
+    // section's coefficients exactly as ShelfSection::setGain() computes them, with the
+    // corners' g = tangent * gain^(1/4). The sections of a crossover share its tangent.
+    // Returns the square roots of the gains.
+    const auto one = splat (1.0f);
+    const auto ratio = __builtin_shufflevector (floored, one, 1, 2, 3, 4) / __builtin_shufflevector (floored, one, 0, 1, 2, 4);
 
-    // The corners' tangents: a crossover's three sections share theirs (setFrequencies()).
-    const Float4 tangent { sections[0].tangent, sections[1].tangent, sections[2].tangent, sections[0].tangent };
-
-    // Coefficients of the three sections from `first` on for their gains (floored), with
-    // the corners' g = tangent * gain^(1/4). Returns the square roots of the gains.
-    auto update = [this, &tangent] (Float4 gain, std::initializer_list<size_t> firsts) noexcept {
+    const auto coefficients = [this, &update] (Float4 gain, std::initializer_list<size_t> dampings) noexcept {
         gain = max (gain, splat (1.0e-6f));
         const auto rootGain = sqrt (gain);
-        const auto g = sqrt (rootGain) * tangent;
+        const auto g = sqrt (rootGain) * triples[*dampings.begin()].tangent;
 
-        for (const auto first : firsts)
+        for (const auto d : dampings)
         {
-            Float4 k;
-            for (size_t j = 0; j < 3; ++j)
-                k[j] = sections[first + j].k;
-            k[3] = k[0];
-
-            const auto a1 = 1.0f / ((k + g) * g + 1.0f);
-            const auto a2 = a1 * g;
-            const auto a3 = a2 * g;
-            const auto bpGain = k * rootGain;
-
-            for (size_t j = 0; j < 3; ++j)
-            {
-                auto& s = sections[first + j];
-                s.gain = gain[j];
-                s.a1 = a1[j];
-                s.a2 = a2[j];
-                s.a3 = a3[j];
-                s.hpGain = gain[j];
-                s.bpGain = bpGain[j];
-            }
+            const auto k = triples[d].k;
+            auto& c = update.coefficients[d];
+            c.gain = gain;
+            c.a1 = 1.0f / ((k + g) * g + 1.0f);
+            c.a2 = c.a1 * g;
+            c.a3 = c.a2 * g;
+            c.bpGain = k * rootGain;
         }
 
         return rootGain;
     };
 
     if (slopeBlend < 1.0f)
+        update.rootRatio = coefficients (ratio, { 0 });
+
+    if (need24)
     {
-        const auto rootRatio = update (ratio, { 0 });
+        // Each section of the pair takes half the step in dB.
+        update.halfRatio = sqrt (ratio);
+        update.quarterRatio = coefficients (update.halfRatio, { 1, 2 });
+    }
+}
+
+void DynamicShelves::applyGains (const GainUpdate& update, float slopeBlend, bool need24) noexcept
+{
+    static_assert (std::extent_v<decltype (parts12.ic1)> == partVectors<Chain12>() && std::extent_v<decltype (slotGains12)> == Chain12::stages[2].vectors);
+    static_assert (std::extent_v<decltype (parts24.ic1)> == partVectors<Chain24>() && std::extent_v<decltype (slotGains24)> == Chain24::stages[5].vectors);
+
+    const auto floored = update.floored;
+    inputGain = floored[0];
+
+    if (slopeBlend < 1.0f)
+    {
+        triples[0].now = update.coefficients[0];
 
         // Band b at position 2b; the middle of the step above it, at 2b + 1, is scaled by
         // the geometric mean of the two gains, which is band b's gain times the square
         // root of the ratio.
-        if (flooredGains != gainsOf12)
+        if (anyDifferent (floored, gainsOf12))
         {
-            gainsOf12 = flooredGains;
-            const auto middle = floored * rootRatio;
+            gainsOf12 = floored;
+            const auto middle = floored * update.rootRatio;
             const Float4 now[3] { slots (0.0f, floored[0]), slots (middle[0], floored[1]), slots (middle[1], floored[2]) };
-            followGains<Chain12> (sections, parts12.ic1, parts12.ic2, slotGains12, now);
+            followGains<Chain12> (parts12.ic1, parts12.ic2, slotGains12, now);
         }
     }
 
     if (need24)
     {
-        // Each section of the pair takes half the step in dB.
-        const auto halfRatio = sqrt (ratio);
-        const auto quarterRatio = update (halfRatio, { 3, 6 });
+        triples[1].now = update.coefficients[1];
+        triples[2].now = update.coefficients[2];
 
         // Band b at position 4b; the quarters of the step above it, at 4b + 1 .. 4b + 3,
         // are scaled by band b's gain times the ratio to the power of 1/4, 1/2 and 3/4.
-        if (flooredGains != gainsOf24)
+        if (anyDifferent (floored, gainsOf24))
         {
-            gainsOf24 = flooredGains;
-            const auto quarter = floored * quarterRatio, middle = floored * halfRatio, threeQuarters = middle * quarterRatio;
+            gainsOf24 = floored;
+            const auto quarter = floored * update.quarterRatio, middle = floored * update.halfRatio, threeQuarters = middle * update.quarterRatio;
             const Float4 now[6] { slots (0.0f, floored[0]), slots (quarter[0], middle[0]), slots (threeQuarters[0], floored[1]),
                                   slots (quarter[1], middle[1]), slots (threeQuarters[1], floored[2]), slots (quarter[2], middle[2]) };
-            followGains<Chain24> (sections, parts24.ic1, parts24.ic2, slotGains24, now);
+            followGains<Chain24> (parts24.ic1, parts24.ic2, slotGains24, now);
         }
     }
 }
@@ -414,13 +419,13 @@ float DynamicShelves::process (int channel, float x, float slopeBlend, bool need
 
     if (need24)
     {
-        y24 = runChain<Chain24, true> (sections, parts24.ic1, parts24.ic2, v, keep)[lane];
+        y24 = runChain<Chain24, true> (triples, parts24.ic1, parts24.ic2, v, keep)[lane];
 
         if (slopeBlend >= 1.0f)
             return y24;
     }
 
-    const auto y12 = runChain<Chain12, true> (sections, parts12.ic1, parts12.ic2, v, keep)[lane];
+    const auto y12 = runChain<Chain12, true> (triples, parts12.ic1, parts12.ic2, v, keep)[lane];
 
     if (need24)
         return y12 + (y24 - y12) * slopeBlend;
@@ -434,7 +439,7 @@ void DynamicShelves::process (float x0, float x1, float& y0, float& y1, float sl
     Float4 y24 {}, y;
 
     if (need24)
-        y24 = runChain<Chain24, false> (sections, parts24.ic1, parts24.ic2, v);
+        y24 = runChain<Chain24, false> (triples, parts24.ic1, parts24.ic2, v);
 
     if (need24 && slopeBlend >= 1.0f)
     {
@@ -442,7 +447,7 @@ void DynamicShelves::process (float x0, float x1, float& y0, float& y1, float sl
     }
     else
     {
-        const auto y12 = runChain<Chain12, false> (sections, parts12.ic1, parts12.ic2, v);
+        const auto y12 = runChain<Chain12, false> (triples, parts12.ic1, parts12.ic2, v);
         y = need24 ? y12 + (y24 - y12) * slopeBlend : y12;
     }
 
@@ -450,21 +455,60 @@ void DynamicShelves::process (float x0, float x1, float& y0, float& y1, float sl
     y1 = y[1];
 }
 
-void DynamicShelves::clear24() noexcept
-{
-    for (size_t i = 3; i < sections.size(); ++i)
-        sections[i].clearState();
-
-    parts24 = {};
-}
+// The sections' own states are the wholes in the parts.
+void DynamicShelves::clear24() noexcept { parts24 = {}; }
 
 void DynamicShelves::clear() noexcept
 {
-    for (auto& s : sections)
-        s.clearState();
-
     parts12 = {};
     parts24 = {};
+}
+
+void DynamicShelves::writeSections() const noexcept
+{
+    for (size_t i = 0; i < sections.size(); ++i)
+    {
+        auto& s = sections[i];
+        const auto& t = triples[i / 3];
+        const auto lane = i % 3;
+        s.gain = t.now.gain[lane];
+        s.a1 = t.now.a1[lane];
+        s.a2 = t.now.a2[lane];
+        s.a3 = t.now.a3[lane];
+        s.hpGain = t.now.gain[lane];
+        s.bpGain = t.now.bpGain[lane];
+
+        const float (*ic1)[4] = i < 3 ? parts12.ic1 : parts24.ic1;
+        const float (*ic2)[4] = i < 3 ? parts12.ic2 : parts24.ic2;
+        const auto whole = i < 3 ? wholeVector<Chain12> (i) : wholeVector<Chain24> (i);
+
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            s.ic1eq[channel] = ic1[whole][channel];
+            s.ic2eq[channel] = ic2[whole][channel];
+        }
+    }
+}
+
+void DynamicShelves::readTriples() noexcept
+{
+    for (size_t i = 0; i < sections.size(); ++i)
+    {
+        const auto& s = sections[i];
+        auto& t = triples[i / 3];
+
+        // The fourth lane repeats the first, so that it stays finite.
+        for (auto lane : { i % 3, i % 3 == 0 ? size_t { 3 } : i % 3 })
+        {
+            t.now.gain[lane] = s.gain; // a section's high-pass gain is its gain
+            t.now.a1[lane] = s.a1;
+            t.now.a2[lane] = s.a2;
+            t.now.a3[lane] = s.a3;
+            t.now.bpGain[lane] = s.bpGain;
+            t.k[lane] = s.k;
+            t.tangent[lane] = s.tangent;
+        }
+    }
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kavri/dsp/EngineMath.h"
 #include "kavri/dsp/ShelfSection.h"
 #include <array>
 #include <cstddef>
@@ -34,18 +35,53 @@ namespace kavri
 class DynamicShelves
 {
 public:
+    /** Pass-through sections until prepared. */
+    DynamicShelves() noexcept { readTriples(); }
+
     /** Sample rate, zero states, damping k1/k2 of sections 3..8, coefficients for present frequency and gain. */
     void prepare (double sampleRate);
 
     /** Moves the three shelves (all their sections) to the given crossover frequencies. */
     void setFrequencies (const std::array<float, 3>& crossoverHz) noexcept;
 
-    /** Per-sample gain update from the four band gains. The sections of a chain
-        that is not needed (12 dB at a blend of 1, 24 dB without need24) are left alone;
-        the states of the others are moved to the new gains first.
-        Remembers the floored band-1 gain for process().
+    /** The gains and coefficients of the three sections of one damping (one per
+        crossover, crossover j in lane j; the fourth lane rides along). The high-pass
+        gain of a section is its gain. */
+    struct Coefficients
+    {
+        enginemath::Float4 gain, a1, a2, a3, bpGain;
+    };
+
+    /** What the per-sample gain update computes from one sample's band gains before it
+        moves any state: the floored gains, the ratios the positions of the parts are
+        scaled by, and the coefficients of the chains it was computed for. */
+    struct GainUpdate
+    {
+        enginemath::Float4 floored, rootRatio, halfRatio, quarterRatio;
+        std::array<Coefficients, 3> coefficients; // the 12 dB sections, then each half of the 24 dB pairs
+    };
+
+    /** The first half of updateGains(): depends only on the band gains, the corners and
+        the dampings, so a caller may compute a chunk of samples' updates at once, ahead
+        of the chains (their divisions and square roots then overlap instead of holding
+        up every sample's shelves). An update stays valid until setFrequencies() or
+        prepare(). */
+    void computeGains (const std::array<float, 4>& bandGains, float slopeBlend, bool need24, GainUpdate& update) const noexcept;
+
+    /** The second half of updateGains(): takes the update's coefficients for the chains
+        that are needed (12 dB below a blend of 1, 24 dB with need24; the others are
+        left alone) and moves their states to the new gains. Pass the flags the update
+        was computed with. Remembers the floored band-1 gain for process().
     */
-    void updateGains (const std::array<float, 4>& bandGains, float slopeBlend, bool need24) noexcept;
+    void applyGains (const GainUpdate& update, float slopeBlend, bool need24) noexcept;
+
+    /** Per-sample gain update from the four band gains: computeGains(), then applyGains(). */
+    void updateGains (const std::array<float, 4>& bandGains, float slopeBlend, bool need24) noexcept
+    {
+        GainUpdate update;
+        computeGains (bandGains, slopeBlend, need24, update);
+        applyGains (update, slopeBlend, need24);
+    }
 
     /** The dynamic-shelf output for x: the input scaled by band 1's gain through the
         12 dB chain, the 24 dB chain or a blend of both. A chain that is not run keeps
@@ -74,26 +110,53 @@ public:
     static constexpr double k1 = 1.8477457501847745;
     static constexpr double k2 = 0.765345170671973;
 
-    /** What tests measure of the inside: the nine sections, read in place. */
+    /** What tests measure of the inside: the nine sections, brought up to date with
+        the gains, coefficients and states the chains run on. Read it again after
+        each change. */
     struct Inspection
     {
         const std::array<ShelfSection, 9>& sections;
     };
 
-    Inspection inspect() const noexcept { return { sections }; }
+    Inspection inspect() const noexcept
+    {
+        writeSections();
+        return { sections };
+    }
 
 private:
+    using Float4 = enginemath::Float4;
+
     /** 0..2: the 12 dB shelves at crossovers 1..3 (damping sqrt 2);
         3..5: first sections of the 24 dB shelves at crossovers 1..3 (damping k1);
         6..8: second sections of the 24 dB shelves at crossovers 1..3 (damping k2).
-    */
-    std::array<ShelfSection, 9> sections;
+        Their corners are set here; their gains, coefficients and states are those of
+        `triples` and the parts' wholes, written into them by writeSections() when they
+        are read. */
+    mutable std::array<ShelfSection, 9> sections;
+
+    /** The three sections of one damping (sections 3t .. 3t + 2, one per crossover)
+        side by side: the gains and coefficients the chains run on, with their dampings
+        and corners. The per-sample update writes vectors here instead of eighteen
+        scalars into the sections, and the chains read a coefficient without gathering it. */
+    struct Triple
+    {
+        Coefficients now;
+        Float4 k, tangent;
+    };
+
+    std::array<Triple, 3> triples {};
+
+    /** The sections' gains, coefficients and states as the chains have them. */
+    void writeSections() const noexcept;
+
+    /** The triples' corners, dampings, gains and coefficients from the sections. */
+    void readTriples() noexcept;
 
     /** The parts of the sections' states of one chain, section after section in chain
         order, each per unit of its position's gain. A section's parts are held as
         vectors of two slots, each slot both channels' states: slot 0 is the section's
-        own (whole) state, which lives in the section (its lanes here are a copy nothing
-        reads), slot p + 1 the part at position p. */
+        own (whole) state, slot p + 1 the part at position p. */
     template <size_t numVectors>
     struct Parts
     {
@@ -107,7 +170,7 @@ private:
 
     // The floored band gains each chain's wholes were last moved to, and the gains of its
     // positions by slot then (slot 0, the whole, 0).
-    std::array<float, 4> gainsOf12 { 1.0f, 1.0f, 1.0f, 1.0f }, gainsOf24 { 1.0f, 1.0f, 1.0f, 1.0f };
+    Float4 gainsOf12 { 1.0f, 1.0f, 1.0f, 1.0f }, gainsOf24 { 1.0f, 1.0f, 1.0f, 1.0f };
     float slotGains12[3][4] { { 0.0f, 0.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f } };
     float slotGains24[6][4] { { 0.0f, 0.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f, 1.0f } };
 };

@@ -1,5 +1,7 @@
 #include "velko_plugin/dsp/LookaheadDelay.h"
 
+#include <cstring>
+
 namespace velko
 {
 
@@ -64,41 +66,52 @@ void LookaheadDelay::process (const juce::AudioBuffer<float>& input, juce::Audio
     auto* const* out = output.getArrayOfWritePointers();
     auto* const* in = input.getArrayOfReadPointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
-        const int readNew = (writePos - delay) & mask;
-
-        if (fadeRemaining > 0)
+        if (fadeRemaining == 0)
         {
-            const int readOld = (writePos - previousDelay) & mask;
-            const auto progress = 1.0f - (float) fadeRemaining / (float) fadeLength;
-            const auto weight = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * progress);
+            // Without a fade, whole spans are copied in and out at once. A span ends at the
+            // ring's end and is shorter than the distance from the read position forward
+            // to the write position, so every read finds what a sample-by-sample loop,
+            // which writes each sample before it reads, would have found.
+            const int span = juce::jmin (numSamples - i, size - writePos, size - delay);
+            const int readPos = (writePos - delay) & mask;
+            const int beforeWrap = juce::jmin (span, size - readPos);
 
             for (int ch = 0; ch < numChannels; ++ch)
             {
-                ring[ch][writePos] = in[ch][i];
-                const auto oldSample = ring[ch][readOld];
-                out[ch][i] = oldSample + (ring[ch][readNew] - oldSample) * weight;
+                std::memcpy (ring[ch] + writePos, in[ch] + i, (size_t) span * sizeof (float));
+                std::memcpy (out[ch] + i, ring[ch] + readPos, (size_t) beforeWrap * sizeof (float));
+                std::memcpy (out[ch] + i + beforeWrap, ring[ch], (size_t) (span - beforeWrap) * sizeof (float));
             }
 
-            if (--fadeRemaining == 0 && pending >= 0)
-            {
-                previousDelay = delay;
-                delay = pending;
-                pending = -1;
-                fadeRemaining = fadeLength;
-            }
+            writePos = (writePos + span) & mask;
+            i += span;
+            continue;
         }
-        else
+
+        const int readNew = (writePos - delay) & mask;
+        const int readOld = (writePos - previousDelay) & mask;
+        const auto progress = 1.0f - (float) fadeRemaining / (float) fadeLength;
+        const auto weight = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * progress);
+
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                ring[ch][writePos] = in[ch][i];
-                out[ch][i] = ring[ch][readNew];
-            }
+            ring[ch][writePos] = in[ch][i];
+            const auto oldSample = ring[ch][readOld];
+            out[ch][i] = oldSample + (ring[ch][readNew] - oldSample) * weight;
+        }
+
+        if (--fadeRemaining == 0 && pending >= 0)
+        {
+            previousDelay = delay;
+            delay = pending;
+            pending = -1;
+            fadeRemaining = fadeLength;
         }
 
         writePos = (writePos + 1) & mask;
+        ++i;
     }
 }
 

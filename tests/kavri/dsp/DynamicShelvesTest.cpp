@@ -162,7 +162,6 @@ TEST (DynamicShelves, SlopeChangeBlendsLinearlyOverTwentyMilliseconds)
     auto blended = makeShelves (fs, crossovers);
     auto only12 = blended;
     auto only24 = blended;
-    const auto& sections = blended.inspect().sections;
 
     std::array<float, 4> gains { 0.5f, 0.8f, 0.3f, 0.9f };
     std::array<float, 4> twelveDbState {};
@@ -205,6 +204,7 @@ TEST (DynamicShelves, SlopeChangeBlendsLinearlyOverTwentyMilliseconds)
         {
             EXPECT_TRUE (wasRamping);
             EXPECT_EQ (s, 1.0f); // the ramp ends after exactly floor(0.02 fs) steps
+            const auto& sections = blended.inspect().sections;
             twelveDbState = { sections[0].ic1eq[0], sections[0].ic2eq[0], sections[2].ic1eq[0], sections[2].ic2eq[0] };
         }
 
@@ -215,6 +215,7 @@ TEST (DynamicShelves, SlopeChangeBlendsLinearlyOverTwentyMilliseconds)
     }
 
     // After the ramp the 12 dB sections neither ran nor moved.
+    const auto& sections = blended.inspect().sections;
     EXPECT_EQ (twelveDbState, (std::array<float, 4> { sections[0].ic1eq[0], sections[0].ic2eq[0], sections[2].ic1eq[0], sections[2].ic2eq[0] }));
 }
 
@@ -238,9 +239,9 @@ TEST (DynamicShelves, ClearedStateEqualsAFreshInstance)
 
     // clear24 empties the six 24 dB sections and leaves the 12 dB ones running.
     run (used, noise (100, 44, 1.0e10f), gains, 0.5f, true, 0);
-    const auto& sections = used.inspect().sections;
-    const auto kept = sections[1].ic2eq[0];
+    const auto kept = used.inspect().sections[1].ic2eq[0];
     used.clear24();
+    const auto& sections = used.inspect().sections;
 
     for (size_t i = 3; i < 9; ++i)
         EXPECT_TRUE (sections[i].ic1eq[0] == 0.0f && sections[i].ic2eq[0] == 0.0f) << "section " << i;

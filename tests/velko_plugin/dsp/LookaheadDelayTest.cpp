@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include "velko_plugin/dsp/LookaheadDelay.h"
 
+#include <cmath>
+#include <random>
+#include <vector>
+
 // A change of delay fades from the old read position to the new one along a raised
 // cosine over the crossfade's length.
 TEST (LookaheadDelay, CrossfadeIsARaisedCosineBetweenTheTwoReadPositions)
@@ -36,4 +40,115 @@ TEST (LookaheadDelay, CrossfadeIsARaisedCosineBetweenTheTwoReadPositions)
 
     EXPECT_FALSE (delay.isCrossfading());
     EXPECT_EQ (delay.getPosition().delay, 300);
+}
+
+namespace
+{
+// The delay as a plain history of every input sample: out(t) = in(t - d), and a fade
+// weighs the two read positions as the ring does, sample by sample.
+struct HistoryDelay
+{
+    std::vector<std::vector<float>> history;
+    int delay = 0, previousDelay = 0, fadeRemaining = 0, fadeLength = 0, pending = -1;
+
+    float read (int ch, int lag) const
+    {
+        const auto t = (int) history[(size_t) ch].size() - 1 - lag;
+        return t >= 0 ? history[(size_t) ch][(size_t) t] : 0.0f;
+    }
+
+    void process (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out, int channels, int numSamples)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                history[(size_t) ch].push_back (in.getSample (ch, i));
+
+            if (fadeRemaining == 0)
+            {
+                for (int ch = 0; ch < channels; ++ch)
+                    out.setSample (ch, i, read (ch, delay));
+                continue;
+            }
+
+            const auto progress = 1.0f - (float) fadeRemaining / (float) fadeLength;
+            const auto weight = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * progress);
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto oldSample = read (ch, previousDelay);
+                out.setSample (ch, i, oldSample + (read (ch, delay) - oldSample) * weight);
+            }
+
+            if (--fadeRemaining == 0 && pending >= 0)
+            {
+                previousDelay = delay;
+                delay = pending;
+                pending = -1;
+                fadeRemaining = fadeLength;
+            }
+        }
+    }
+};
+} // namespace
+
+// Blocks of any length, delays up to the ring's largest and crossfades between them: the
+// ring puts out exactly what a plain history of the input gives, also where a block wraps
+// around the ring or reads what it has just written.
+TEST (LookaheadDelay, EqualsAPlainHistoryOfTheInput)
+{
+    for (const auto maxDelay : { 0, 1, 5, 100, 300 })
+    {
+        const auto seed = (unsigned) (7 + maxDelay);
+        SCOPED_TRACE (testing::Message() << "maxDelay " << maxDelay << ", seed " << seed);
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+
+        constexpr int channels = 2, largestBlock = 700;
+        velko::LookaheadDelay ring;
+        ring.prepare (channels, maxDelay);
+        const auto ringMax = ring.getSize() - 1;
+        HistoryDelay history;
+        history.history.resize (channels);
+
+        juce::AudioBuffer<float> in (channels, largestBlock), out (channels, largestBlock), expected (channels, largestBlock);
+
+        for (int block = 0; block < 300; ++block)
+        {
+            const auto change = std::uniform_int_distribution<int> (0, 5) (rng);
+            const auto target = std::uniform_int_distribution<int> (0, ringMax) (rng);
+
+            if (change == 0)
+            {
+                ring.jumpTo (target);
+                history.delay = target;
+                history.fadeRemaining = history.fadeLength = 0;
+                history.pending = -1;
+            }
+            else if (change == 1)
+            {
+                const auto fade = std::uniform_int_distribution<int> (1, 200) (rng);
+                const auto before = ring.getPosition();
+                ring.moveTo (target, fade);
+                const auto after = ring.getPosition();
+                history.delay = after.delay;
+                history.previousDelay = after.previousDelay;
+                history.pending = after.pending;
+                if (after.fadeRemaining != before.fadeRemaining)
+                    history.fadeRemaining = history.fadeLength = after.fadeRemaining;
+            }
+
+            const auto numSamples = std::uniform_int_distribution<int> (0, largestBlock) (rng);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < numSamples; ++i)
+                    in.setSample (ch, i, sample (rng));
+
+            ring.process (in, out, channels, numSamples);
+            history.process (in, expected, channels, numSamples);
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < numSamples; ++i)
+                    ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << "block " << block << ", channel " << ch << ", sample " << i;
+        }
+    }
 }
