@@ -26,8 +26,8 @@ void LevelMeterSource::feed (const juce::AudioBuffer<float>& buffer, int numChan
         const auto* x = buffer.getReadPointer (c);
 
         // Four running peaks and sums, one per sample position modulo 4: four short
-        // dependency chains instead of one long one, which the compiler can keep in
-        // one vector.
+        // dependency chains instead of one long one, so that consecutive samples'
+        // additions overlap.
         float peaks[4] {}, sums[4] {};
         int i = 0;
 

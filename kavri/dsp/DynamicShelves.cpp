@@ -15,7 +15,7 @@ namespace kavri
 
 void DynamicShelves::prepare (double sampleRate)
 {
-    writeSections(); // the present gains, for the coefficients below
+    writeSections (sections); // the present gains, for the coefficients below
 
     for (size_t i = 0; i < sections.size(); ++i)
     {
@@ -40,7 +40,7 @@ void DynamicShelves::prepare (double sampleRate)
 
 void DynamicShelves::setFrequencies (const std::array<float, 3>& crossoverHz) noexcept
 {
-    writeSections();
+    writeSections (sections);
 
     for (size_t j = 0; j < 3; ++j)
     {
@@ -330,11 +330,12 @@ void DynamicShelves::computeGains (const std::array<float, 4>& bandGains, float 
 
     // The three shelves side by side (a fourth lane rides along at ratio 1): each
     // section's coefficients exactly as ShelfSection::setGain() computes them, with the
-    // corners' g = tangent * gain^(1/4). The sections of a crossover share its tangent.
-    // Returns the square roots of the gains.
+    // corners' g = tangent * gain^(1/4).
     const auto one = splat (1.0f);
     const auto ratio = __builtin_shufflevector (floored, one, 1, 2, 3, 4) / __builtin_shufflevector (floored, one, 0, 1, 2, 4);
 
+    // The coefficients of the sections of the given dampings for these gains; the
+    // sections of a crossover share its tangent. Returns the square roots of the gains.
     const auto coefficients = [this, &update] (Float4 gain, std::initializer_list<size_t> dampings) noexcept {
         gain = max (gain, splat (1.0e-6f));
         const auto rootGain = sqrt (gain);
@@ -464,11 +465,11 @@ void DynamicShelves::clear() noexcept
     parts24 = {};
 }
 
-void DynamicShelves::writeSections() const noexcept
+void DynamicShelves::writeSections (std::array<ShelfSection, 9>& into) const noexcept
 {
-    for (size_t i = 0; i < sections.size(); ++i)
+    for (size_t i = 0; i < into.size(); ++i)
     {
-        auto& s = sections[i];
+        auto& s = into[i];
         const auto& t = triples[i / 3];
         const auto lane = i % 3;
         s.gain = t.now.gain[lane];

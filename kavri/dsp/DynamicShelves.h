@@ -110,18 +110,18 @@ public:
     static constexpr double k1 = 1.8477457501847745;
     static constexpr double k2 = 0.765345170671973;
 
-    /** What tests measure of the inside: the nine sections, brought up to date with
-        the gains, coefficients and states the chains run on. Read it again after
-        each change. */
+    /** What tests measure of the inside: a copy of the nine sections with the gains,
+        coefficients and states the chains run on at the moment of the call. */
     struct Inspection
     {
-        const std::array<ShelfSection, 9>& sections;
+        std::array<ShelfSection, 9> sections;
     };
 
     Inspection inspect() const noexcept
     {
-        writeSections();
-        return { sections };
+        Inspection inspection { sections };
+        writeSections (inspection.sections);
+        return inspection;
     }
 
 private:
@@ -130,10 +130,10 @@ private:
     /** 0..2: the 12 dB shelves at crossovers 1..3 (damping sqrt 2);
         3..5: first sections of the 24 dB shelves at crossovers 1..3 (damping k1);
         6..8: second sections of the 24 dB shelves at crossovers 1..3 (damping k2).
-        Their corners are set here; their gains, coefficients and states are those of
-        `triples` and the parts' wholes, written into them by writeSections() when they
-        are read. */
-    mutable std::array<ShelfSection, 9> sections;
+        Their corners and dampings are set here; their gains, coefficients and states
+        are those of `triples` and the parts' wholes, written into them by
+        writeSections() where the sections are needed whole. */
+    std::array<ShelfSection, 9> sections;
 
     /** The three sections of one damping (sections 3t .. 3t + 2, one per crossover)
         side by side: the gains and coefficients the chains run on, with their dampings
@@ -147,8 +147,8 @@ private:
 
     std::array<Triple, 3> triples {};
 
-    /** The sections' gains, coefficients and states as the chains have them. */
-    void writeSections() const noexcept;
+    /** Into these sections: the gains, coefficients and states as the chains have them. */
+    void writeSections (std::array<ShelfSection, 9>& into) const noexcept;
 
     /** The triples' corners, dampings, gains and coefficients from the sections. */
     void readTriples() noexcept;

@@ -260,7 +260,7 @@ TEST (DynamicShelves, PrepareSetsRateDampingAndZeroStates)
     for (size_t i = 0; i < 9; ++i)
     {
         SCOPED_TRACE (testing::Message() << "section " << i);
-        const auto& s = shelves.inspect().sections[i];
+        const auto s = shelves.inspect().sections[i];
         EXPECT_EQ (s.sampleRate, 96000.0);
         EXPECT_EQ (s.k, i < 3 ? 1.41421356f : i < 6 ? 1.8477457501847745f
                                                     : 0.765345170671973f);
@@ -309,7 +309,7 @@ TEST (DynamicShelves, GainUpdateEqualsEachSectionsOwnUpdate)
 
         for (size_t i = 0; i < 9; ++i)
         {
-            const auto& a = shelves.inspect().sections[i];
+            const auto a = shelves.inspect().sections[i];
             const auto& e = expected[i];
             ASSERT_TRUE (a.gain == e.gain && a.a1 == e.a1 && a.a2 == e.a2 && a.a3 == e.a3 && a.hpGain == e.hpGain && a.bpGain == e.bpGain)
                 << "seed " << seed << ", update " << n << ", section " << i;
