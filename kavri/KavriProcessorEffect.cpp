@@ -276,6 +276,15 @@ void KavriProcessor::processEffect (juce::AudioBuffer<float>& main, const juce::
     prepareRamps (block);
     prepareSidechain (block);
 
+    // The detectors too: after bypassed blocks they still hold the levels of the sound
+    // from before them, and would squeeze what plays now for as long as the release.
+    if (block.fresh)
+    {
+        peakState = {};
+        rmsState = {};
+        envelope = {};
+    }
+
     DetectorState detectors { load (peakState), load (rmsState), load (envelope), splat (0.0f), splat (minimumLevelDb) };
     float* const channelData[2] { block.channels > 0 ? main.getWritePointer (0) : nullptr,
                                   block.channels > 1 ? main.getWritePointer (1) : nullptr };
@@ -428,11 +437,20 @@ void KavriProcessor::preparePhaseMode (const BlockSettings& block) noexcept
 
     if (block.fresh)
     {
-        // A fresh block starts from rest: switch at once, without fade or mute.
+        // A fresh block starts from rest: switch at once, without fade or mute. The split
+        // in use starts empty too: after bypassed blocks it still holds the sound from
+        // before them, which would come back out of whatever plays now.
         if (linearActive == block.wantLinear)
         {
             if (linearActive)
+            {
                 linearSplit.reset();
+            }
+            else
+            {
+                mainCrossover.clearState();
+                shelves.clear();
+            }
         }
         else
         {
@@ -457,10 +475,17 @@ void KavriProcessor::prepareRamps (BlockSettings& block) noexcept
     }
     else
     {
-        // Once the blend rests on the 12 dB chain, the 24 dB sections start from
-        // rest the next time they are needed.
-        if (! block.slope24 && ! slopeBlend.isSmoothing() && slopeBlend.getCurrentValue() <= 0.0f)
-            shelves.clear24();
+        // A chain the blend has left stops running and keeps what it held; run again
+        // later, it would bring that back, moved by every gain change made meanwhile.
+        // So once the blend rests on one chain, the other starts from rest the next
+        // time it is needed.
+        if (! slopeBlend.isSmoothing())
+        {
+            if (! block.slope24 && slopeBlend.getCurrentValue() <= 0.0f)
+                shelves.clear24();
+            else if (block.slope24 && slopeBlend.getCurrentValue() >= 1.0f)
+                shelves.clear12();
+        }
 
         setRampTarget (slopeBlend, block.slope24 ? 1.0f : 0.0f);
     }
@@ -487,8 +512,9 @@ void KavriProcessor::prepareRamps (BlockSettings& block) noexcept
 
 void KavriProcessor::prepareSidechain (const BlockSettings& block) noexcept
 {
-    // The sidechain split starts from rest whenever the external sidechain is turned on.
-    if (block.sidechainOn && ! sidechainWasOn)
+    // The sidechain split starts from rest whenever the external sidechain is turned on,
+    // and in a fresh block: the key it held from before bypassed blocks is no key now.
+    if (block.sidechainOn && (! sidechainWasOn || block.fresh))
     {
         sidechainCrossover.clearState();
         for (auto& ring : sidechainRings)

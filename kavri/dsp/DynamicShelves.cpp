@@ -457,6 +457,7 @@ void DynamicShelves::process (float x0, float x1, float& y0, float& y1, float sl
 }
 
 // The sections' own states are the wholes in the parts.
+void DynamicShelves::clear12() noexcept { parts12 = {}; }
 void DynamicShelves::clear24() noexcept { parts24 = {}; }
 
 void DynamicShelves::clear() noexcept

@@ -93,6 +93,9 @@ public:
         channels side by side in one vector, with the same arithmetic per channel. */
     void process (float x0, float x1, float& y0, float& y1, float slopeBlend, bool need24) noexcept;
 
+    /** Clears the states of the three 12 dB sections. */
+    void clear12() noexcept;
+
     /** Clears the states of the six 24 dB sections. */
     void clear24() noexcept;
 

@@ -248,6 +248,24 @@ TEST (DynamicShelves, ClearedStateEqualsAFreshInstance)
 
     EXPECT_EQ (sections[1].ic2eq[0], kept);
     EXPECT_NE (kept, 0.0f);
+
+    // clear12 the other way round; the 12 dB chain then runs as a fresh instance's,
+    // parts and all.
+    run (used, noise (100, 45, 1.0e10f), gains, 0.5f, true, 0);
+    const auto kept24 = used.inspect().sections[7].ic2eq[0];
+    used.clear12();
+    const auto& afterClear12 = used.inspect().sections;
+
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE (afterClear12[i].ic1eq[0] == 0.0f && afterClear12[i].ic2eq[0] == 0.0f) << "section " << i;
+
+    EXPECT_EQ (afterClear12[7].ic2eq[0], kept24);
+    EXPECT_NE (kept24, 0.0f);
+
+    auto fresh12 = fresh;
+    fresh12.clear();
+    const auto x = noise (2000, 46);
+    EXPECT_EQ (run (used, x, gains, 0.0f, false, 0), run (fresh12, x, gains, 0.0f, false, 0));
 }
 
 TEST (DynamicShelves, PrepareSetsRateDampingAndZeroStates)
