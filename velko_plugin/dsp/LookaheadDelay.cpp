@@ -12,11 +12,7 @@ void LookaheadDelay::prepare (int channels, int maxDelay)
     if (buffer.getNumChannels() != channels || buffer.getNumSamples() != size)
         buffer.setSize (channels, size, false, true, false);
 
-    buffer.clear();
-    writePos = 0;
-    fadeRemaining = 0;
-    fadeLength = 0;
-    pending = -1;
+    clear();
 }
 
 void LookaheadDelay::clear() noexcept
@@ -26,6 +22,11 @@ void LookaheadDelay::clear() noexcept
     fadeRemaining = 0;
     fadeLength = 0;
     pending = -1;
+
+    // A smaller ring than before cannot hold the delay it had: a delay of the ring's
+    // length or more would make every span empty, and process() would never end.
+    delay = juce::jlimit (0, size - 1, delay);
+    previousDelay = juce::jlimit (0, size - 1, previousDelay);
 }
 
 void LookaheadDelay::jumpTo (int newDelay) noexcept

@@ -152,3 +152,34 @@ TEST (LookaheadDelay, EqualsAPlainHistoryOfTheInput)
         }
     }
 }
+
+// Prepared again with a smaller ring (mid-crossfade, from a delay far beyond it), the
+// delay comes within the ring: the largest it holds. A delay past the ring would leave
+// process() with nothing to copy, for ever.
+TEST (LookaheadDelay, APreparationWithASmallerRingBringsTheDelayWithinIt)
+{
+    velko::LookaheadDelay ring;
+    ring.prepare (1, velko::LookaheadDelay::maximumDelay);
+    ring.jumpTo (40000);
+    ring.moveTo (60000, 4800);
+
+    juce::AudioBuffer<float> in (1, 1000), out (1, 1000);
+    in.clear();
+    ring.process (in, out, 1, 1000);
+    ASSERT_TRUE (ring.isCrossfading());
+
+    ring.prepare (1, 300);
+    const auto size = ring.getSize();
+    const auto position = ring.getPosition();
+    ASSERT_EQ (position.delay, size - 1);
+    ASSERT_TRUE (position.previousDelay >= 0 && position.previousDelay < size);
+    EXPECT_EQ (position.fadeRemaining, 0);
+    EXPECT_EQ (position.pending, -1);
+
+    for (int i = 0; i < 1000; ++i)
+        in.setSample (0, i, (float) (i + 1));
+    ring.process (in, out, 1, 1000);
+
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ (out.getSample (0, i), i < size - 1 ? 0.0f : (float) (i + 2 - size)) << "sample " << i;
+}
