@@ -102,6 +102,17 @@ namespace
         return text.isNotEmpty() && text.length() <= 6 && text.containsOnly ("0123456789")
                && text.getIntValue() >= lowest && text.getIntValue() <= highest;
     }
+
+    /** The shared memory this process has resident, in kilobytes (0 where unknown): the X
+        shared-memory images JUCE's windows, the host's and the plug-in's, are painted through. */
+    juce::int64 residentSharedKilobytes()
+    {
+        for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString()))
+            if (line.startsWith ("RssShmem:"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+        return 0;
+    }
 } // namespace
 
 juce::int64 residentKilobytes()
@@ -151,6 +162,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
         { "bar", Kind::bar, 1 },
         { "sized", Kind::sized, 2 },
         { "drawn", Kind::drawn, 4 },
+        { "shared", Kind::shared, 1 },
     };
 
     for (const auto& text : juce::StringArray::fromTokens (script, ";", {}))
@@ -198,6 +210,7 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::sized:
                 valid = valid && isWholeNumber (step.arguments[0], 0, 20000) && isWholeNumber (step.arguments[1], 0, 20000);
                 break;
+            case Kind::shared: valid = valid && isWholeNumber (step.arguments[0], 0, 999999); break;
             case Kind::drawn:
                 valid = valid && isWholeNumber (step.arguments[0], 0, 20000) && isWholeNumber (step.arguments[1], 0, 20000)
                         && step.arguments[2].length() == 6 && step.arguments[2].containsOnly ("0123456789abcdefABCDEF")
@@ -844,6 +857,15 @@ bool EditorSession::awaitDrawn (juce::Point<int> position, juce::Colour colour, 
     return true;
 }
 
+bool EditorSession::awaitSharedMemory (juce::int64 kilobytes)
+{
+    // A window's image goes a while after its last paint, when JUCE's display timer next
+    // looks (once a second in a window hidden): a busy machine takes longer to get there.
+    const auto waited = pumpUntil ([kilobytes] { return residentSharedKilobytes() <= kilobytes; });
+    writeReport (out, "shared", fields ({ { "kb", juce::String (residentSharedKilobytes()) }, { "ms", juce::String (waited) } }));
+    return true;
+}
+
 bool EditorSession::countPaints (double seconds)
 {
     PaintCounter counter;
@@ -1033,6 +1055,9 @@ bool EditorSession::run (const EditorStep& step)
         case Kind::drawn:
             return requireEditor ("drawn")
                    && awaitDrawn ({ a[0].getIntValue(), a[1].getIntValue() }, juce::Colour ((juce::uint32) a[2].getHexValue32()), a[3].getIntValue());
+
+        case Kind::shared:
+            return awaitSharedMemory (a[0].getLargeIntValue());
     }
 
     return false;

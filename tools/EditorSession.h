@@ -40,7 +40,8 @@ struct EditorStep
         where,        // where: the host's window's place on the screen, as the X server tells
         bar,          // bar <pixels>: the host's bar above the view takes that height
         sized,        // sized <width> <height>: run the message loop until the editor has that size
-        drawn         // drawn <x> <y> <rrggbb> <tolerance>: run it until the editor shows that colour there
+        drawn,        // drawn <x> <y> <rrggbb> <tolerance>: run it until the editor shows that colour there
+        shared        // shared <kB>: run it until the process keeps at most that much shared memory
     };
 
     Kind kind = Kind::wait;
@@ -116,6 +117,7 @@ private:
     bool setBarHeight (int height);
     bool awaitSize (int width, int height);
     bool awaitDrawn (juce::Point<int> position, juce::Colour colour, int tolerance);
+    bool awaitSharedMemory (juce::int64 kilobytes);
     int pumpUntil (const std::function<bool()>& done);
 
     LoadedPlugin& plugin;

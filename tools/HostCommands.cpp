@@ -786,6 +786,10 @@ juce::String helpText()
            "                            tolerance (0..255) of that colour (hex) in each channel,\n"
            "                            at most 30 s, as a picture its threads render appears;\n"
            "                            print the colour it has then\n"
+           "        shared <kB>         run it until the process's resident shared memory (the X\n"
+           "                            shared-memory images the windows, the host's and the\n"
+           "                            plug-in's, are painted through) is at most that many\n"
+           "                            kilobytes, at most 30 s; print how much it is then\n"
            "  velko_host idle <bundle> [options]\n"
            "      Loads the bundle's module as a plain VST3 host does (no hosting library, whose\n"
            "      own timers would hide the plug-in's cost), sets up and activates an instance\n"
@@ -882,6 +886,7 @@ juce::String helpText()
            "             screen as <w>x<h>)\n"
            "  sized      asked got ms (sizes as <w>x<h>; ms: how long it waited)\n"
            "  drawn      x y colour ms (colour as rrggbb)\n"
+           "  shared     kb ms (kb: the resident shared memory; ms: how long it waited)\n"
            "Errors go to stderr. Exit code: 0 success, 1 failure, 2 usage error.\n";
 }
 

@@ -535,6 +535,7 @@ TEST (HostCommandLine, HelpUsageAndFailures)
         { { "editor", bundlePath, "--steps", "sized 960" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "drawn 10 10 5a577g 12" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "drawn 10 10 5a577a 256" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--steps", "shared 20 MB" }, 2, "bad editor step" },
     };
 
     for (const auto& c : cases)

@@ -345,6 +345,41 @@ TEST_F (WindowedEditor, ShownAgainItShowsTheAudioOfTheMomentNotWhatCameWhileHidd
     EXPECT_GT (differingPixels (quiet, playing, screenAbovePlate), 40000) << "the tone shows while playing";
 }
 
+TEST_F (WindowedEditor, HiddenByTheHostItFreesItsWindowsImageAndMakesItAnewWhenShown)
+{
+    // At 3x the plug-in's window is painted through an image of 2880 x 1920 pixels in X
+    // shared memory, as the host's window around it is. Unpainted for 3 s a shown window
+    // frees its image; a hidden one, playing or not, must too, or every window a host ever
+    // hid keeps it. The process's shared memory is read shown, then waited on until both
+    // images have gone (at most 30 s), and again after two seconds still hidden.
+    constexpr juce::int64 imageKb = 2880 * 1920 * 4 / 1024;
+    constexpr juce::int64 freedKb = imageKb / 10;
+    const auto readNow = "shared 999999";
+    const auto run = editor ("play on; wait 1500; " + juce::String (readNow) + "; hide; shared " + juce::String (freedKb)
+                                 + "; paints 2; " + readNow + "; show; wait 200; paints 1; shot " + shotName ("shown-again") + "; "
+                                 + readNow,
+                             { "--scale", "3" });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto shared = run.all ("shared");
+    ASSERT_EQ (4u, shared.size()) << run.output;
+    const auto kb = [&shared] (size_t i) { return shared[i].fields["kb"].getLargeIntValue(); };
+    EXPECT_GE (kb (0), imageKb) << "shown, the count sees the plug-in's image: " << run.output;
+    EXPECT_LE (kb (1), freedKb) << "hidden, the images go: " << run.output;
+    EXPECT_LE (kb (2), freedKb) << "and nothing makes them again while hidden: " << run.output;
+    EXPECT_GE (kb (3), imageKb) << "shown again, the window paints through a new one: " << run.output;
+
+    const auto paints = run.all ("paints");
+    ASSERT_EQ (2u, paints.size()) << run.output;
+    EXPECT_EQ ("0", paints[0].fields["images"]) << "freeing the image paints nothing";
+    EXPECT_GT (paints[1].fields["images"].getIntValue(), 30) << "frames paint again once shown";
+
+    const auto picture = shot (run, "shown-again");
+    ASSERT_EQ (juce::Point<int> (2880, 1920), sizeOf (picture));
+    EXPECT_TRUE (isOnyxStone (picture.getPixelAt (3 * plateStone.x, 3 * plateStone.y)));
+    EXPECT_GT (brightPixels (picture, meterTube * 3), 3600) << "the whole window is painted again, audio playing";
+}
+
 TEST_F (WindowedEditor, OnAHiDpiDisplayItOpensAtTwiceTheSizeInPhysicalPixels)
 {
     const auto run = editor ("play on; wait 1500; " + plateDrawn (plateStone, plateFinish, 2.0) + "; shot " + shotName ("playing") + "; cpu 1",
