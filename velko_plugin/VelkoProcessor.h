@@ -109,10 +109,10 @@ public:
     /** Message thread: what the latency report's timer runs. It reports the parameters'
         latency when a parameter changed in the host's process calls since its last tick
         (the host's automation, which only this tick can report), then what the effect
-        published. It looks ten times a second while the host plays (and for a second after
-        its last block) or the effect publishes new latencies, and once a second otherwise,
-        so that a plug-in whose host sends no audio, or silence with its transport stopped,
-        wakes nobody ten times a second. */
+        published. It looks ten times a second while the host plays (until three ticks in a
+        row find no block of it playing) or the effect publishes new latencies, and once a
+        second otherwise, so that a plug-in whose host sends no audio, or silence with its
+        transport stopped, wakes nobody ten times a second. */
     void latencyReportTick();
 
     bool dryPathAudible() const;

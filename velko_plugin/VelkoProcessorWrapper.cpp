@@ -43,10 +43,10 @@ namespace
     // ... and otherwise: a host keeps calling a plug-in with silence while its transport
     // is stopped, and a latency that stays the same needs no look ten times a second.
     constexpr int idleLatencyReportIntervalMs = 1000;
-    // The host counts as playing for this many ticks (a second) after its last block with
-    // the transport playing: blocks of several thousand samples come further apart than a
-    // tick, and a busy machine delays them.
-    constexpr int playingLatencyReportTicks = 10;
+    // The host counts as playing until this many ticks in a row have found no block of it
+    // playing: blocks of several thousand samples come further apart than a tick, and a
+    // busy machine delays them.
+    constexpr int playingLatencyReportTicks = 3;
 
     // Input samples beyond this magnitude are clamped before anything else sees them.
     constexpr float sanitiseLimit = 1.0e6f;

@@ -566,17 +566,14 @@ TEST (LatencyReport, TheTimerLooksOnceASecondUnlessTheHostPlaysOrTheEffectPublis
     h.product.latencyReportTick();
     EXPECT_EQ (h.product.inspect().latencyTimerMs, 100) << "the host plays";
 
-    // Ten times a second for a second (ten ticks) after the host's last playing block: large
-    // blocks come further apart than a tick, and a busy machine delays them.
+    // Ten times a second until three ticks in a row find no playing block: large blocks
+    // come further apart than a tick, and a busy machine delays them.
     h.product.latencyReportTick();
     EXPECT_EQ (h.product.inspect().latencyTimerMs, 100) << "a block late";
     h.playHead.playing = false;
-    for (int tick = 2; tick < 10; ++tick)
-    {
-        h.run (sine);
-        h.product.latencyReportTick();
-        EXPECT_EQ (h.product.inspect().latencyTimerMs, 100) << "tick " << tick << " after the last playing block";
-    }
+    h.run (sine);
+    h.product.latencyReportTick();
+    EXPECT_EQ (h.product.inspect().latencyTimerMs, 100) << "the second tick without";
 
     h.run (sine);
     h.product.latencyReportTick();
