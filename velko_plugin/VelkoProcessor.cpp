@@ -5,6 +5,20 @@
 namespace velko
 {
 
+namespace
+{
+    // Whether the calling thread is JUCE's message thread. Not JUCE's own question
+    // (isThisTheMessageThread), which takes a lock, since the audio thread asks this for
+    // every parameter it automates. The message thread's id is set as JUCE starts, and
+    // changes only when a host attaches its run loop for an editor.
+    bool isMessageThread() noexcept
+    {
+        const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        return messageManager != nullptr
+               && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+    }
+} // namespace
+
 //==============================================================================
 VelkoProcessor::BusesProperties VelkoProcessor::makeBuses (Options options)
 {
@@ -48,6 +62,9 @@ VelkoProcessor::VelkoProcessor (juce::AudioProcessorValueTreeState::ParameterLay
 
 VelkoProcessor::~VelkoProcessor()
 {
+    // A report still pending is dropped. JUCE's VST3 client deletes the processor under
+    // the message manager's lock, so none runs meanwhile.
+    parameterLatencyReport.cancelPendingUpdate();
     latencyReportTimer.stopTimer();
     removeListener (this);
 }
@@ -136,8 +153,9 @@ bool VelkoProcessor::toggleBypassCompare()
 
 //==============================================================================
 // Parameter listener: undo transactions follow the user's gestures, and the
-// reported latency follows the parameters. Only message-thread calls count;
-// host automation from the audio thread is neither recorded nor acted on here.
+// reported latency follows the parameters. Only message-thread gestures are recorded;
+// host automation and changes from the host's threads are not undo steps. The latency
+// follows a change from any thread (followParameterChangeOffTheMessageThread).
 void VelkoProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
@@ -166,8 +184,11 @@ void VelkoProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcess
 
 void VelkoProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! isMessageThread())
+    {
+        followParameterChangeOffTheMessageThread();
         return;
+    }
 
     reportLatencyOfParameters();
 
@@ -182,6 +203,47 @@ void VelkoProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int 
     auto child = paramChild (apvts.state, parameter->getParameterID());
     if (child.isValid())
         child.setProperty ("value", parameter->convertFrom0to1 (newValue), &undoManager);
+}
+
+void VelkoProcessor::followParameterChangeOffTheMessageThread()
+{
+    // The host's automation, applied on a thread it processes on: only marked, no lock
+    // taken and no message posted. The latency report's next tick reports it, within a
+    // tenth of a second while the host plays.
+    if (isProcessingThread())
+    {
+        parameterChangedWhileProcessing.store (true);
+        return;
+    }
+
+    // Any other thread (a host's generic controls and its own threads, which on Linux are
+    // never the plug-in's message thread) hands the report to the message thread, which
+    // makes it as soon as it runs: JUCE's report to the host takes a lock and posts, and
+    // the calling thread waits for neither. The report keeps to its guard against
+    // reporting while unprepared or preparing.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        parameterLatencyReport.triggerAsyncUpdate();
+}
+
+void VelkoProcessor::noteProcessingThread() noexcept
+{
+    if (isProcessingThread())
+        return;
+
+    const auto slot = processingThreadsNoted.fetch_add (1) % processingThreadSlots;
+    processingThreads[slot].store (juce::Thread::getCurrentThreadId());
+}
+
+bool VelkoProcessor::isProcessingThread() const noexcept
+{
+    const auto self = juce::Thread::getCurrentThreadId();
+    const auto slots = std::min (processingThreadsNoted.load(), processingThreadSlots);
+
+    for (size_t i = 0; i < slots; ++i)
+        if (processingThreads[i].load() == self)
+            return true;
+
+    return false;
 }
 
 //==============================================================================

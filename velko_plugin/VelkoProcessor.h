@@ -8,6 +8,7 @@
 #include "velko_plugin/dsp/LoudnessMatch.h"
 #include "velko_plugin/Meters.h"
 #include "velko_plugin/PresetManager.h"
+#include <array>
 #include <atomic>
 #include <set>
 #include <vector>
@@ -105,11 +106,13 @@ public:
         ask for another. */
     void reportPublishedLatency();
 
-    /** Message thread: what the latency report's timer runs. It reports, then looks
-        whether audio came since its last tick: while none comes nothing new can be
-        published, so the timer looks again only once a second, and the plug-in a host
-        prepared but sends no audio wakes nobody ten times a second. The first tick that
-        finds audio again returns to ten times a second. */
+    /** Message thread: what the latency report's timer runs. It reports the parameters'
+        latency when a parameter changed in the host's process calls since its last tick
+        (the host's automation, which only this tick can report), then what the effect
+        published. It looks ten times a second while the host plays (until three ticks in a
+        row find no block of it playing) or the effect publishes new latencies, and once a
+        second otherwise, so that a plug-in whose host sends no audio, or silence with its
+        transport stopped, wakes nobody ten times a second. */
     void latencyReportTick();
 
     bool dryPathAudible() const;
@@ -212,6 +215,15 @@ private:
     void reportLatency (int latency);
     void reportLatencyOfParameters();
 
+    /** A parameter changed on a thread other than the message thread: see the listener. */
+    void followParameterChangeOffTheMessageThread();
+
+    /** Audio thread, every block processed in real time: remembers the calling thread as
+        one the host processes on. Lock-free. */
+    void noteProcessingThread() noexcept;
+    /** Whether the calling thread is one the host has processed blocks on in real time. */
+    bool isProcessingThread() const noexcept;
+
     juce::CriticalSection latencyReportLock;
     std::atomic<int> publishedLatency { -1 }; // the effect's latest, from setEffectLatency; -1 before any
     std::atomic<int> reportedLatency { 0 };   // what the host was told, for readers on any thread
@@ -261,6 +273,33 @@ private:
     // Set when the effect publishes a latency other than the last, cleared by the
     // latency report's timer.
     std::atomic<bool> latencyPublishedSinceTick { false };
+    // Set by blocks that come while the host's transport plays, cleared by the timer.
+    std::atomic<bool> hostPlayedSinceTick { false };
+    int playingTicksLeft = 0; // message thread: ticks the host still counts as playing
+    // Set when a parameter changes on a thread the host processes on, cleared by the timer,
+    // which then reports the parameters' latency.
+    std::atomic<bool> parameterChangedWhileProcessing { false };
+
+    // The threads the host has processed blocks on in real time (null: a free slot; with
+    // all taken, a new thread replaces the one noted longest ago). JUCE's VST3 client
+    // applies the host's automation on such a thread in its process call just before it
+    // calls processBlock, not inside the block: the thread tells it apart. Hosts that
+    // spread their processing over a pool of threads (Ardour's process graph) process an
+    // instance on any of them: a slot each.
+    static constexpr size_t processingThreadSlots = 64;
+    std::array<std::atomic<juce::Thread::ThreadID>, processingThreadSlots> processingThreads {};
+    std::atomic<size_t> processingThreadsNoted { 0 };
+
+    // Hands the report of the parameters' latency to the message thread without waiting
+    // for it; a burst of triggers before it runs posts one message.
+    struct ParameterLatencyReport : juce::AsyncUpdater
+    {
+        explicit ParameterLatencyReport (VelkoProcessor& p) : processor (p) {}
+        void handleAsyncUpdate() override { processor.reportLatencyOfParameters(); }
+        VelkoProcessor& processor;
+    };
+
+    ParameterLatencyReport parameterLatencyReport { *this };
 
     struct LatencyReportTimer : juce::Timer
     {

@@ -36,11 +36,17 @@ namespace
     constexpr int shortestWetFadeSamples = 32;
 
     // How often the message thread looks for a latency the effect published from the
-    // audio thread (parameter changes report theirs at once) while it publishes new ones...
+    // audio thread, and for parameters the host changed in its process calls (changes on
+    // any other thread are reported at once), while the effect publishes new latencies or
+    // the host plays, so that automation reaches the host's latency compensation soon...
     constexpr int latencyReportIntervalMs = 100;
     // ... and otherwise: a host keeps calling a plug-in with silence while its transport
     // is stopped, and a latency that stays the same needs no look ten times a second.
     constexpr int idleLatencyReportIntervalMs = 1000;
+    // The host counts as playing until this many ticks in a row have found no block of it
+    // playing: blocks of several thousand samples come further apart than a tick, and a
+    // busy machine delays them.
+    constexpr int playingLatencyReportTicks = 3;
 
     // Input samples beyond this magnitude are clamped before anything else sees them.
     constexpr float sanitiseLimit = 1.0e6f;
@@ -141,9 +147,18 @@ void VelkoProcessor::releaseResources()
 
 void VelkoProcessor::latencyReportTick()
 {
+    if (parameterChangedWhileProcessing.exchange (false))
+        reportLatencyOfParameters();
+
     reportPublishedLatency();
 
-    const auto interval = latencyPublishedSinceTick.exchange (false) ? latencyReportIntervalMs : idleLatencyReportIntervalMs;
+    if (hostPlayedSinceTick.exchange (false))
+        playingTicksLeft = playingLatencyReportTicks;
+    else if (playingTicksLeft > 0)
+        --playingTicksLeft;
+
+    const bool published = latencyPublishedSinceTick.exchange (false);
+    const auto interval = published || playingTicksLeft > 0 ? latencyReportIntervalMs : idleLatencyReportIntervalMs;
     if (latencyReportTimer.isTimerRunning() && latencyReportTimer.getTimerInterval() != interval)
         latencyReportTimer.startTimer (interval);
 }
@@ -183,6 +198,11 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // Only processing in real time marks its thread: a host may render offline on its own
+    // UI thread, whose later parameter changes must not wait for the report's tick.
+    if (! isNonRealtime())
+        noteProcessingThread();
+
     // A host that processes before its first prepareToPlay gets silence: neither
     // the wrapper's buffers nor the product's are sized yet.
     if (! preparedOnce)
@@ -196,6 +216,9 @@ void VelkoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     // product's are sized for that, and growing them would allocate on the audio thread.
     const auto hostPosition = readHostPosition();
     const int numSamples = buffer.getNumSamples();
+
+    if (hostPosition >= 0 && ! hostPlayedSinceTick.load (std::memory_order_relaxed))
+        hostPlayedSinceTick.store (true, std::memory_order_relaxed);
 
     if (numSamples <= preparedBlockSize)
     {

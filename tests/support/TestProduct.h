@@ -83,6 +83,9 @@ public:
 
     void processEffect (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain) override
     {
+        if (onProcessEffect)
+            onProcessEffect();
+
         ++effectCalls;
         largestEffectBlock = juce::jmax (largestEffectBlock, main.getNumSamples());
         lastSidechainChannels = sidechain != nullptr ? sidechain->getNumChannels() : 0;
@@ -142,6 +145,7 @@ public:
     std::function<int()> latencyFromParameters; // none: no latency follows from the parameters
     std::function<void (juce::ValueTree&, int)> onMigrate;
     std::function<void()> onPrepareEffect; // called last while preparing
+    std::function<void()> onProcessEffect; // called first in every processEffect (audio thread)
     int effectCalls = 0, resetCalls = 0, bypassedCalls = 0;
     int largestEffectBlock = 0;
     int lastSidechainChannels = 0;

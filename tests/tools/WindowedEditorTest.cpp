@@ -295,9 +295,11 @@ TEST_F (WindowedEditor, HiddenByTheHostItPaintsNothingWakesNoMoreThanClosedAndSh
 {
     // Ardour's close button hides a plug-in's window: the host unmaps its own window,
     // the editor lives on in it. Playing, then silence with the transport stopped (the
-    // host keeps calling the plug-in): shown, hidden, shown again, hidden, closed.
+    // host keeps calling the plug-in): shown, hidden, shown again, hidden, closed; then
+    // closed and playing again.
     const auto run = editor ("play on; wait 1500; wakes 2; hide; wait 500; paints 2; wakes 3; show; wait 200; paints 1; shot "
-                             + shotName ("shown-again") + "; play off; hide; wait 500; wakes 3; close; wait 500; wakes 3");
+                             + shotName ("shown-again") + "; play off; hide; wait 500; wakes 3; close; wait 500; wakes 3; "
+                             + "play on; wait 500; wakes 3");
     ASSERT_EQ (0, run.exitCode) << run.output;
 
     const auto paints = run.all ("paints");
@@ -314,14 +316,15 @@ TEST_F (WindowedEditor, HiddenByTheHostItPaintsNothingWakesNoMoreThanClosedAndSh
     // Counted in wake-ups of the plug-in's threads, which load does not change. Shown, the
     // display's timer wakes them at its rate (100 Hz here); hidden, it stops, and so does
     // everything of the editor's: what is left is the timers that run with no editor (the
-    // latency report, the parameter state), a few times a second, as with the editor
-    // closed. (The host's own threads, the one running the plug-in's messages and window
-    // events among them, are the host's: its window ticks on, hidden or not.)
+    // latency report, ten times a second while the host plays and once a second while it
+    // is stopped, and the parameter state), as with the editor closed in the same state.
+    // (The host's own threads, the one running the plug-in's messages and window events
+    // among them, are the host's: its window ticks on, hidden or not.)
     const auto wakes = run.all ("wakes");
-    ASSERT_EQ (4u, wakes.size()) << run.output;
+    ASSERT_EQ (5u, wakes.size()) << run.output;
     const auto plugin = [&wakes] (size_t i) { return wakes[i].fields["plugin"].getDoubleValue(); };
-    EXPECT_GT (plugin (0), plugin (3) + 30.0) << "the count sees the display's ticks: " << run.output;
-    EXPECT_LE (plugin (1), plugin (3) + 5.0) << "hidden, playing: " << run.output;
+    EXPECT_GT (plugin (0), plugin (4) + 30.0) << "the count sees the display's ticks: " << run.output;
+    EXPECT_LE (plugin (1), plugin (4) + 5.0) << "hidden, playing: " << run.output;
     EXPECT_LE (plugin (2), plugin (3) + 5.0) << "hidden, stopped: " << run.output;
     EXPECT_LE (plugin (3), 50.0) << "closed: " << run.output;
 }

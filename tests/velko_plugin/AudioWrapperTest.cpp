@@ -1,8 +1,21 @@
 #include <gtest/gtest.h>
+#include "support/Parameters.h"
 #include "support/RealtimeProbe.h"
 #include "support/ReferenceLoudness.h"
 #include "support/TestClock.h"
 #include "support/TestProduct.h"
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace juce
+{
+// JUCE's own dispatcher of the pending messages: this build has no modal loops, and so
+// no runDispatchLoopUntil.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 using testsupport::TestClock;
 using testsupport::TestPlayHead;
@@ -520,9 +533,10 @@ TEST (LatencyReport, TheAudioThreadPublishesAndTheMessageThreadReports)
 }
 
 // The report's timer looks ten times a second only while the effect publishes new
-// latencies, and once a second otherwise: a host keeps calling a plug-in with silence
-// while its transport is stopped, and that must not wake anybody ten times a second.
-TEST (LatencyReport, TheTimerLooksOnceASecondUnlessTheEffectPublishesNewLatencies)
+// latencies or the host plays (its automation arrives in its process calls, and only the
+// timer reports that), and once a second otherwise: a host keeps calling a plug-in with
+// silence while its transport is stopped, and that must not wake anybody ten times a second.
+TEST (LatencyReport, TheTimerLooksOnceASecondUnlessTheHostPlaysOrTheEffectPublishesNewLatencies)
 {
     Harness h ({}, 0, 256);
     h.prepare();
@@ -547,9 +561,243 @@ TEST (LatencyReport, TheTimerLooksOnceASecondUnlessTheEffectPublishesNewLatencie
     h.product.latencyReportTick();
     EXPECT_EQ (h.product.inspect().latencyTimerMs, 1000);
 
+    h.playHead.playing = true;
+    h.run (sine);
+    h.product.latencyReportTick();
+    EXPECT_EQ (h.product.inspect().latencyTimerMs, 100) << "the host plays";
+
+    // Ten times a second until three ticks in a row find no playing block: large blocks
+    // come further apart than a tick, and a busy machine delays them.
+    h.product.latencyReportTick();
+    EXPECT_EQ (h.product.inspect().latencyTimerMs, 100) << "a block late";
+    h.playHead.playing = false;
+    h.run (sine);
+    h.product.latencyReportTick();
+    EXPECT_EQ (h.product.inspect().latencyTimerMs, 100) << "the second tick without";
+
+    h.run (sine);
+    h.product.latencyReportTick();
+    EXPECT_EQ (h.product.inspect().latencyTimerMs, 1000) << "its transport stopped";
+
     h.product.releaseResources();
     h.product.latencyReportTick();
     EXPECT_EQ (h.product.inspect().latencyTimerMs, 0) << "a tick never restarts a released plug-in's timer";
+}
+
+namespace
+{
+/** A thread of the host's that processes audio, as its audio thread: each call runs
+    there and returns once it has run, and the processor meets the same thread every time. */
+class HostAudioThread
+{
+public:
+    HostAudioThread() : thread ([this] { serve(); }) {}
+
+    ~HostAudioThread()
+    {
+        {
+            const std::lock_guard lock (mutex);
+            stopping = true;
+        }
+
+        wake.notify_all();
+        thread.join();
+    }
+
+    void run (std::function<void()> workToRun)
+    {
+        std::unique_lock lock (mutex);
+        work = std::move (workToRun);
+        hasWork = true;
+        wake.notify_all();
+        wake.wait (lock, [this] { return ! hasWork; });
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock lock (mutex);
+
+        for (;;)
+        {
+            wake.wait (lock, [this] { return hasWork || stopping; });
+            if (! hasWork)
+                return;
+
+            lock.unlock();
+            work();
+            lock.lock();
+            hasWork = false;
+            wake.notify_all();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::function<void()> work;
+    bool hasWork = false, stopping = false;
+    std::thread thread; // last: it starts once the rest is made
+};
+
+void dispatchPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+/** The test product's latency follows "mode", as a product with a linear-phase mode's does. */
+void followMode (TestProduct& product, std::atomic<int>* questions = nullptr)
+{
+    product.latencyFromParameters = [&product, questions] {
+        if (questions != nullptr)
+            ++*questions;
+        return product.modeIndex() == 2 ? 4608 : 0;
+    };
+}
+} // namespace
+
+// A host's generic controls and its own threads change parameters on threads that are
+// neither the plug-in's message thread (on Linux a JUCE plug-in runs its own) nor its
+// audio thread: the message thread reports the new latency as soon as it runs, without
+// waiting for the timer, and a burst of changes asks it once.
+TEST (LatencyReport, AChangeOnAHostThreadIsReportedByTheMessageThreadAtOnce)
+{
+    Harness h ({}, 0, 256);
+    std::atomic<int> questions { 0 };
+    followMode (h.product, &questions);
+    h.prepare();
+    h.run (sine); // the message thread (this one) processes too: no matter
+    auto& mode = testsupport::parameter (h.product, "mode");
+    questions = 0;
+
+    std::thread host ([&] {
+        for (int i = 0; i < 200; ++i)
+            mode.setValueNotifyingHost (i % 2 == 0 ? 0.0f : 1.0f); // ends on "C", 4608
+    });
+    host.join();
+    EXPECT_EQ (h.product.getLatencySamples(), 0) << "the host's thread hands the report over";
+
+    dispatchPendingMessages();
+    EXPECT_EQ (h.product.getLatencySamples(), 4608);
+    EXPECT_LE (questions.load(), 2) << "one report for the burst (and perhaps a tick)";
+
+    // Released, nothing is reported; the next preparation reports its own.
+    h.product.releaseResources();
+    std::thread ([&] { mode.setValueNotifyingHost (0.0f); }).join();
+    dispatchPendingMessages();
+    EXPECT_EQ (h.product.getLatencySamples(), 4608);
+    h.prepare();
+    EXPECT_EQ (h.product.getLatencySamples(), 0);
+    std::thread ([&] { mode.setValueNotifyingHost (1.0f); }).join();
+    dispatchPendingMessages();
+    EXPECT_EQ (h.product.getLatencySamples(), 4608);
+}
+
+// Automation arrives on the host's audio thread: JUCE's VST3 client applies it in its
+// process call just before it calls processBlock, a product may apply its own inside the
+// block. There the change takes no lock and posts nothing beyond what JUCE's parameter
+// itself does, and the report's first tick after it reports it, ten times a second while
+// the host plays.
+TEST (LatencyReport, AutomationOnTheAudioThreadIsReportedByTheNextTickWithoutLocking)
+{
+    for (const bool insideTheBlock : { false, true })
+    {
+        SCOPED_TRACE (insideTheBlock ? "inside the block" : "in the process call, before the block");
+        Harness h ({}, 0, 256);
+        h.playHead.playing = true;
+        followMode (h.product);
+        h.prepare();
+        auto& mode = testsupport::parameter (h.product, "mode");
+        HostAudioThread audio;
+        audio.run ([&] { h.run (sine); });
+
+        // What JUCE's parameter itself does for a change there (it takes its listeners'
+        // lock), without the framework's listener.
+        testsupport::RealtimeCounts juceAlone, withListener;
+        h.product.removeListener (&h.product);
+        audio.run ([&] {
+            juceAlone = testsupport::realtimeCountsOf ([&] { mode.setValueNotifyingHost (0.5f); });
+            mode.setValueNotifyingHost (0.0f);
+        });
+        h.product.addListener (&h.product);
+
+        h.product.latencyReportTick(); // the preparation's latency
+        audio.run ([&] { h.run (sine); });
+        h.product.latencyReportTick();
+        ASSERT_EQ (h.product.inspect().latencyTimerMs, 100) << "the host plays";
+
+        const auto automate = [&] { withListener = testsupport::realtimeCountsOf ([&] { mode.setValueNotifyingHost (1.0f); }); };
+        bool automateInTheBlock = insideTheBlock;
+        h.product.onProcessEffect = [&] {
+            if (std::exchange (automateInTheBlock, false))
+                automate();
+        };
+
+        audio.run ([&] {
+            if (! insideTheBlock)
+                automate();
+            h.run (sine);
+        });
+
+        EXPECT_FALSE (withListener.allocated()) << withListener.describe();
+        EXPECT_EQ (withListener.locks, juceAlone.locks) << withListener.describe();
+        EXPECT_EQ (h.product.getLatencySamples(), 0) << "the audio thread reports nothing itself";
+
+        h.product.latencyReportTick();
+        EXPECT_EQ (h.product.getLatencySamples(), 4608) << "the first tick after the change reports it";
+        EXPECT_EQ (h.product.inspect().latencyTimerMs, 100);
+    }
+}
+
+// Under ThreadSanitizer: the host's thread and its audio thread change the mode in
+// turns while the audio thread plays on and the message thread runs its loop, the
+// latency report's timer with it. Every change reaches the reported latency.
+TEST (LatencyReport, ThreadedChangesFromTheHostsThreadsAllReachTheReport)
+{
+    Harness h ({}, 0, 256);
+    h.playHead.playing = true;
+    followMode (h.product);
+    h.prepare();
+    auto& mode = testsupport::parameter (h.product, "mode");
+
+    std::atomic<bool> stop { false };
+    std::atomic<float> automation { -1.0f }; // a value the audio thread applies before its next block
+    std::thread audio ([&] {
+        while (! stop.load())
+        {
+            if (const auto value = automation.exchange (-1.0f); value >= 0.0f)
+                mode.setValueNotifyingHost (value);
+
+            h.run (sine);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    const auto pumpUntilReported = [&] (int latency) {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (h.product.getLatencySamples() != latency && juce::Time::getMillisecondCounterHiRes() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return h.product.getLatencySamples() == latency;
+    };
+
+    for (int k = 0; k < 8; ++k)
+    {
+        SCOPED_TRACE ("change " + std::to_string (k + 1));
+        const auto value = k % 2 == 0 ? 1.0f : 0.0f;
+
+        if (k % 4 < 2)
+            std::thread ([&] { mode.setValueNotifyingHost (value); }).join();
+        else
+            automation.store (value);
+
+        EXPECT_TRUE (pumpUntilReported (value > 0.5f ? 4608 : 0)) << (k % 4 < 2 ? "from the host's thread" : "automated");
+    }
+
+    stop.store (true);
+    audio.join();
+    EXPECT_TRUE (h.audioThread.clean()) << h.audioThread.describe();
 }
 
 TEST (DryDelay, LatencyAboveTheRingIsClampedForTheDryPathButReportedWhole)

@@ -3,6 +3,12 @@
 #include "support/TestProduct.h"
 #include <thread>
 
+namespace juce
+{
+// JUCE's own dispatcher of the pending messages (this build has no modal loops).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 using namespace testsupport;
 
 namespace
@@ -77,7 +83,7 @@ TEST_F (Listener, ChangesOutsideAGestureAreNotRecordedByTheListener)
     EXPECT_FALSE (processor.undoManager.canUndo());
 }
 
-TEST_F (Listener, ThreadedAutomationRecordsNothingAndLeavesLatencyAlone)
+TEST_F (Listener, ThreadedChangesRecordNothingAndTheMessageThreadReportsTheirLatency)
 {
     processor.prepareToPlay (48000.0, 256);
     auto& mode = parameter (processor, "mode");
@@ -86,18 +92,24 @@ TEST_F (Listener, ThreadedAutomationRecordsNothingAndLeavesLatencyAlone)
     threshold().beginChangeGesture();
     const auto actionsBefore = processor.undoManager.getNumActionsInCurrentTransaction();
 
-    std::thread audio ([&] {
+    std::thread host ([&] {
         threshold().beginChangeGesture();
         threshold().setValueNotifyingHost (threshold().convertTo0to1 (-40.0f));
         threshold().endChangeGesture();
         mode.setValueNotifyingHost (1.0f);
     });
-    audio.join();
+    host.join();
 
     EXPECT_EQ (processor.undoManager.getNumActionsInCurrentTransaction(), actionsBefore);
     EXPECT_FLOAT_EQ (treeValue ("threshold"), -20.0f);
     EXPECT_EQ (processor.inspect().openGestures, std::set<int> { threshold().getParameterIndex() });
-    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.getLatencySamples(), 0) << "not reported from the host's thread";
+
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+
+    EXPECT_EQ (processor.getLatencySamples(), 4096) << "but by the message thread";
     threshold().endChangeGesture();
 
     // The same change on the message thread refreshes the latency, but not
