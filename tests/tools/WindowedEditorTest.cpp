@@ -541,6 +541,51 @@ TEST_F (WindowedEditor, AHostsWindowFarLargerThanTheEditorIsTheHostsToPlace)
     EXPECT_EQ (juce::String (place.y), where.fields["y"]);
 }
 
+TEST_F (WindowedEditor, HiddenBeforeItsPlaceWasCheckedItEndsOnTheScreenShownAgainWhereItWas)
+{
+    // Opened past the screen's edge in a host window not yet sized around the editor (as
+    // a busy machine delays the first measurement of the room the window takes), and
+    // hidden at once; the window takes its toolbar's size while hidden, and shows again
+    // where it was: its place was never checked.
+    const auto place = placeForToolbarAlone();
+    const auto run = editor ("hide; noticed; bar " + juce::String (hostBar) + "; settled; show; settled; where",
+                             { "--window-at", juce::String (place.x) + "," + juce::String (place.y), "--host-bar", "700" });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto hidden = run.first ("noticed");
+    const auto waits = run.all ("settled");
+    ASSERT_EQ (2u, waits.size());
+    EXPECT_EQ (1, countOf (hidden, "measuring")) << "hidden while the room was still being measured: " << run.output;
+    EXPECT_EQ (0, grewBy (hidden, waits[0], "moves")) << "a hidden window is not moved: " << run.output;
+    EXPECT_EQ (1, grewBy (hidden, waits[0], "measured")) << run.output;
+    EXPECT_EQ (1, grewBy (waits[0], waits[1], "moves")) << run.output;
+    expectOnScreenAroundEditor (run.all ("where").back(), sizeOf (waits[1], "size"));
+}
+
+TEST_F (WindowedEditor, ShownAgainWhereItWasOnNoDisplayItEndsOnTheScreen)
+{
+    // A window the user left on a display that went while it was hidden (a monitor
+    // unplugged, a lower resolution) shows again where no display is: here a window beyond
+    // the screen's right edge, then below its bottom, hidden and shown again there.
+    const auto screen = screenSize();
+    const juce::Point<int> pastTheRight { screen.x + 100, 100 }, belowTheBottom { 100, screen.y + 100 };
+    const auto closedAndOpened = "; hide; noticed; show; settled; where; ";
+    const auto run = editor ("settled; " + stepAt (pastTheRight) + closedAndOpened + stepAt (belowTheBottom) + closedAndOpened,
+                             { "--host-bar", juce::String (hostBar) });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto places = run.all ("where"), waits = run.all ("settled");
+    ASSERT_EQ (2u, places.size()) << run.output;
+    ASSERT_EQ (3u, waits.size());
+
+    for (size_t i = 0; i < places.size(); ++i)
+    {
+        SCOPED_TRACE (i == 0 ? "beyond the right edge" : "below the bottom");
+        EXPECT_EQ (1, grewBy (waits[i], waits[i + 1], "moves")) << run.output;
+        expectOnScreenAroundEditor (places[i], sizeOf (waits[i + 1], "size"));
+    }
+}
+
 TEST_F (WindowedEditor, ClosingRightAfterAResizeIsSafe)
 {
     // Each pick resizes the plug-in's window; the window closes within a few tens of

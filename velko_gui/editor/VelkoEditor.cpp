@@ -73,6 +73,19 @@ namespace
         juce::Component& editor;
     };
 
+    // Whether any display shows part of `bounds` (physical pixels), as JUCE knows the
+    // displays now.
+    bool liesOnADisplay (juce::Rectangle<int> bounds)
+    {
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+
+        for (const auto& display : displays.displays)
+            if (displays.logicalToPhysical (display.totalArea, &display).intersects (bounds))
+                return true;
+
+        return false;
+    }
+
     // The user area of the display the editor is on (the one at its position before it
     // has a window); empty when there is no display.
     juce::Rectangle<int> userAreaAround (const juce::Component& editor, juce::Point<int> size)
@@ -520,10 +533,9 @@ void VelkoEditor::checkHostRoom()
 
 void VelkoEditor::windowHidden()
 {
-    // Where the user left the window, unless the host's place for it was still to be
-    // checked when it went.
+    // Where the window was left: shown again there, it may stay (see isWhereTheUserLeftIt).
     auto* peer = getPeer();
-    placeWhenHidden = peer != nullptr && ! placeToCheck ? outerWindowPlace (*peer) : std::nullopt;
+    placeWhenHidden = peer != nullptr ? outerWindowPlace (*peer) : std::nullopt;
     placementProbe.windowHidden();
 }
 
@@ -539,10 +551,18 @@ void VelkoEditor::windowShownAgain()
 bool VelkoEditor::isWhereTheUserLeftIt()
 {
     // Shown again where it was hidden, the window is where the user left it, past the
-    // screen's edge or not. Anywhere else the host has placed it anew: Ardour 7 at the
-    // place a session save worked out meanwhile for the closed window, as after a reload.
+    // screen's edge or not, unless its place was never checked (it was hidden before its
+    // check could run: the host's room around it may take seconds to measure on a busy
+    // machine) or no display shows any of it any more (one was removed, or its resolution
+    // lowered, while the window was hidden). Anywhere else the host has placed it anew:
+    // Ardour 7 at the place a session save worked out meanwhile for the closed window, as
+    // after a reload.
     auto* peer = getPeer();
-    return placeWhenHidden.has_value() && peer != nullptr && outerWindowPlace (*peer) == placeWhenHidden;
+    if (peer == nullptr || placeToCheck || ! placeWhenHidden.has_value() || outerWindowPlace (*peer) != placeWhenHidden)
+        return false;
+
+    const auto bounds = outerWindowBounds (*peer);
+    return ! bounds.has_value() || liesOnADisplay (*bounds);
 }
 
 void VelkoEditor::checkPlaceOnScreen()
