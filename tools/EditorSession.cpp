@@ -540,6 +540,14 @@ bool EditorSession::openQuietly()
     window->setTopLeftPosition (windowPosition);
     window->setVisible (true);
     windowHidden = false;
+
+    // JUCE 7.0.5's X11 window sets its place again at its first paint (when it makes its
+    // backing image), to where it last knew itself to be: painted now, before the plug-in
+    // can move it (the editor brings a window opened past the screen's edge onto it), it
+    // undoes no such move however late a busy machine lets it paint.
+    if (auto* peer = window->getPeer())
+        peer->performAnyPendingRepaintsNow();
+
     pumpMessages (settleAfterOpenMs);
 
     if (keepsOpeningSize)
