@@ -4,6 +4,7 @@
 #include "tools/ScreenGrab.h"
 #include "tools/heap/HeapCount.h"
 #include "tools/TestProgramme.h"
+#include "tools/Vst3Factory.h"
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <dlfcn.h>
 #include <map>
 #include <thread>
 #include <unistd.h>
@@ -97,6 +99,39 @@ namespace
         return result;
     }
 
+    /** The counts a plug-in's module keeps of what its editors do to place their windows,
+        read through the C function velkoEditorPlacement that a module built on our
+        framework exports for test hosts (the editor inside the module is out of a host's
+        reach): from the copy of the module JUCE's hosting has loaded, none otherwise. */
+    class PlacementCounts
+    {
+    public:
+        explicit PlacementCounts (const juce::File& module)
+            : handle (dlopen (module.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
+        {
+            if (handle != nullptr)
+                read = reinterpret_cast<Read> (dlsym (handle, "velkoEditorPlacement"));
+        }
+
+        ~PlacementCounts()
+        {
+            if (handle != nullptr)
+                dlclose (handle);
+        }
+
+        bool isKnown() const noexcept { return read != nullptr; }
+
+        /** The count of that name (see the report of the noticed and settled steps). */
+        int operator[] (const char* name) const { return read (name); }
+
+    private:
+        using Read = int (*) (const char*);
+        void* const handle;
+        Read read = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE (PlacementCounts)
+    };
+
     bool isWholeNumber (const juce::String& text, int lowest, int highest)
     {
         return text.isNotEmpty() && text.length() <= 6 && text.containsOnly ("0123456789")
@@ -160,6 +195,8 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
         { "at", Kind::at, 2 },
         { "where", Kind::where, 0 },
         { "bar", Kind::bar, 1 },
+        { "noticed", Kind::noticed, 0 },
+        { "settled", Kind::settled, 0 },
         { "sized", Kind::sized, 2 },
         { "drawn", Kind::drawn, 4 },
         { "shared", Kind::shared, 1 },
@@ -237,6 +274,8 @@ bool parseEditorScript (const juce::String& script, std::vector<EditorStep>& ste
             case Kind::show:
             case Kind::exitOnXError:
             case Kind::where:
+            case Kind::noticed:
+            case Kind::settled:
                 break;
         }
 
@@ -513,6 +552,15 @@ bool EditorSession::openQuietly()
 
     window->setTopLeftPosition (windowPosition);
     window->setVisible (true);
+    windowHidden = false;
+
+    // JUCE 7.0.5's X11 window sets its place again at its first paint (when it makes its
+    // backing image), to where it last knew itself to be: painted now, before the plug-in
+    // can move it (the editor brings a window opened past the screen's edge onto it), it
+    // undoes no such move however late a busy machine lets it paint.
+    if (auto* peer = window->getPeer())
+        peer->performAnyPendingRepaintsNow();
+
     pumpMessages (settleAfterOpenMs);
 
     if (keepsOpeningSize)
@@ -770,6 +818,7 @@ bool EditorSession::setWindowShown (bool shown)
         return false;
     }
 
+    windowHidden = ! shown;
     writeReport (out, shown ? "shown" : "hidden", {});
     return true;
 }
@@ -805,6 +854,43 @@ bool EditorSession::setBarHeight (int height)
     hostBar->setBarHeight (height);
     pumpMessages (50);
     return true;
+}
+
+bool EditorSession::awaitPlacement (EditorStep::Kind step)
+{
+    const auto settledToo = step == EditorStep::Kind::settled;
+    const auto* name = settledToo ? "settled" : "noticed";
+    const PlacementCounts counts (findModuleBinary (juce::File (plugin.description.fileOrIdentifier)));
+
+    if (! counts.isKnown())
+    {
+        err << "error: " << name << ": the plug-in's module tells nothing of its editor's window (no velkoEditorPlacement)\n";
+        return false;
+    }
+
+    // Read in this order, the order in which an editor leaves these states for the next:
+    // a check it starts is under way before its window counts as shown or its measurement
+    // as ended.
+    const auto hidden = windowHidden ? 1 : 0;
+    const auto done = [&] {
+        return counts["hidden"] == hidden && (! settledToo || (counts["measuring"] == 0 && counts["checking"] == 0));
+    };
+
+    const auto waited = pumpUntil (done);
+    const auto arrived = done();
+
+    juce::StringPairArray report (false);
+    for (const auto* key : { "hidden", "measuring", "checking", "hides", "shows", "measured", "checks", "moves" })
+        report.set (key, juce::String (counts[key]));
+    report.set ("size", sizeText (editor->getWidth(), editor->getHeight()));
+    report.set ("ms", juce::String (waited));
+    writeReport (out, name, report);
+
+    if (! arrived)
+        err << "error: " << name << ": after " << waited << " ms the editor had still not "
+            << (settledToo ? "placed its window" : "noticed whether its window shows") << "\n";
+
+    return arrived;
 }
 
 int EditorSession::pumpUntil (const std::function<bool()>& done)
@@ -1048,6 +1134,10 @@ bool EditorSession::run (const EditorStep& step)
 
         case Kind::bar:
             return requireEditor ("bar") && setBarHeight (a[0].getIntValue());
+
+        case Kind::noticed:
+        case Kind::settled:
+            return requireEditor (step.kind == Kind::noticed ? "noticed" : "settled") && awaitPlacement (step.kind);
 
         case Kind::sized:
             return requireEditor ("sized") && awaitSize (a[0].getIntValue(), a[1].getIntValue());

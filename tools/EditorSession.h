@@ -39,6 +39,8 @@ struct EditorStep
         at,           // at <x> <y>: the host's window moved there, as a user drags it
         where,        // where: the host's window's place on the screen, as the X server tells
         bar,          // bar <pixels>: the host's bar above the view takes that height
+        noticed,      // noticed: run the message loop until the editor has noticed whether its window shows
+        settled,      // settled: and until it is done placing the window (the room measured, its place checked)
         sized,        // sized <width> <height>: run the message loop until the editor has that size
         drawn,        // drawn <x> <y> <rrggbb> <tolerance>: run it until the editor shows that colour there
         shared        // shared <kB>: run it until the process keeps at most that much shared memory
@@ -115,6 +117,7 @@ private:
     bool raceFocus (int rounds);
     bool reportWhere();
     bool setBarHeight (int height);
+    bool awaitPlacement (EditorStep::Kind step);
     bool awaitSize (int width, int height);
     bool awaitDrawn (juce::Point<int> position, juce::Colour colour, int tolerance);
     bool awaitSharedMemory (juce::int64 kilobytes);
@@ -138,6 +141,7 @@ private:
     bool keepsOpeningSize = false;
     int hostBarHeight = 0;
     juce::Point<int> windowPosition;
+    bool windowHidden = false; // by the hide step, until the window shows again
 };
 
 /** The resident memory of this process in kilobytes (0 where unknown). */

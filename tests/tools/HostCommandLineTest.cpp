@@ -536,6 +536,8 @@ TEST (HostCommandLine, HelpUsageAndFailures)
         { { "editor", bundlePath, "--steps", "drawn 10 10 5a577g 12" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "drawn 10 10 5a577a 256" }, 2, "bad editor step" },
         { { "editor", bundlePath, "--steps", "shared 20 MB" }, 2, "bad editor step" },
+        { { "editor", bundlePath, "--steps", "noticed 500" }, 2, "bad editor step: noticed 500" },
+        { { "editor", bundlePath, "--steps", "settled now" }, 2, "bad editor step: settled now" },
     };
 
     for (const auto& c : cases)

@@ -455,6 +455,21 @@ TEST_F (WindowedEditor, InAHostThatKeepsItsOpeningSizeASmallerPickTakesEffectAtT
     EXPECT_EQ (juce::Point<int> (960, 640), openedAt (openings[1]));
 }
 
+// The window's place. The steps wait for the editor ("noticed", "settled"), whose own
+// timing (its polls, the room it measures around it, the check of its place) a busy
+// machine stretches; each wait's report counts what the plug-in's editors have done so
+// far, so a test also sees that what it is about happened.
+int countOf (const Record& record, const char* key)
+{
+    return record.fields[key].getIntValue();
+}
+
+/** How much a count grew from one report to a later one. */
+int grewBy (const Record& earlier, const Record& later, const char* key)
+{
+    return countOf (later, key) - countOf (earlier, key);
+}
+
 TEST_F (WindowedEditor, OpenedPastTheScreensEdgeItEndsOnTheScreenAtEverySize)
 {
     // As Ardour 7 reopens a plug-in's window after a session reload: at a place worked out
@@ -469,9 +484,15 @@ TEST_F (WindowedEditor, OpenedPastTheScreensEdgeItEndsOnTheScreenAtEverySize)
         SCOPED_TRACE ("menu item " + juce::String (item));
         // The pointer first leaves the last run's click, where xdotool's wait for it to
         // arrive would never end.
-        const auto run = editor ("move 5 5; " + pickSize (item, 1.0f) + "; wait 800; close; open; wait 1000; where", host);
+        const auto run = editor ("settled; move 5 5; " + pickSize (item, 1.0f) + "; wait 800; close; open; settled; where", host);
         ASSERT_EQ (0, run.exitCode) << run.output;
-        expectOnScreenAroundEditor (run.all ("where").back(), openedAt (run.all ("editor").back()));
+
+        // The second opening's check moved the window, which the editor fills at its saved
+        // size by then (taken in the room it measured).
+        const auto waits = run.all ("settled");
+        ASSERT_EQ (2u, waits.size());
+        EXPECT_EQ (1, grewBy (waits[0], waits[1], "moves")) << run.output;
+        expectOnScreenAroundEditor (run.all ("where").back(), sizeOf (waits[1], "size"));
     }
 }
 
@@ -480,10 +501,13 @@ TEST_F (WindowedEditor, ShownAgainPastTheScreensEdgeItEndsOnTheScreen)
     // Ardour 7 hides its window when it is closed and shows it again at the place a
     // session save worked out meanwhile for the closed window. The editor notices that
     // it was hidden within half a second, long before a user saves.
-    const auto run = editor ("wait 800; hide; wait 500; " + stepAt (placeForToolbarAlone()) + "; wait 500; show; wait 1000; where",
+    const auto run = editor ("settled; hide; noticed; " + stepAt (placeForToolbarAlone()) + "; show; settled; where",
                              { "--host-bar", juce::String (hostBar) });
     ASSERT_EQ (0, run.exitCode) << run.output;
-    expectOnScreenAroundEditor (run.all ("where").back(), openedAt (run.all ("editor").back()));
+
+    const auto opened = run.all ("settled").front(), shown = run.all ("settled").back();
+    EXPECT_EQ (1, grewBy (opened, shown, "moves")) << run.output;
+    expectOnScreenAroundEditor (run.all ("where").back(), sizeOf (shown, "size"));
 }
 
 TEST_F (WindowedEditor, AWindowTheUserLeftPastTheScreensEdgeIsShownAgainWhereItWas)
@@ -493,8 +517,8 @@ TEST_F (WindowedEditor, AWindowTheUserLeftPastTheScreensEdgeIsShownAgainWhereItW
     // and shown where it was.
     const auto screen = screenSize();
     const juce::Point<int> pastTheRight { screen.x - 380, 100 }, pastTheBottom { 100, screen.y - 324 };
-    const auto closedAndOpened = "; wait 300; hide; wait 500; show; wait 1000; where; ";
-    const auto run = editor ("wait 1000; " + stepAt (pastTheRight) + closedAndOpened + stepAt (pastTheBottom) + closedAndOpened,
+    const auto closedAndOpened = "; hide; noticed; show; settled; where; ";
+    const auto run = editor ("settled; " + stepAt (pastTheRight) + closedAndOpened + stepAt (pastTheBottom) + closedAndOpened,
                              { "--host-bar", juce::String (hostBar) });
     ASSERT_EQ (0, run.exitCode) << run.output;
 
@@ -502,6 +526,12 @@ TEST_F (WindowedEditor, AWindowTheUserLeftPastTheScreensEdgeIsShownAgainWhereItW
     ASSERT_EQ (2u, places.size()) << run.output;
     EXPECT_EQ (pastTheRight, placeOf (places[0]));
     EXPECT_EQ (pastTheBottom, placeOf (places[1]));
+
+    // The editor saw both hidden and shown again, and checked no place when they showed.
+    const auto waits = run.all ("settled");
+    ASSERT_EQ (3u, waits.size());
+    EXPECT_EQ (2, grewBy (waits[0], waits[2], "shows")) << run.output;
+    EXPECT_EQ (0, grewBy (waits[0], waits[2], "checks")) << run.output;
 }
 
 TEST_F (WindowedEditor, AWindowShownAgainDockedInAFarLargerOneIsTheHostsToPlace)
@@ -510,15 +540,21 @@ TEST_F (WindowedEditor, AWindowShownAgainDockedInAFarLargerOneIsTheHostsToPlace)
     // new place past the edge in a window whose room around the editor cannot be
     // measured any more: the host's main window it is now docked in.
     const auto place = placeForToolbarAlone();
-    const auto run = editor ("wait 1000; hide; wait 500; " + stepAt (place) + "; bar 700; show; wait 1500; where",
+    const auto run = editor ("settled; hide; noticed; " + stepAt (place) + "; bar 700; show; settled; where",
                              { "--host-bar", juce::String (hostBar) });
     ASSERT_EQ (0, run.exitCode) << run.output;
     EXPECT_EQ (place, placeOf (run.all ("where").back()));
+
+    // The new place was checked, to its last try, and left alone.
+    const auto opened = run.all ("settled").front(), shown = run.all ("settled").back();
+    EXPECT_EQ (1, grewBy (opened, shown, "checks")) << run.output;
+    EXPECT_EQ (0, grewBy (opened, shown, "moves")) << run.output;
 }
 
 TEST_F (WindowedEditor, AWindowOnTheScreenOrMovedLaterStaysWhereItIs)
 {
-    const auto run = editor ("wait 1000; where; at 900 800; wait 1500; where", { "--window-at", "100,80" });
+    // Moved once the editor has checked its place: a check that came late would move it.
+    const auto run = editor ("settled; where; at 900 800; wait 1500; settled; where", { "--window-at", "100,80" });
     ASSERT_EQ (0, run.exitCode) << run.output;
 
     const auto places = run.all ("where");
@@ -527,18 +563,65 @@ TEST_F (WindowedEditor, AWindowOnTheScreenOrMovedLaterStaysWhereItIs)
     EXPECT_EQ ("80", places[0].fields["y"]);
     EXPECT_EQ ("900", places[1].fields["x"]) << "a window the user moves past the edge is theirs";
     EXPECT_EQ ("800", places[1].fields["y"]);
+    EXPECT_EQ (1, countOf (run.all ("settled").front(), "checks")) << "the opening's check ran: " << run.output;
 }
 
 TEST_F (WindowedEditor, AHostsWindowFarLargerThanTheEditorIsTheHostsToPlace)
 {
-    // A host's main window the editor is docked in, reaching past the screen's edge.
+    // A host's main window the editor is docked in, reaching past the screen's edge: the
+    // editor never measures a room around it, and gives up.
     const auto place = placeForToolbarAlone();
-    const auto run = editor ("wait 1000; where", { "--window-at", juce::String (place.x) + "," + juce::String (place.y), "--host-bar", "700" });
+    const auto run = editor ("settled; where", { "--window-at", juce::String (place.x) + "," + juce::String (place.y), "--host-bar", "700" });
     ASSERT_EQ (0, run.exitCode) << run.output;
 
     const auto where = run.all ("where").back();
     EXPECT_EQ (juce::String (place.x), where.fields["x"]);
     EXPECT_EQ (juce::String (place.y), where.fields["y"]);
+}
+
+TEST_F (WindowedEditor, HiddenBeforeItsPlaceWasCheckedItEndsOnTheScreenShownAgainWhereItWas)
+{
+    // Opened past the screen's edge in a host window not yet sized around the editor (as
+    // a busy machine delays the first measurement of the room the window takes), and
+    // hidden at once; the window takes its toolbar's size while hidden, and shows again
+    // where it was: its place was never checked.
+    const auto place = placeForToolbarAlone();
+    const auto run = editor ("hide; noticed; bar " + juce::String (hostBar) + "; settled; show; settled; where",
+                             { "--window-at", juce::String (place.x) + "," + juce::String (place.y), "--host-bar", "700" });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto hidden = run.first ("noticed");
+    const auto waits = run.all ("settled");
+    ASSERT_EQ (2u, waits.size());
+    EXPECT_EQ (1, countOf (hidden, "measuring")) << "hidden while the room was still being measured: " << run.output;
+    EXPECT_EQ (0, grewBy (hidden, waits[0], "moves")) << "a hidden window is not moved: " << run.output;
+    EXPECT_EQ (1, grewBy (hidden, waits[0], "measured")) << run.output;
+    EXPECT_EQ (1, grewBy (waits[0], waits[1], "moves")) << run.output;
+    expectOnScreenAroundEditor (run.all ("where").back(), sizeOf (waits[1], "size"));
+}
+
+TEST_F (WindowedEditor, ShownAgainWhereItWasOnNoDisplayItEndsOnTheScreen)
+{
+    // A window the user left on a display that went while it was hidden (a monitor
+    // unplugged, a lower resolution) shows again where no display is: here a window beyond
+    // the screen's right edge, then below its bottom, hidden and shown again there.
+    const auto screen = screenSize();
+    const juce::Point<int> pastTheRight { screen.x + 100, 100 }, belowTheBottom { 100, screen.y + 100 };
+    const auto closedAndOpened = "; hide; noticed; show; settled; where; ";
+    const auto run = editor ("settled; " + stepAt (pastTheRight) + closedAndOpened + stepAt (belowTheBottom) + closedAndOpened,
+                             { "--host-bar", juce::String (hostBar) });
+    ASSERT_EQ (0, run.exitCode) << run.output;
+
+    const auto places = run.all ("where"), waits = run.all ("settled");
+    ASSERT_EQ (2u, places.size()) << run.output;
+    ASSERT_EQ (3u, waits.size());
+
+    for (size_t i = 0; i < places.size(); ++i)
+    {
+        SCOPED_TRACE (i == 0 ? "beyond the right edge" : "below the bottom");
+        EXPECT_EQ (1, grewBy (waits[i], waits[i + 1], "moves")) << run.output;
+        expectOnScreenAroundEditor (places[i], sizeOf (waits[i + 1], "size"));
+    }
 }
 
 TEST_F (WindowedEditor, ClosingRightAfterAResizeIsSafe)

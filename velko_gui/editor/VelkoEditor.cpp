@@ -73,6 +73,19 @@ namespace
         juce::Component& editor;
     };
 
+    // Whether any display shows part of `bounds` (physical pixels), as JUCE knows the
+    // displays now.
+    bool liesOnADisplay (juce::Rectangle<int> bounds)
+    {
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+
+        for (const auto& display : displays.displays)
+            if (displays.logicalToPhysical (display.totalArea, &display).intersects (bounds))
+                return true;
+
+        return false;
+    }
+
     // The user area of the display the editor is on (the one at its position before it
     // has a window); empty when there is no display.
     juce::Rectangle<int> userAreaAround (const juce::Component& editor, juce::Point<int> size)
@@ -487,7 +500,10 @@ void VelkoEditor::checkHostRoom()
     if (! measured.has_value())
     {
         if (++hostRoomChecks >= hostRoomChecksAtMost)
+        {
             hostRoomCheck.stopTimer();
+            placementProbe.measured (false);
+        }
 
         return;
     }
@@ -497,6 +513,7 @@ void VelkoEditor::checkHostRoom()
     hostRoom = *measured;
     updateSizeLimits();
     checkPlaceOnScreen();
+    placementProbe.measured (true);
 
     // The editor opened with room assumed for the host's window: the saved scale now gets
     // what the window really leaves, unless the size has changed since it opened.
@@ -516,25 +533,36 @@ void VelkoEditor::checkHostRoom()
 
 void VelkoEditor::windowHidden()
 {
-    // Where the user left the window, unless the host's place for it was still to be
-    // checked when it went.
+    // Where the window was left: shown again there, it may stay (see isWhereTheUserLeftIt).
     auto* peer = getPeer();
-    placeWhenHidden = peer != nullptr && ! placeToCheck ? outerWindowPlace (*peer) : std::nullopt;
+    placeWhenHidden = peer != nullptr ? outerWindowPlace (*peer) : std::nullopt;
+    placementProbe.windowHidden();
 }
 
 void VelkoEditor::windowShownAgain()
 {
-    if (! hostRoomMeasured)
-        return;
+    if (hostRoomMeasured && ! isWhereTheUserLeftIt())
+        checkPlaceOnScreen();
 
+    // Once the check is under way (see PlacementProbe).
+    placementProbe.windowShownAgain();
+}
+
+bool VelkoEditor::isWhereTheUserLeftIt()
+{
     // Shown again where it was hidden, the window is where the user left it, past the
-    // screen's edge or not. Anywhere else the host has placed it anew: Ardour 7 at the
-    // place a session save worked out meanwhile for the closed window, as after a reload.
+    // screen's edge or not, unless its place was never checked (it was hidden before its
+    // check could run: the host's room around it may take seconds to measure on a busy
+    // machine) or no display shows any of it any more (one was removed, or its resolution
+    // lowered, while the window was hidden). Anywhere else the host has placed it anew:
+    // Ardour 7 at the place a session save worked out meanwhile for the closed window, as
+    // after a reload.
     auto* peer = getPeer();
-    if (placeWhenHidden.has_value() && peer != nullptr && outerWindowPlace (*peer) == placeWhenHidden)
-        return;
+    if (peer == nullptr || placeToCheck || ! placeWhenHidden.has_value() || outerWindowPlace (*peer) != placeWhenHidden)
+        return false;
 
-    checkPlaceOnScreen();
+    const auto bounds = outerWindowBounds (*peer);
+    return ! bounds.has_value() || liesOnADisplay (*bounds);
 }
 
 void VelkoEditor::checkPlaceOnScreen()
@@ -542,9 +570,22 @@ void VelkoEditor::checkPlaceOnScreen()
     placeToCheck = true;
     onScreenChecks = 0;
     onScreenCheck.startTimer (onScreenCheckMs);
+    placementProbe.checking();
 }
 
 void VelkoEditor::placeOnScreen()
+{
+    const auto lastCheck = ++onScreenChecks >= onScreenChecksAtMost;
+    const auto result = checkPlace (lastCheck);
+
+    if (result == PlaceCheck::again && ! lastCheck)
+        return;
+
+    onScreenCheck.stopTimer();
+    placementProbe.checked (result == PlaceCheck::moved);
+}
+
+VelkoEditor::PlaceCheck VelkoEditor::checkPlace (bool lastCheck)
 {
     // A host can open its window at a place worked out for another size: Ardour 7, after
     // a session saved while the window was closed, places it for its toolbar alone, and
@@ -552,13 +593,10 @@ void VelkoEditor::placeOnScreen()
     // opens the window or shows it at a new place, when it has taken the editor's size;
     // a window the user moves stays where it is put.
     auto* peer = getPeer();
-    const auto lastCheck = ++onScreenChecks >= onScreenChecksAtMost;
-    if (lastCheck)
-        onScreenCheck.stopTimer();
 
     // A held button may be moving the window already.
     if (peer == nullptr || (isMouseButtonDown != nullptr && isMouseButtonDown()))
-        return;
+        return PlaceCheck::again;
 
     // The editor may just have taken its saved size in the room measured: the host's
     // window first follows it. A room that cannot be measured (a window far larger than
@@ -566,26 +604,25 @@ void VelkoEditor::placeOnScreen()
     // yet) is no window of the editor's to place, however long it stays so.
     const auto room = measureHostRoom();
     if (! room.has_value() || (*room != hostRoom && ! lastCheck))
-        return;
+        return PlaceCheck::again;
 
-    onScreenCheck.stopTimer();
-
+    // A hidden window keeps its place to be checked when it shows again.
     if (! isPeerViewable (*peer))
-        return;
+        return PlaceCheck::done;
 
     placeToCheck = false;
 
     const auto bounds = outerWindowBounds (*peer);
     if (! bounds.has_value())
-        return;
+        return PlaceCheck::done;
 
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     const auto* display = displays.getDisplayForRect (*bounds, true);
     if (display == nullptr)
-        return;
+        return PlaceCheck::done;
 
-    if (const auto position = shell::positionOnScreen (*bounds, displays.logicalToPhysical (display->userArea, display)))
-        moveOuterWindow (*peer, *position);
+    const auto position = shell::positionOnScreen (*bounds, displays.logicalToPhysical (display->userArea, display));
+    return position.has_value() && moveOuterWindow (*peer, *position) ? PlaceCheck::moved : PlaceCheck::done;
 }
 
 void VelkoEditor::updateSizeLimits (bool measureNow)
@@ -719,6 +756,7 @@ void VelkoEditor::parentHierarchyChanged()
     {
         hostRoomChecks = 0;
         hostRoomCheck.startTimer (hostRoomCheckMs);
+        placementProbe.measuring();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "velko_gui/ToggleChip.h"
 #include "velko_gui/editor/FooterBar.h"
 #include "velko_gui/editor/HeaderBar.h"
+#include "velko_gui/editor/PlacementProbe.h"
 #include "velko_plugin/VelkoProcessor.h"
 #include <functional>
 #include <memory>
@@ -169,8 +170,20 @@ private:
     void checkHostRoom();
     void windowHidden();
     void windowShownAgain();
+    bool isWhereTheUserLeftIt();
     void checkPlaceOnScreen();
     void placeOnScreen();
+
+    // How one check of the window's place ends: to be tried again (the host's window is not
+    // ready), done, or done by moving the window.
+    enum class PlaceCheck
+    {
+        again,
+        done,
+        moved
+    };
+
+    PlaceCheck checkPlace (bool lastCheck);
     void updateSizeLimits (bool measureNow = false);
     void placeCorner();
     void layoutContent (juce::Rectangle<int> bounds);
@@ -215,9 +228,12 @@ private:
     TimedCallback onScreenCheck;
     int onScreenChecks = 0;
     // Whether the host's place for the window is still to be checked; where the window
-    // was when it was last hidden, unless it was.
+    // was when it was last hidden.
     bool placeToCheck = false;
     std::optional<juce::Point<int>> placeWhenHidden;
+
+    // What a test host can follow of the above (see PlacementProbe).
+    PlacementProbe placementProbe;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkoEditor)
 };
