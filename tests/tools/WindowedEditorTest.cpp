@@ -297,8 +297,8 @@ TEST_F (WindowedEditor, HiddenByTheHostItPaintsNothingWakesNoMoreThanClosedAndSh
     // the editor lives on in it. Playing, then silence with the transport stopped (the
     // host keeps calling the plug-in): shown, hidden, shown again, hidden, closed; then
     // closed and playing again.
-    const auto run = editor ("play on; wait 1500; wakes 2; hide; wait 500; paints 2; wakes 3; show; wait 200; paints 1; shot "
-                             + shotName ("shown-again") + "; play off; hide; wait 500; wakes 3; close; wait 500; wakes 3; "
+    const auto run = editor ("play on; wait 1500; wakes 2; hide; noticed; paints 2; wakes 3; show; noticed; paints 1; shot "
+                             + shotName ("shown-again") + "; play off; hide; noticed; wakes 3; close; wait 500; wakes 3; "
                              + "play on; wait 500; wakes 3");
     ASSERT_EQ (0, run.exitCode) << run.output;
 
@@ -335,7 +335,7 @@ TEST_F (WindowedEditor, ShownAgainItShowsTheAudioOfTheMomentNotWhatCameWhileHidd
     // source and the analyzer's queues hold audio nobody saw. Shown again in silence,
     // the displays start from what plays now instead of replaying it.
     const auto run = editor ("wait 1000; shot " + shotName ("quiet") + "; play on; wait 1500; shot " + shotName ("playing")
-                             + "; hide; wait 300; play off; wait 700; show; shot " + shotName ("shown-in-silence"));
+                             + "; hide; noticed; wait 300; play off; wait 700; show; noticed; shot " + shotName ("shown-in-silence"));
     ASSERT_EQ (0, run.exitCode) << run.output;
 
     const auto quiet = shot (run, "quiet"), playing = shot (run, "playing"), shown = shot (run, "shown-in-silence");
@@ -359,7 +359,7 @@ TEST_F (WindowedEditor, HiddenByTheHostItFreesItsWindowsImageAndMakesItAnewWhenS
     constexpr juce::int64 freedKb = imageKb / 10;
     const auto readNow = "shared 999999";
     const auto run = editor ("play on; wait 1500; " + juce::String (readNow) + "; hide; shared " + juce::String (freedKb)
-                                 + "; paints 2; " + readNow + "; show; wait 200; paints 1; shot " + shotName ("shown-again") + "; "
+                                 + "; paints 2; " + readNow + "; show; noticed; paints 1; shot " + shotName ("shown-again") + "; "
                                  + readNow,
                              { "--scale", "3" });
     ASSERT_EQ (0, run.exitCode) << run.output;
