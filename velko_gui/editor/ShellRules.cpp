@@ -177,6 +177,36 @@ juce::Rectangle<int> hostWindowFill (juce::Rectangle<int> parentBounds, juce::Po
                                   juce::jlimit (smallest.y, largest.y, parentBounds.getHeight()));
 }
 
+int screenForWindow (juce::Rectangle<int> bounds, const std::vector<juce::Rectangle<int>>& screens)
+{
+    // The gap between two rectangles along one axis, 0 where they overlap on it.
+    const auto gap = [] (int start, int end, int otherStart, int otherEnd) {
+        return (juce::int64) std::max ({ 0, otherStart - end, start - otherEnd });
+    };
+
+    int best = -1;
+    juce::int64 mostCovered = 0, leastDistance = 0;
+
+    for (int i = 0; i < (int) screens.size(); ++i)
+    {
+        const auto& screen = screens[(size_t) i];
+        const auto overlap = screen.getIntersection (bounds);
+        const auto covered = (juce::int64) overlap.getWidth() * overlap.getHeight();
+        const auto dx = gap (bounds.getX(), bounds.getRight(), screen.getX(), screen.getRight());
+        const auto dy = gap (bounds.getY(), bounds.getBottom(), screen.getY(), screen.getBottom());
+        const auto distance = dx * dx + dy * dy;
+
+        if (best < 0 || covered > mostCovered || (mostCovered == 0 && covered == 0 && distance < leastDistance))
+        {
+            best = i;
+            mostCovered = covered;
+            leastDistance = distance;
+        }
+    }
+
+    return best;
+}
+
 std::optional<juce::Point<int>> positionOnScreen (juce::Rectangle<int> bounds, juce::Rectangle<int> area)
 {
     if (area.isEmpty() || area.contains (bounds))

@@ -2,6 +2,7 @@
 
 #include "velko_gui/Theme.h"
 #include <optional>
+#include <vector>
 
 namespace velko::shell
 {
@@ -97,6 +98,11 @@ juce::Rectangle<int> hostWindowFill (juce::Rectangle<int> parentBounds, juce::Po
     dimension and has not been answered at this size before (`lastHostSize`, which takes
     the host's size whenever the answer is yes). */
 bool needsHostNudge (juce::Point<int> hostSize, juce::Point<int> editorSize, juce::Point<int>& lastHostSize);
+
+/** Which of the screens (their whole areas) a window at `bounds` belongs on: the one it
+    covers most, or, lying on none of them (a screen removed or made smaller while it
+    was hidden), the one nearest to it. -1 when there is no screen. */
+int screenForWindow (juce::Rectangle<int> bounds, const std::vector<juce::Rectangle<int>>& screens);
 
 /** Where a window at `bounds` goes to lie within `area`, the usable part of its screen,
     moved as little as it can be: nothing where it already does, or where no area is

@@ -616,10 +616,18 @@ VelkoEditor::PlaceCheck VelkoEditor::checkPlace (bool lastCheck)
     if (! bounds.has_value())
         return PlaceCheck::done;
 
+    // JUCE's display for a rectangle on none of them is the last it lists, which may be
+    // far away; a window no display shows any more goes to the nearest.
     const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display = displays.getDisplayForRect (*bounds, true);
-    if (display == nullptr)
+    std::vector<juce::Rectangle<int>> screens;
+    for (const auto& each : displays.displays)
+        screens.push_back (displays.logicalToPhysical (each.totalArea, &each));
+
+    const auto index = shell::screenForWindow (*bounds, screens);
+    if (index < 0)
         return PlaceCheck::done;
+
+    const auto* display = &displays.displays.getReference (index);
 
     const auto position = shell::positionOnScreen (*bounds, displays.logicalToPhysical (display->userArea, display));
     return position.has_value() && moveOuterWindow (*peer, *position) ? PlaceCheck::moved : PlaceCheck::done;

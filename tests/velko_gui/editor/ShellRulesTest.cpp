@@ -219,6 +219,37 @@ TEST (ShellRules, AWindowPastTheScreensEdgeMovesOnItAsLittleAsItCan)
     }
 }
 
+TEST (ShellRules, AWindowBelongsOnTheScreenItCoversMostOrElseTheNearest)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> window;
+        int expected;
+    };
+
+    // Two screens side by side, the right one smaller, and a third far below both.
+    const std::vector<juce::Rectangle<int>> screens { { 0, 0, 1920, 1200 }, { 1920, 0, 1280, 1024 }, { 0, 4000, 800, 600 } };
+    const Case cases[] = {
+        { "on the first", { 100, 80, 960, 674 }, 0 },
+        { "mostly on the second", { 1700, 100, 960, 674 }, 1 },
+        { "mostly on the first", { 1300, 100, 960, 674 }, 0 },
+        // A screen removed or made smaller while the window was hidden: on none of them.
+        { "right of the second", { 3500, 100, 960, 674 }, 1 },
+        { "below the second", { 2500, 1300, 960, 674 }, 1 },
+        { "below the first, nearer the third", { 100, 3000, 960, 674 }, 2 },
+        { "above the first", { 100, -2000, 960, 674 }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (c.expected, shell::screenForWindow (c.window, screens));
+    }
+
+    EXPECT_EQ (-1, shell::screenForWindow ({ 0, 0, 10, 10 }, {}));
+}
+
 TEST (ShellRules, MatchReadoutInHalfDecibels)
 {
     struct Case
