@@ -73,6 +73,20 @@ size_t silentFrom (const Signal& out, float level)
 
 constexpr float minus120Db = 1.0e-6f;
 
+void setCrossovers (Harness& h, const std::array<float, 3>& crossovers)
+{
+    for (int k = 0; k < 3; ++k)
+        h.set (kavri::ids::xover (k + 1), crossovers[(size_t) k]);
+}
+
+/** The two tones for `seconds`, silent from `silentFrom` on. */
+Signal tonesThenSilence (double seconds, double silentFrom)
+{
+    auto input = twoTones (at (seconds));
+    std::fill (input.begin() + at (silentFrom), input.end(), 0.0f);
+    return input;
+}
+
 void squeezeLowMid (Harness& h)
 {
     h.set (kavri::ids::band (1, "threshold"), -60.0f);
@@ -102,13 +116,11 @@ TEST_P (SlopeSwitchedBack, BringsNothingBackOutOfSilence)
     // tones in it.
     const auto c = GetParam();
     Harness h;
-    for (int k = 0; k < 3; ++k)
-        h.set (kavri::ids::xover (k + 1), c.crossovers[(size_t) k]);
+    setCrossovers (h, c.crossovers);
     h.set (kavri::ids::slope, (float) c.firstSlope);
     h.prepare (rate, blockSize);
 
-    auto input = twoTones (at (4.0));
-    std::fill (input.begin() + at (2.0), input.end(), 0.0f);
+    const auto input = tonesThenSilence (4.0, 2.0);
 
     const auto out = play (h, input, [&] (int start) {
         if (blockHolds (start, at (1.0)))
@@ -141,9 +153,7 @@ TEST (SlopeSwitches, BackAndForthWhileASignalPlaysStayWithinTheInputPeak)
     {
         SCOPED_TRACE ("seed " + std::to_string (seed));
         Harness h;
-        const std::array<float, 3> crossovers { 77.6f, 200.0f, 1500.0f };
-        for (int k = 0; k < 3; ++k)
-            h.set (kavri::ids::xover (k + 1), crossovers[(size_t) k]);
+        setCrossovers (h, { 77.6f, 200.0f, 1500.0f });
         h.set (kavri::ids::band (1, "threshold"), -40.0f);
         h.set (kavri::ids::band (1, "ratio"), 20.0f);
         h.set (kavri::ids::band (1, "attack"), 1.0f);
@@ -196,14 +206,12 @@ TEST_P (BypassedWhileSilent, TheEffectBringsNothingBackWhenItReturns)
     // effect does not run, and its filters still held the tones.
     const auto c = GetParam();
     Harness h;
-    for (int k = 0; k < 3; ++k)
-        h.set (kavri::ids::xover (k + 1), c.crossovers[(size_t) k]);
+    setCrossovers (h, c.crossovers);
     h.set (kavri::ids::phaseMode, (float) c.mode);
     squeezeLowMid (h);
     h.prepare (rate, blockSize);
 
-    auto input = twoTones (at (4.0));
-    std::fill (input.begin() + at (1.5), input.end(), 0.0f);
+    const auto input = tonesThenSilence (4.0, 1.5);
 
     const auto out = play (h, input, [&] (int start) {
         if (blockHolds (start, at (1.0)))
