@@ -268,16 +268,16 @@ TEST_P (KeyStoppedWhileSilent, TheDetectorsHearNoOldKey)
     std::vector<float> levelsAfter;
     const auto back = at (2.0) / blockSize * blockSize;
 
-    play (
-        h, main, [&] (int start) {
-            if (start > back)
-                levelsAfter.push_back (h.level (1));
-            if (blockHolds (start, at (1.0)))
-                h.set (c.parameter, stopped);
-            if (start == back)
-                h.set (c.parameter, 1.0f - stopped);
-        },
-        &key);
+    const auto atBlockStart = [&] (int start) {
+        if (start > back)
+            levelsAfter.push_back (h.level (1));
+        if (blockHolds (start, at (1.0)))
+            h.set (c.parameter, stopped);
+        if (start == back)
+            h.set (c.parameter, 1.0f - stopped);
+    };
+
+    play (h, main, atBlockStart, &key);
 
     ASSERT_GE (levelsAfter.size(), 10u);
     // From the third block on, once the peak detector has forgotten what it held.
