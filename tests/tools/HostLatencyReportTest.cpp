@@ -5,6 +5,7 @@
 // compensation, with its transport stopped and while it plays.
 
 #include <gtest/gtest.h>
+#include "support/MessageLoop.h"
 #include "tools/VelkoHost.h"
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,8 @@
 
 namespace
 {
+
+using testsupport::pumpUntil;
 
 const juce::File bundle { juce::String (KAVRI_BUNDLE_PATH) };
 constexpr double sampleRate = 48000.0;
@@ -102,23 +105,6 @@ private:
     std::atomic<int> blocks { 0 };
     std::thread thread;
 };
-
-/** Runs the host's message loop until `arrived` holds, at most `boundMs`; whether it held. */
-template <typename Condition>
-bool pumpUntil (Condition&& arrived, int boundMs)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + boundMs;
-
-    while (! arrived())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-
-        velko::host::pumpMessages (5);
-    }
-
-    return true;
-}
 
 struct TransportCase
 {

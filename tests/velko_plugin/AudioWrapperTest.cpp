@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/MessageLoop.h"
 #include "support/Parameters.h"
 #include "support/RealtimeProbe.h"
 #include "support/ReferenceLoudness.h"
@@ -9,13 +10,6 @@
 #include <mutex>
 #include <thread>
 #include <utility>
-
-namespace juce
-{
-// JUCE's own dispatcher of the pending messages: this build has no modal loops, and so
-// no runDispatchLoopUntil.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 using testsupport::TestClock;
 using testsupport::TestPlayHead;
@@ -639,13 +633,6 @@ private:
     std::thread thread; // last: it starts once the rest is made
 };
 
-void dispatchPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-
 /** The test product's latency follows "mode", as a product with a linear-phase mode's does. */
 void followMode (TestProduct& product, std::atomic<int>* questions = nullptr)
 {
@@ -678,19 +665,19 @@ TEST (LatencyReport, AChangeOnAHostThreadIsReportedByTheMessageThreadAtOnce)
     host.join();
     EXPECT_EQ (h.product.getLatencySamples(), 0) << "the host's thread hands the report over";
 
-    dispatchPendingMessages();
+    testsupport::dispatchPendingMessages();
     EXPECT_EQ (h.product.getLatencySamples(), 4608);
     EXPECT_LE (questions.load(), 2) << "one report for the burst (and perhaps a tick)";
 
     // Released, nothing is reported; the next preparation reports its own.
     h.product.releaseResources();
     std::thread ([&] { mode.setValueNotifyingHost (0.0f); }).join();
-    dispatchPendingMessages();
+    testsupport::dispatchPendingMessages();
     EXPECT_EQ (h.product.getLatencySamples(), 4608);
     h.prepare();
     EXPECT_EQ (h.product.getLatencySamples(), 0);
     std::thread ([&] { mode.setValueNotifyingHost (1.0f); }).join();
-    dispatchPendingMessages();
+    testsupport::dispatchPendingMessages();
     EXPECT_EQ (h.product.getLatencySamples(), 4608);
 }
 
@@ -775,11 +762,7 @@ TEST (LatencyReport, ThreadedChangesFromTheHostsThreadsAllReachTheReport)
     });
 
     const auto pumpUntilReported = [&] (int latency) {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-        while (h.product.getLatencySamples() != latency && juce::Time::getMillisecondCounterHiRes() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        return h.product.getLatencySamples() == latency;
+        return testsupport::pumpUntil ([&] { return h.product.getLatencySamples() == latency; }, 20000);
     };
 
     for (int k = 0; k < 8; ++k)

@@ -1,13 +1,8 @@
 #include <gtest/gtest.h>
+#include "support/MessageLoop.h"
 #include "support/Parameters.h"
 #include "support/TestProduct.h"
 #include <thread>
-
-namespace juce
-{
-// JUCE's own dispatcher of the pending messages (this build has no modal loops).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 using namespace testsupport;
 
@@ -105,9 +100,7 @@ TEST_F (Listener, ThreadedChangesRecordNothingAndTheMessageThreadReportsTheirLat
     EXPECT_EQ (processor.inspect().openGestures, std::set<int> { threshold().getParameterIndex() });
     EXPECT_EQ (processor.getLatencySamples(), 0) << "not reported from the host's thread";
 
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
+    dispatchPendingMessages();
 
     EXPECT_EQ (processor.getLatencySamples(), 4096) << "but by the message thread";
     threshold().endChangeGesture();

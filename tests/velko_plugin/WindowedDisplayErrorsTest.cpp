@@ -1,6 +1,7 @@
 // The plug-in's X connections keep their errors from the process's X error handler,
 // which in a plug-in is the host's; the host's own connections still report to it.
 // Needs a display: run under scripts/xvfb-run.sh with VELKO_WINDOW_TESTS=1.
+#include "support/MessageLoop.h"
 #include "support/ProcessXErrors.h"
 #include "velko_plugin/DisplayErrors.h"
 #include <gtest/gtest.h>
@@ -10,12 +11,6 @@
 
 #include <functional>
 #include <thread>
-
-namespace juce
-{
-// JUCE's dispatcher of one round of pending messages (modal loops are not built in).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace display_errors = velko::display_errors;
 using testsupport::ProcessXErrors;
@@ -145,9 +140,7 @@ TEST_F (WindowedDisplayErrors, JucesConnectionIsKeptFromAnyThreadOnTheMessageThr
     // As a host makes a plug-in instance on a thread of its own: the connection is
     // JUCE's message thread's, which keeps it at its next message.
     std::thread ([] { display_errors::keepJuceDisplayFromHost(); }).join();
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
+    testsupport::dispatchPendingMessages();
 
     const ProcessXErrors handler;
     const auto keptBefore = display_errors::kept().count;

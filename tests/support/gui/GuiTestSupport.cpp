@@ -5,12 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace juce
-{
-// The Linux message loop's dispatch step (juce_linux_Messaging.cpp).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace testsupport
 {
 
@@ -356,23 +350,6 @@ double runFrames (juce::Component& root, double startSeconds, int count, double 
         velko::FrameCallback::frameAll (root, now);
     }
     return now;
-}
-
-void pumpMessages (int milliseconds)
-{
-    // JUCE is built without modal loops, so runDispatchLoopUntil is not there; this is
-    // its loop, on the platform's dispatch function that it would call.
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs && ! done(); waited += 5)
-        pumpMessages (5);
-    return done();
 }
 
 //==============================================================================

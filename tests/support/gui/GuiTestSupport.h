@@ -5,6 +5,7 @@
 // send synthetic mouse, wheel and key events, drive frame callbacks with made-up
 // times, and count the gestures and undo steps they cause on a real processor.
 
+#include "support/MessageLoop.h"
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -141,13 +142,6 @@ bool pressKey (juce::Component& target, const juce::KeyPress& key);
 /** Runs `count` display frames on every frame callback of `root` and its children,
     `dtSeconds` apart from `startSeconds`; returns the time of the last frame. */
 double runFrames (juce::Component& root, double startSeconds, int count, double dtSeconds = 1.0 / 60.0);
-
-/** Pumps the message loop for `milliseconds` (timers and async callbacks run). */
-void pumpMessages (int milliseconds);
-
-/** Pumps the message loop until `done` holds (true) or `timeoutMs` have passed (false):
-    what the display's frames do within a frame or two holds on a busy machine too. */
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 2000);
 
 //==============================================================================
 // Gestures and undo
