@@ -8,8 +8,10 @@
 #include "velko_gui/editor/ShellRules.h"
 #include "velko_gui/onyx/OnyxColours.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace velko
 {
@@ -73,17 +75,24 @@ namespace
         juce::Component& editor;
     };
 
-    // Whether any display shows part of `bounds` (physical pixels), as JUCE knows the
-    // displays now.
-    bool liesOnADisplay (juce::Rectangle<int> bounds)
+    // The whole areas of the displays in physical pixels, as JUCE knows them now, in
+    // JUCE's order.
+    std::vector<juce::Rectangle<int>> physicalScreens()
     {
         const auto& displays = juce::Desktop::getInstance().getDisplays();
+        std::vector<juce::Rectangle<int>> screens;
 
         for (const auto& display : displays.displays)
-            if (displays.logicalToPhysical (display.totalArea, &display).intersects (bounds))
-                return true;
+            screens.push_back (displays.logicalToPhysical (display.totalArea, &display));
 
-        return false;
+        return screens;
+    }
+
+    // Whether any display shows part of `bounds` (physical pixels).
+    bool liesOnADisplay (juce::Rectangle<int> bounds)
+    {
+        const auto screens = physicalScreens();
+        return std::any_of (screens.begin(), screens.end(), [bounds] (const auto& screen) { return screen.intersects (bounds); });
     }
 
     // The user area of the display the editor is on (the one at its position before it
@@ -618,15 +627,11 @@ VelkoEditor::PlaceCheck VelkoEditor::checkPlace (bool lastCheck)
 
     // JUCE's display for a rectangle on none of them is the last it lists, which may be
     // far away; a window no display shows any more goes to the nearest.
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    std::vector<juce::Rectangle<int>> screens;
-    for (const auto& each : displays.displays)
-        screens.push_back (displays.logicalToPhysical (each.totalArea, &each));
-
-    const auto index = shell::screenForWindow (*bounds, screens);
+    const auto index = shell::screenForWindow (*bounds, physicalScreens());
     if (index < 0)
         return PlaceCheck::done;
 
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
     const auto* display = &displays.displays.getReference (index);
 
     const auto position = shell::positionOnScreen (*bounds, displays.logicalToPhysical (display->userArea, display));
